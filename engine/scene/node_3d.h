@@ -1,0 +1,42 @@
+#pragma once
+// A node with a 3D transform. y is up and forward is -z.
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/scene/node.h"
+
+namespace kv {
+
+class Node3D : public Node {
+public:
+    explicit Node3D(std::string name = "Node3D") : Node(std::move(name)) {}
+
+    // Local transform (relative to the nearest Node3D ancestor).
+    const glm::mat4& transform() const { return transform_; }
+    void set_transform(const glm::mat4& t) { transform_ = t; }
+    glm::vec3 position() const { return glm::vec3(transform_[3]); }
+    void set_position(const glm::vec3& p) { transform_[3] = glm::vec4(p, 1.f); }
+    // Rotation about +y in radians (keeps the position, drops any other rotation and scale).
+    void set_yaw(float yaw_rad);
+    float yaw() const;
+
+    // Transform in world space (through every Node3D ancestor).
+    glm::mat4 global_transform() const;
+    void set_global_transform(const glm::mat4& t);
+    glm::vec3 global_position() const { return glm::vec3(global_transform()[3]); }
+    void set_global_position(const glm::vec3& p);
+    // -z of the global basis, normalised.
+    glm::vec3 forward() const;
+
+    bool visible() const { return visible_; }
+    void set_visible(bool v) { visible_ = v; }
+    // Visible and every Node3D ancestor visible.
+    bool is_visible_in_tree() const;
+
+private:
+    glm::mat4 transform_{1.f};
+    bool visible_ = true;
+};
+
+} // namespace kv
