@@ -1,0 +1,164 @@
+#include "src/core/brand_config.h"
+
+#include <cctype>
+#include <filesystem>
+
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/io/file_io.h"
+#include "engine/io/json.h"
+#include "engine/io/paths.h"
+
+namespace korvane {
+
+namespace {
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+BrandColor* color_field(BrandConfig& brand, std::string_view name) {
+    if (name == "color_primary") return &brand.color_primary;
+    if (name == "color_secondary") return &brand.color_secondary;
+    if (name == "color_accent") return &brand.color_accent;
+    if (name == "color_dark") return &brand.color_dark;
+    if (name == "color_light") return &brand.color_light;
+    return nullptr;
+}
+
+// The logo path made absolute, or "" (with a warning) when it may not be used.
+std::string resolve_logo(const std::string& logo, const std::string& record_path) {
+    if (logo.empty()) {
+        return "";
+    }
+    const std::string parent = kv::path_parent(record_path);
+    const std::string folder = parent.empty() ? std::string(".") : parent;
+    const std::filesystem::path as_given(logo);
+    const std::string candidate = kv::path_join(folder, logo);
+    if (as_given.is_absolute() || !kv::path_is_inside(candidate, folder)) {
+        kv::log_warning(kv::str_format(
+            "BrandConfig: %s: the logo '%s' is outside the record's folder (no logo)",
+            record_path.c_str(), logo.c_str()));
+        return "";
+    }
+    if (!kv::file_exists(candidate)) {
+        kv::log_warning(kv::str_format("BrandConfig: %s: the logo '%s' does not exist (no logo)",
+                                       record_path.c_str(), logo.c_str()));
+        return "";
+    }
+    std::error_code ec;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(candidate, ec), ec);
+    if (ec) {
+        kv::log_warning(kv::str_format("BrandConfig: %s: the logo '%s' cannot be resolved (no logo)",
+                                       record_path.c_str(), logo.c_str()));
+        return "";
+    }
+    return resolved.string();
+}
+
+} // namespace
+
+std::optional<BrandColor> BrandColor::parse(std::string_view text) {
+    if (text.size() != 7 || text[0] != '#') {
+        return std::nullopt;
+    }
+    int channels[3];
+    for (int i = 0; i < 3; ++i) {
+        const int hi = hex_digit(text[1 + 2 * i]);
+        const int lo = hex_digit(text[2 + 2 * i]);
+        if (hi < 0 || lo < 0) {
+            return std::nullopt;
+        }
+        channels[i] = hi * 16 + lo;
+    }
+    return BrandColor{static_cast<uint8_t>(channels[0]), static_cast<uint8_t>(channels[1]),
+                      static_cast<uint8_t>(channels[2])};
+}
+
+std::string BrandColor::hex() const {
+    return kv::str_format("#%02X%02X%02X", r, g, b);
+}
+
+glm::vec3 BrandColor::to_vec3() const {
+    return glm::vec3(r / 255.0f, g / 255.0f, b / 255.0f);
+}
+
+std::optional<BrandConfig> BrandConfig::load(const std::string& path, std::string* error) {
+    auto fail = [&](const std::string& reason) -> std::optional<BrandConfig> {
+        kv::log_warning(kv::str_format("BrandConfig: %s: %s", path.c_str(), reason.c_str()));
+        if (error != nullptr) {
+            *error = reason;
+        }
+        return std::nullopt;
+    };
+
+    const kv::JsonParseResult parsed = kv::json_parse_file(path);
+    if (!parsed.ok) {
+        return fail(parsed.error_text());
+    }
+    const kv::Json& root = parsed.value;
+    if (!root.is_object()) {
+        return fail("the record is not a JSON object");
+    }
+
+    BrandConfig brand;
+    std::string logo;
+    for (const auto& [name, value] : root.items()) {
+        if (BrandColor* color = color_field(brand, name)) {
+            const std::optional<BrandColor> parsed_color =
+                value.is_string() ? BrandColor::parse(value.get<std::string>()) : std::nullopt;
+            if (!parsed_color) {
+                return fail(kv::str_format("'%s' must be a colour written #RRGGBB, not %s", name.c_str(),
+                                           kv::json_dump(value).c_str()));
+            }
+            *color = *parsed_color;
+        } else if (name == "brand_name" || name == "tagline" || name == "logo") {
+            if (!value.is_string()) {
+                return fail(kv::str_format("'%s' must be a text, not %s", name.c_str(),
+                                           kv::json_dump(value).c_str()));
+            }
+            std::string text = value.get<std::string>();
+            if (name == "brand_name") {
+                brand.brand_name = std::move(text);
+            } else if (name == "tagline") {
+                brand.tagline = std::move(text);
+            } else {
+                logo = std::move(text);
+            }
+        } else {
+            kv::log_warning(kv::str_format("BrandConfig: %s: unknown field '%s' ignored", path.c_str(),
+                                           name.c_str()));
+        }
+    }
+    brand.logo = resolve_logo(logo, path);
+    return brand;
+}
+
+BrandConfig BrandConfig::load_or_defaults(const std::string& path) {
+    if (std::optional<BrandConfig> brand = load(path)) {
+        return *brand;
+    }
+    kv::log_warning(kv::str_format("GameState: could not load %s, using BrandConfig defaults", path.c_str()));
+    return BrandConfig{};
+}
+
+std::string BrandConfig::game_record_path() {
+    return kv::resource_path(RESOURCE_PATH);
+}
+
+BrandConfig BrandConfig::load_game_record() {
+    return load_or_defaults(game_record_path());
+}
+
+std::string BrandConfig::settings_file_name() {
+    std::string name = DEFAULT_NAME;
+    for (char& c : name) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return name + "_settings.cfg";
+}
+
+} // namespace korvane
