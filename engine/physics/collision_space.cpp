@@ -1,0 +1,388 @@
+#include "engine/physics/collision_space.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kv {
+
+namespace {
+
+// A box within this distance of a triangle's plane, on its front, takes the face normal.
+constexpr float FACE_TOLERANCE_M = 0.03f;
+// The same for a box found overlapping a triangle (it may already be a little inside).
+constexpr float FACE_DEPTH_TOLERANCE_M = 0.2f;
+// A sweep hit counts only when the box moves into it at least this much (per unit motion).
+constexpr float MIN_APPROACH = 1e-4f;
+// Horizontal part below which a contact is flat for a body that slides horizontally.
+constexpr float MIN_HORIZONTAL = 0.05f;
+
+bool accepts(const btBroadphaseProxy* proxy, std::uint32_t mask, ColliderId self,
+             const std::vector<ColliderId>* exclude) {
+    const auto* rec = record_of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    if (!rec || rec->ref.kind == ColliderKind::AREA || rec->ref.id == self) return false;
+    if ((rec->ref.layer & mask) == 0) return false;
+    if (exclude && std::find(exclude->begin(), exclude->end(), rec->ref.id) != exclude->end())
+        return false;
+    return true;
+}
+
+float box_extent(const btMatrix3x3& basis, glm::vec3 half, const btVector3& n) {
+    return half.x * std::fabs(basis.getColumn(0).dot(n)) +
+           half.y * std::fabs(basis.getColumn(1).dot(n)) +
+           half.z * std::fabs(basis.getColumn(2).dot(n));
+}
+
+// Bullet's normals on flat faces of boxes and cylinders carry a little noise from its
+// iterative search; a normal within about 5 degrees of a face's is taken as exactly that.
+btVector3 snap_to_faces(const ColliderRecord& rec, const btVector3& n) {
+    if (rec.shape_kind == ShapeKind::MESH) return n;
+    const btMatrix3x3& basis = rec.object.getWorldTransform().getBasis();
+    btVector3 local = basis.transpose() * n;
+    constexpr btScalar CLOSE = 0.996f;
+    if (rec.shape_kind == ShapeKind::BOX) {
+        int axis = local.closestAxis();
+        if (std::fabs(local[axis]) < CLOSE) return n;
+        btVector3 face(0, 0, 0);
+        face[axis] = local[axis] > 0 ? 1 : -1;
+        return basis * face;
+    }
+    if (std::fabs(local.y()) >= CLOSE) return basis * btVector3(0, local.y() > 0 ? 1 : -1, 0);
+    if (std::fabs(local.y()) < 0.09f) {
+        local.setY(0);
+        return basis * local.normalized();
+    }
+    return n;
+}
+
+enum class FaceSide { BACK, FACE, EDGE };
+
+// How a box at `center` meets triangle `tri` of a mesh record: from the back of a one-sided
+// triangle (ignored), in front of its plane within `tolerance` (FACE: `normal` becomes the face
+// normal toward the box, `gap` the box's distance to the plane), or across the plane (EDGE).
+FaceSide face_side(const ColliderRecord& rec, int tri, const btVector3& center,
+                   const btMatrix3x3& box_basis, glm::vec3 half, float tolerance,
+                   btVector3& normal, btScalar& gap) {
+    if (rec.shape_kind != ShapeKind::MESH || tri < 0 ||
+        tri >= static_cast<int>(rec.face_normals.size()))
+        return FaceSide::EDGE;
+    const btTransform& xf = rec.object.getWorldTransform();
+    btVector3 n = xf.getBasis() * rec.face_normals[static_cast<std::size_t>(tri)];
+    btVector3 p0 = xf * rec.corners[static_cast<std::size_t>(tri) * 3];
+    btScalar side = (center - p0).dot(n);
+    if (side < 0) {
+        if (!rec.two_sided) return FaceSide::BACK;
+        n = -n;
+        side = -side;
+    }
+    btScalar g = side - box_extent(box_basis, half, n);
+    if (g < -tolerance) return FaceSide::EDGE;
+    normal = n;
+    gap = g;
+    return FaceSide::FACE;
+}
+
+// Keeps the horizontal part of a normal; false when almost nothing is left.
+bool flatten(btVector3& n, const btVector3& up) {
+    n -= up * n.dot(up);
+    if (n.length2() < MIN_HORIZONTAL * MIN_HORIZONTAL) return false;
+    n.normalize();
+    return true;
+}
+
+struct SweepCallback : btCollisionWorld::ConvexResultCallback {
+    const BoxFilter* filter = nullptr;
+    btVector3 from;
+    btVector3 motion;
+    btVector3 direction;
+    btMatrix3x3 basis;
+    glm::vec3 half{0.f};
+    std::optional<SweepHit> best;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return accepts(proxy, filter->mask, filter->self, nullptr);
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool in_world) override {
+        const auto* rec = record_of(r.m_hitCollisionObject);
+        if (!rec) return m_closestHitFraction;
+        btVector3 n = in_world ? r.m_hitNormalLocal
+                               : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 center = from + motion * r.m_hitFraction;
+        if (n.dot(center - r.m_hitPointLocal) < 0) n = -n;
+        n = snap_to_faces(*rec, n);
+        if (r.m_localShapeInfo) {
+            btScalar gap = 0;
+            FaceSide side = face_side(*rec, r.m_localShapeInfo->m_triangleIndex, center, basis,
+                                      half, FACE_TOLERANCE_M, n, gap);
+            if (side == FaceSide::BACK) return m_closestHitFraction;
+        }
+        btVector3 up = to_bt(filter->up);
+        if (filter->horizontal_only && !flatten(n, up)) return m_closestHitFraction;
+        if (n.dot(direction) > -MIN_APPROACH) return m_closestHitFraction;
+        if (!best || r.m_hitFraction < best->fraction) {
+            SweepHit hit;
+            hit.fraction = r.m_hitFraction;
+            hit.normal = to_glm(n);
+            hit.point = to_glm(r.m_hitPointLocal);
+            hit.collider = rec->ref;
+            best = hit;
+            m_closestHitFraction = r.m_hitFraction;
+        }
+        return m_closestHitFraction;
+    }
+};
+
+struct PenetrationCallback : btCollisionWorld::ContactResultCallback {
+    const btCollisionObject* self_object = nullptr;
+    const BoxFilter* filter = nullptr;
+    btVector3 center;
+    btMatrix3x3 basis;
+    glm::vec3 half{0.f};
+    float min_depth = 0.f;
+    std::vector<Penetration> found;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return accepts(proxy, filter->mask, filter->self, nullptr);
+    }
+
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                             const btCollisionObjectWrapper* w1, int, int index1) override {
+        bool mine_first = w0->getCollisionObject() == self_object;
+        const btCollisionObject* other = mine_first ? w1->getCollisionObject() : w0->getCollisionObject();
+        int tri = mine_first ? index1 : index0;
+        const auto* rec = record_of(other);
+        if (!rec) return 0;
+        btVector3 n = mine_first ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+        btScalar depth = -cp.getDistance();
+        n = snap_to_faces(*rec, n);
+        btScalar gap = 0;
+        FaceSide side = face_side(*rec, tri, center, basis, half, FACE_DEPTH_TOLERANCE_M, n, gap);
+        if (side == FaceSide::BACK) return 0;
+        if (side == FaceSide::FACE) depth = std::min(depth, -gap);
+        if (filter->horizontal_only) {
+            btVector3 flat = n;
+            if (!flatten(flat, to_bt(filter->up))) return 0;
+            // Moving along the flattened normal by depth / cos frees the box as far.
+            depth = depth / std::max(btScalar(0.25), flat.dot(n));
+            n = flat;
+        }
+        if (depth <= min_depth || n.fuzzyZero()) return 0;
+        Penetration p;
+        p.normal = to_glm(n.normalized());
+        p.depth = static_cast<float>(depth);
+        p.collider = rec->ref;
+        found.push_back(p);
+        return 0;
+    }
+};
+
+struct RayCallback : btCollisionWorld::RayResultCallback {
+    std::uint32_t mask = 0;
+    const std::vector<ColliderId>* exclude = nullptr;
+    btVector3 from;
+    btVector3 to;
+    std::optional<RayHit> best;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return accepts(proxy, mask, NO_COLLIDER, exclude);
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool in_world) override {
+        const auto* rec = record_of(r.m_collisionObject);
+        if (!rec) return m_closestHitFraction;
+        btVector3 dir = to - from;
+        btVector3 n = in_world ? r.m_hitNormalLocal
+                               : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (rec->shape_kind == ShapeKind::MESH && !rec->two_sided && r.m_localShapeInfo) {
+            int tri = r.m_localShapeInfo->m_triangleIndex;
+            if (tri >= 0 && tri < static_cast<int>(rec->face_normals.size())) {
+                btVector3 face = rec->object.getWorldTransform().getBasis() *
+                                 rec->face_normals[static_cast<std::size_t>(tri)];
+                if (face.dot(dir) > 0) return m_closestHitFraction; // from behind
+            }
+        }
+        if (n.dot(dir) > 0) n = -n;
+        if (!n.fuzzyZero()) n.normalize();
+        RayHit hit;
+        hit.fraction = r.m_hitFraction;
+        hit.position = to_glm(from.lerp(to, r.m_hitFraction));
+        hit.normal = to_glm(n);
+        hit.collider = rec->ref;
+        best = hit;
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = r.m_collisionObject;
+        return m_closestHitFraction;
+    }
+};
+
+struct OverlapCallback : btCollisionWorld::ContactResultCallback {
+    std::uint32_t mask = 0;
+    ColliderId self = NO_COLLIDER;
+    const std::vector<ColliderId>* exclude = nullptr;
+    const btCollisionObject* probe = nullptr;
+    std::vector<ColliderRef> found;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return accepts(proxy, mask, self, exclude);
+    }
+
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                             const btCollisionObjectWrapper* w1, int, int) override {
+        if (cp.getDistance() > 0) return 0;
+        const btCollisionObject* other =
+            w0->getCollisionObject() == probe ? w1->getCollisionObject() : w0->getCollisionObject();
+        const auto* rec = record_of(other);
+        if (!rec) return 0;
+        for (const auto& f : found)
+            if (f.id == rec->ref.id) return 0;
+        found.push_back(rec->ref);
+        return 0;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<btBoxShape> make_box_shape(glm::vec3 half_extents) {
+    auto box = std::make_unique<btBoxShape>(to_bt(half_extents));
+    box->setMargin(std::min(0.04f, 0.25f * std::min({half_extents.x, half_extents.y, half_extents.z})));
+    return box;
+}
+
+glm::vec3 to_glm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btVector3 to_bt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
+btTransform to_bt(const Pose& pose) {
+    glm::quat q = glm::normalize(pose.rotation);
+    return btTransform(btQuaternion(q.x, q.y, q.z, q.w), to_bt(pose.position));
+}
+
+const ColliderRecord* record_of(const btCollisionObject* object) {
+    return object ? static_cast<const ColliderRecord*>(object->getUserPointer()) : nullptr;
+}
+
+CollisionSpace::CollisionSpace()
+    : config_(std::make_unique<btDefaultCollisionConfiguration>()),
+      dispatcher_(std::make_unique<btCollisionDispatcher>(config_.get())),
+      pairs_(std::make_unique<btNullPairCache>()),
+      broadphase_(std::make_unique<btDbvtBroadphase>(pairs_.get())),
+      world_(std::make_unique<btCollisionWorld>(dispatcher_.get(), broadphase_.get(), config_.get())) {
+    // Nothing here ever asks for broadphase pairs: queries walk the tree themselves.
+    broadphase_->m_deferedcollide = true;
+}
+
+CollisionSpace::~CollisionSpace() {
+    for (auto& [id, rec] : records_) world_->removeCollisionObject(&rec->object);
+    records_.clear();
+}
+
+ColliderId CollisionSpace::add(std::unique_ptr<ColliderRecord> record, const btTransform& transform) {
+    ColliderId id = next_id_++;
+    record->ref.id = id;
+    record->object.setCollisionShape(record->shape.get());
+    record->object.setWorldTransform(transform);
+    record->object.setUserPointer(record.get());
+    if (record->ref.kind == ColliderKind::KINEMATIC)
+        record->object.setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
+    else if (record->ref.kind == ColliderKind::AREA)
+        record->object.setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    else
+        record->object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    world_->addCollisionObject(&record->object, 1, -1);
+    records_.emplace(id, std::move(record));
+    return id;
+}
+
+bool CollisionSpace::remove(ColliderId id) {
+    auto it = records_.find(id);
+    if (it == records_.end()) return false;
+    world_->removeCollisionObject(&it->second->object);
+    records_.erase(it);
+    return true;
+}
+
+ColliderRecord* CollisionSpace::find(ColliderId id) {
+    auto it = records_.find(id);
+    return it == records_.end() ? nullptr : it->second.get();
+}
+
+const ColliderRecord* CollisionSpace::find(ColliderId id) const {
+    auto it = records_.find(id);
+    return it == records_.end() ? nullptr : it->second.get();
+}
+
+void CollisionSpace::set_transform(ColliderRecord& record, const btTransform& transform) {
+    record.object.setWorldTransform(transform);
+    world_->updateSingleAabb(&record.object);
+}
+
+void CollisionSpace::set_box(ColliderRecord& record, glm::vec3 half_extents, float margin) {
+    bool added = record.object.getBroadphaseHandle() != nullptr;
+    if (added) world_->removeCollisionObject(&record.object);
+    record.size = half_extents;
+    record.shape = make_box_shape(half_extents);
+    record.object.setCollisionShape(record.shape.get());
+    record.cast_size = half_extents + glm::vec3(margin);
+    record.cast_shape = make_box_shape(record.cast_size);
+    record.cast_object.setCollisionShape(record.cast_shape.get());
+    record.cast_object.setUserPointer(nullptr);
+    if (added) world_->addCollisionObject(&record.object, 1, -1);
+}
+
+std::optional<SweepHit> CollisionSpace::sweep_box(const ColliderRecord& body, glm::vec3 center,
+                                                  glm::vec3 motion, const BoxFilter& filter) {
+    float length = glm::length(motion);
+    if (!(length > 1e-7f)) return std::nullopt;
+    if (!body.cast_shape) return std::nullopt;
+    btTransform from(body.object.getWorldTransform().getBasis(), to_bt(center));
+    btTransform to(from.getBasis(), to_bt(center + motion));
+    SweepCallback cb;
+    cb.filter = &filter;
+    cb.from = from.getOrigin();
+    cb.motion = to_bt(motion);
+    cb.direction = cb.motion / length;
+    cb.basis = from.getBasis();
+    cb.half = body.cast_size;
+    world_->convexSweepTest(body.cast_shape.get(), from, to, cb);
+    return cb.best;
+}
+
+std::vector<Penetration> CollisionSpace::penetrations(ColliderRecord& body, glm::vec3 center,
+                                                      const BoxFilter& filter, float min_depth) {
+    if (!body.cast_shape) return {};
+    btTransform at(body.object.getWorldTransform().getBasis(), to_bt(center));
+    body.cast_object.setWorldTransform(at);
+    PenetrationCallback cb;
+    cb.self_object = &body.cast_object;
+    cb.filter = &filter;
+    cb.center = at.getOrigin();
+    cb.basis = at.getBasis();
+    cb.half = body.cast_size;
+    cb.min_depth = min_depth;
+    world_->contactTest(&body.cast_object, cb);
+    return std::move(cb.found);
+}
+
+std::optional<RayHit> CollisionSpace::ray(glm::vec3 from, glm::vec3 to, std::uint32_t mask,
+                                          const std::vector<ColliderId>& exclude) {
+    if (glm::length(to - from) < 1e-7f) return std::nullopt;
+    RayCallback cb;
+    cb.mask = mask;
+    cb.exclude = &exclude;
+    cb.from = to_bt(from);
+    cb.to = to_bt(to);
+    world_->rayTest(cb.from, cb.to, cb);
+    return cb.best;
+}
+
+std::vector<ColliderRef> CollisionSpace::overlaps(btCollisionObject& probe, std::uint32_t mask,
+                                                  ColliderId self,
+                                                  const std::vector<ColliderId>& exclude) {
+    OverlapCallback cb;
+    cb.mask = mask;
+    cb.self = self;
+    cb.exclude = &exclude;
+    cb.probe = &probe;
+    world_->contactTest(&probe, cb);
+    return std::move(cb.found);
+}
+
+} // namespace kv
