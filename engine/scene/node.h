@@ -44,8 +44,7 @@ public:
     Node* parent() const { return parent_; }
     // Takes ownership; a clashing name among siblings gets a numeric suffix.
     Node* add_child(std::unique_ptr<Node> child);
-    template <class T, class... A>
-    T* add_new_child(A&&... args) {
+    template <class T, class... A> T* add_new_child(A&&... args) {
         return static_cast<T*>(add_child(std::make_unique<T>(std::forward<A>(args)...)));
     }
     // Detaches and hands back ownership (the node leaves the tree).
@@ -57,8 +56,7 @@ public:
     // Relative path of child names separated by '/', ".." for the parent, "." for this node;
     // a path starting with '/' starts at the top of the tree ("/root/World").
     Node* get_node(std::string_view path) const;
-    template <class T>
-    T* find_child_as(std::string_view name, bool recursive = false) const {
+    template <class T> T* find_child_as(std::string_view name, bool recursive = false) const {
         return dynamic_cast<T*>(find_child(name, recursive));
     }
     // Path from the root, "/root/World/PlayerCar" (from the topmost ancestor outside a tree).
@@ -142,6 +140,8 @@ private:
     Node* parent_ = nullptr;
     SceneTree* tree_ = nullptr;
     std::vector<std::unique_ptr<Node>> children_;
+    struct NameIndex; // child names -> child, and the next suffix to try per name
+    std::unique_ptr<NameIndex> names_;
     std::vector<std::string> groups_;
     std::vector<std::unique_ptr<TaskHandle>> tasks_;
     bool ready_ = false;

@@ -2,6 +2,23 @@
 // SceneTree: the root node, groups, deferred calls, pause, frame and physics counters,
 // timers, waits and quitting with an exit code. The main loop (engine/app) and the
 // tests step it: physics_step() at the fixed rate, then process_frame() once a frame.
+//
+// Frame rules:
+// - frame_count() is the number of process passes begun: inside the Nth pass it is N.
+// - process_frame: process callbacks (lower priority first, ties in tree order), then
+//   timers, then waits, then the deferred calls, then the queued nodes are freed.
+// - frames(n) resumes in the pass whose frame_count() is frame_count() at the co_await
+//   plus n: awaited during pass N (or in the physics steps, input or setup before pass
+//   N+1), frames(1) resumes during pass N+1, after its process callbacks.
+// - physics_frames(n) likewise counts physics steps, resuming after the physics callbacks.
+//   Frame and physics-frame waits count while the tree is paused.
+// - seconds(s) counts the game delta of each pass after the co_await; it stops while
+//   the tree is paused unless its node runs while paused (ALWAYS or WHEN_PAUSED).
+//   real_seconds(s) counts real deltas and ignores the time scale and the pause.
+//   A wait of at most 1e-6 s does not suspend.
+// - Timers count from the pass after their creation, in the same way.
+// - game_time() advances with the game delta while the tree is not paused; real_time()
+//   with every real delta.
 
 #include <cstdint>
 #include <functional>
@@ -13,6 +30,7 @@
 #include "engine/core/signal.h"
 #include "engine/input/input_event.h"
 #include "engine/scene/node.h"
+#include "engine/scene/task.h"
 
 namespace kv {
 
@@ -30,6 +48,7 @@ public:
 class SceneTree {
 public:
     static constexpr int PHYSICS_TICKS_PER_SECOND = 60;
+    static constexpr double TIME_EPSILON_S = 1e-6;
 
     SceneTree();
     ~SceneTree();
@@ -54,7 +73,15 @@ public:
     double game_time() const { return game_time_; }
     double real_time() const { return real_time_; }
     double time_scale() const { return time_scale_; }
+    // Game time runs `scale` times faster than real time (0 freezes it); negative or
+    // non-finite values are refused with a warning.
     void set_time_scale(double scale);
+    // Fixed steps per real second: round(60 x time scale); each step is 1/60 s of game time.
+    int physics_ticks_per_second() const;
+    // Most physics steps the main loop runs in one frame (at least what a 1/60 s frame
+    // needs at the current rate): the rest of a long frame is dropped. Default 8.
+    void set_max_physics_steps_per_frame(int steps);
+    int max_physics_steps_per_frame() const;
 
     // --- pause ---
     void set_paused(bool paused);
@@ -73,15 +100,35 @@ public:
                                                  bool ignore_time_scale = false);
 
     // --- waits for coroutines (co_await tree->frames(2)) ---
-    struct FrameAwait;
-    struct PhysicsFrameAwait;
-    struct SecondsAwait;
+    struct FrameAwait {
+        SceneTree* tree;
+        int count;
+        bool await_ready() const noexcept { return count <= 0; }
+        void await_suspend(Task::Handle h);
+        void await_resume() const noexcept {}
+    };
+    struct PhysicsFrameAwait {
+        SceneTree* tree;
+        int count;
+        bool await_ready() const noexcept { return count <= 0; }
+        void await_suspend(Task::Handle h);
+        void await_resume() const noexcept {}
+    };
+    struct SecondsAwait {
+        SceneTree* tree;
+        double seconds;
+        bool real;
+        bool await_ready() const noexcept { return !(seconds > TIME_EPSILON_S); }
+        void await_suspend(Task::Handle h);
+        void await_resume() const noexcept {}
+    };
     FrameAwait frames(int count);
     PhysicsFrameAwait physics_frames(int count);
     SecondsAwait seconds(double game_seconds);      // pauses with the tree, follows the time scale
     SecondsAwait real_seconds(double real_seconds); // ignores time scale and pause
 
     // --- quitting ---
+    // Asks the main loop to stop after this frame; the first request's code is kept.
     void quit(int exit_code = 0);
     bool quit_requested() const { return quit_requested_; }
     int exit_code() const { return exit_code_; }

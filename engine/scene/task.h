@@ -42,8 +42,8 @@ struct TaskChain {
     Node* owner = nullptr;
     std::weak_ptr<void> owner_token; // expires with the owner
     bool running = false;
-    bool orphaned = false;           // the owner died while the chain was running
-    std::coroutine_handle<> root;    // set when orphaned: destroyed at the next suspension
+    bool orphaned = false;        // the owner died while the chain was running
+    std::coroutine_handle<> root; // set when orphaned: destroyed at the next suspension
     std::shared_ptr<bool> root_alive;
 };
 } // namespace detail
@@ -122,24 +122,14 @@ void destroy_frame(std::coroutine_handle<> h, std::shared_ptr<bool> alive);
 // of the owner, or destroys the chain if its owner died meanwhile.
 void resume_task(Task::Handle h, std::shared_ptr<bool> alive);
 
-template <class... Args>
-struct SignalResult {
-    using type = std::tuple<std::decay_t<Args>...>;
-};
-template <class A>
-struct SignalResult<A> {
-    using type = std::decay_t<A>;
-};
-template <>
-struct SignalResult<> {
-    using type = void;
-};
+template <class... Args> struct SignalResult { using type = std::tuple<std::decay_t<Args>...>; };
+template <class A> struct SignalResult<A> { using type = std::decay_t<A>; };
+template <> struct SignalResult<> { using type = void; };
 } // namespace detail
 
 // co_await until(signal): resumes at the next emission. The result is nothing for
 // Signal<>, the argument for a one-argument signal, a tuple of them otherwise.
-template <class... Args>
-class UntilAwait {
+template <class... Args> class UntilAwait {
 public:
     using Result = typename detail::SignalResult<Args...>::type;
 
@@ -173,9 +163,6 @@ private:
     std::optional<Stored> result_;
 };
 
-template <class... Args>
-UntilAwait<Args...> until(Signal<Args...>& signal) {
-    return UntilAwait<Args...>(signal);
-}
+template <class... Args> UntilAwait<Args...> until(Signal<Args...>& signal) { return UntilAwait<Args...>(signal); }
 
 } // namespace kv

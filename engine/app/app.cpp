@@ -1,0 +1,118 @@
+#include "engine/app/app.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include "engine/core/clock.h"
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/input/input_map.h"
+#include "engine/platform/gl_window.h"
+#include "engine/platform/sdl_events.h"
+#include "engine/scene/scene_tree.h"
+
+namespace kv {
+
+namespace {
+App* g_current = nullptr;
+} // namespace
+
+App::App(int argc, const char* const* argv) : App(EngineOptions::from_command_line(argc, argv)) {}
+
+App::App(EngineOptions options) : options_(std::move(options)), os_(this) {
+    previous_ = g_current;
+    g_current = this;
+    tree_ = std::make_unique<SceneTree>();
+}
+
+App::~App() {
+    // Nodes may still hold GPU objects: the tree goes first, while the context lives.
+    tree_.reset();
+    events_.reset();
+    window_.reset();
+    if (sdl_started_) SDL_Quit();
+    if (g_current == this) g_current = previous_;
+}
+
+App* App::current() { return g_current; }
+
+bool App::open() {
+    if (opened_) return window_ || options_.headless();
+    opened_ = true;
+    if (options_.headless()) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        log_error(str_format("App: cannot start the video system: %s (run with --headless to go without a window)",
+                             SDL_GetError()));
+        return false;
+    }
+    sdl_started_ = true;
+    glm::ivec2 size = options_.resolution();
+    window_ = GlWindow::create(os_.window_title(), size.x, size.y);
+    if (!window_) {
+        log_error("App: cannot open the window (run with --headless to go without one)");
+        return false;
+    }
+    if (os_.frame_rate_cap() > 0) window_->set_frame_rate_cap(os_.frame_rate_cap());
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        log_warning(str_format("App: game controllers unavailable: %s", SDL_GetError()));
+    events_ = std::make_unique<SdlEvents>();
+    events_->set_window_size(window_->size());
+    return true;
+}
+
+int App::run() {
+    if (!open()) return 1;
+    uint64_t last = ticks_usec();
+    for (;;) {
+        uint64_t now = ticks_usec();
+        double delta = double(now - last) / 1e6;
+        last = now;
+        if (!iterate(delta)) break;
+    }
+    return tree_->exit_code();
+}
+
+bool App::iterate(double real_delta_s) {
+    SceneTree& tree = *tree_;
+    if (events_) {
+        bool close = events_->poll([&](const InputEvent& e) {
+            InputMap::instance().parse_event(e);
+            tree.input_event(e);
+        });
+        if (close) tree.quit(0);
+    }
+    if (tree.quit_requested()) return false;
+
+    int rate = tree.physics_ticks_per_second();
+    double real = 0.0;
+    if (options_.fixed_fps() > 0) {
+        real = 1.0 / double(options_.fixed_fps());
+        last_steps_ = stepper_.advance_fixed(options_.fixed_fps(), rate);
+    } else {
+        real = FixedStepper::frame_delta(real_delta_s);
+        last_steps_ = stepper_.advance(real_delta_s, rate, tree.max_physics_steps_per_frame());
+    }
+    const double step = 1.0 / double(SceneTree::PHYSICS_TICKS_PER_SECOND);
+    for (int i = 0; i < last_steps_; ++i)
+        tree.physics_step(step);
+    tree.process_frame(real * tree.time_scale(), real);
+    InputMap::instance().end_frame();
+    draw();
+
+    ++frames_run_;
+    if (options_.quit_after() > 0 && frames_run_ >= uint64_t(options_.quit_after())) tree.quit(0);
+    return !tree.quit_requested();
+}
+
+void App::draw() {
+    if (!window_) return;
+    window_->make_current();
+    glm::ivec2 px = window_->drawable_size();
+    glViewport(0, 0, px.x, px.y);
+    glClearColor(0.f, 0.f, 0.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (draw_) draw_();
+    window_->swap();
+}
+
+} // namespace kv

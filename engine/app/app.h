@@ -1,0 +1,84 @@
+#pragma once
+// The main loop. Each frame:
+//   1. SDL events become InputEvents: InputMap::parse_event, then the tree's input
+//      phases; a window close request quits with code 0.
+//   2. Fixed physics steps of 1/60 s game time each (FixedStepper), at the tree's
+//      physics_ticks_per_second(), i.e. round(60 x time scale) a real second.
+//   3. One process frame: game delta = frame real delta x time scale, where the real
+//      delta is the clamped clock delta, or exactly 1/N s under --fixed-fps=N.
+//   4. InputMap::end_frame().
+//   5. Drawing (only with a window): clear, the draw callback, swap.
+// The loop ends after the frame in which the tree asked to quit (or the --quit-after
+// count was reached) and run() returns the tree's exit code.
+//
+//   kv::App app(argc, argv);
+//   if (!app.open()) return 1;          // the window, unless --headless
+//   app.tree().root()->add_child(...);  // the game
+//   return app.run();
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/app/engine_options.h"
+#include "engine/app/fixed_stepper.h"
+#include "engine/app/os.h"
+
+namespace kv {
+
+class GlWindow;
+class SceneTree;
+class SdlEvents;
+
+class App {
+public:
+    App(int argc, const char* const* argv);
+    explicit App(EngineOptions options);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // The App being run (the latest one alive), or nullptr.
+    static App* current();
+
+    const EngineOptions& options() const { return options_; }
+    SceneTree& tree() { return *tree_; }
+    Os& os() { return os_; }
+    // nullptr when headless or not open yet.
+    GlWindow* window() const { return window_.get(); }
+
+    // Opens the window with its GL 3.3 core context and the input devices (nothing under
+    // --headless). False, with a logged error, when the window cannot open. Safe to call again.
+    bool open();
+    // Opens if needed and loops until the tree quits; returns the exit code (1 when the
+    // window could not open).
+    int run();
+    // One frame (see above) after `real_delta_s` seconds of the real clock (ignored under
+    // --fixed-fps). False once the loop should stop.
+    bool iterate(double real_delta_s);
+
+    // GL drawing after the clear, each frame that has a window.
+    void set_draw_callback(std::function<void()> draw) { draw_ = std::move(draw); }
+
+    uint64_t frames_run() const { return frames_run_; }
+    int last_physics_steps() const { return last_steps_; }
+
+private:
+    void draw();
+
+    EngineOptions options_;
+    Os os_;
+    App* previous_ = nullptr;
+    std::unique_ptr<GlWindow> window_;
+    std::unique_ptr<SdlEvents> events_;
+    std::unique_ptr<SceneTree> tree_;
+    FixedStepper stepper_;
+    std::function<void()> draw_;
+    bool opened_ = false;
+    bool sdl_started_ = false;
+    uint64_t frames_run_ = 0;
+    int last_steps_ = 0;
+};
+
+} // namespace kv

@@ -1,0 +1,31 @@
+#pragma once
+// A perspective camera looking down its -z axis. The first current camera of a world draws it.
+
+#include <memory>
+
+#include <glm/glm.hpp>
+
+#include "engine/scene/node_3d.h"
+
+namespace kv {
+
+class Environment;
+
+class Camera3D : public Node3D {
+public:
+    explicit Camera3D(std::string name = "Camera3D") : Node3D(std::move(name)) {}
+
+    float fov_deg = 70.f; // vertical field of view
+    float near_m = 0.05f;
+    float far_m = 4000.f;
+    bool current = true;
+    // Used instead of the world's environment when set.
+    std::shared_ptr<Environment> environment;
+
+    glm::mat4 view_matrix() const;
+    glm::mat4 projection_matrix(float aspect) const;
+    // Turns the camera at its position to look at `target`.
+    void look_at(const glm::vec3& target, const glm::vec3& up = {0, 1, 0});
+};
+
+} // namespace kv

@@ -1,0 +1,99 @@
+#include "engine/render/gl_render_target.h"
+
+#include <algorithm>
+
+#include <epoxy/gl.h>
+
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+
+namespace kv {
+
+GlRenderTarget::~GlRenderTarget() { release(); }
+
+void GlRenderTarget::release() {
+    if (fbo_) glDeleteFramebuffers(1, &fbo_);
+    if (color_) glDeleteTextures(1, &color_);
+    if (depth_rb_) glDeleteRenderbuffers(1, &depth_rb_);
+    if (ms_fbo_) glDeleteFramebuffers(1, &ms_fbo_);
+    if (ms_color_) glDeleteRenderbuffers(1, &ms_color_);
+    if (ms_depth_) glDeleteRenderbuffers(1, &ms_depth_);
+    fbo_ = color_ = depth_rb_ = ms_fbo_ = ms_color_ = ms_depth_ = 0;
+    size_ = glm::ivec2(0);
+}
+
+uint32_t GlRenderTarget::take_color_texture() {
+    uint32_t t = color_;
+    color_ = 0;
+    release();
+    return t;
+}
+
+bool GlRenderTarget::ensure(glm::ivec2 size, uint32_t color_format, int samples, bool depth) {
+    size = glm::max(size, glm::ivec2(1));
+    GLint max_samples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+    samples = std::clamp(samples, 0, int(max_samples));
+    if (fbo_ && size == size_ && color_format == format_ && samples == samples_ && depth == depth_) return true;
+    release();
+    size_ = size;
+    format_ = color_format;
+    samples_ = samples;
+    depth_ = depth;
+
+    GLenum type = color_format == GL_RGBA16F ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE;
+    glGenTextures(1, &color_);
+    glBindTexture(GL_TEXTURE_2D, color_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(color_format), size.x, size.y, 0, GL_RGBA, type, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenFramebuffers(1, &fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_, 0);
+    if (depth && samples == 0) {
+        glGenRenderbuffers(1, &depth_rb_);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth_rb_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size.x, size.y);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_rb_);
+    }
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (ok && samples > 0) {
+        glGenFramebuffers(1, &ms_fbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, ms_fbo_);
+        glGenRenderbuffers(1, &ms_color_);
+        glBindRenderbuffer(GL_RENDERBUFFER, ms_color_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, color_format, size.x, size.y);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, ms_color_);
+        if (depth) {
+            glGenRenderbuffers(1, &ms_depth_);
+            glBindRenderbuffer(GL_RENDERBUFFER, ms_depth_);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, size.x, size.y);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, ms_depth_);
+        }
+        ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!ok) {
+        log_error(str_format("GlRenderTarget: framebuffer %dx%d (%d samples) is incomplete", size.x, size.y, samples));
+        release();
+        return false;
+    }
+    return true;
+}
+
+void GlRenderTarget::bind_draw() const {
+    glBindFramebuffer(GL_FRAMEBUFFER, ms_fbo_ ? ms_fbo_ : fbo_);
+    glViewport(0, 0, size_.x, size_.y);
+}
+
+void GlRenderTarget::resolve() const {
+    if (!ms_fbo_) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, ms_fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+    glBlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+} // namespace kv

@@ -1,0 +1,841 @@
+#include "engine/render/gl_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/clock.h"
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/render/camera_3d.h"
+#include "engine/render/gl_canvas_renderer.h"
+#include "engine/render/gl_resources.h"
+#include "engine/render/gl_shader_sources.h"
+#include "engine/render/light_3d.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "engine/render/multi_mesh_instance_3d.h"
+#include "engine/render/particles_3d.h"
+#include "engine/render/shader_material.h"
+#include "engine/render/standard_material.h"
+#include "engine/render/viewport.h"
+
+namespace kv {
+
+// ---------------------------------------------------------------- frame data
+
+struct DrawItem {
+    const Surface* surface = nullptr;
+    const Material* material = nullptr;
+    const MultiMesh* multimesh = nullptr;
+    glm::mat4 model{1.f};
+    float distance = 0.f;
+    ShadowCasting shadow = ShadowCasting::ON;
+};
+
+struct GlFrame {
+    // Collected from the tree.
+    std::vector<MeshInstance3D*> meshes;
+    std::vector<MultiMeshInstance3D*> multimeshes;
+    std::vector<Particles3D*> particles;
+    std::vector<DirectionalLight3D*> suns;
+    std::vector<Light3D*> lights;
+    std::vector<Viewport*> viewports;
+    Camera3D* camera = nullptr;
+    const Environment* environment = nullptr;
+    const Canvas* canvas = nullptr; // a view's 2D picture
+    std::vector<const Canvas*> overlays;
+    glm::vec4 clear_color{0.f, 0.f, 0.f, 1.f};
+    bool draw_3d = true;
+
+    // Worked out per view.
+    glm::mat4 view{1.f}, projection{1.f};
+    glm::vec3 camera_position{0.f};
+    bool flip = false;
+    std::vector<DrawItem> opaque, transparent, shadow_casters;
+    std::vector<Surface> particle_surfaces;
+    bool shadow_on = false;
+    glm::mat4 shadow_matrix{1.f};
+    float shadow_normal_bias = 0.f;
+};
+
+struct GlRenderer::ViewTarget {
+    GlRenderTarget target;
+    uint64_t last_frame = 0;
+};
+
+namespace {
+
+const StandardMaterial& default_material() {
+    static StandardMaterial m = [] {
+        StandardMaterial s;
+        s.name = "default";
+        s.albedo = glm::vec4(0.8f, 0.8f, 0.8f, 1.f);
+        return s;
+    }();
+    return m;
+}
+
+const StandardMaterial& default_particle_material() {
+    static StandardMaterial m = [] {
+        StandardMaterial s;
+        s.name = "particles";
+        s.unshaded = true;
+        s.blend = BlendMode::ALPHA;
+        s.cull = CullMode::DISABLED;
+        return s;
+    }();
+    return m;
+}
+
+// Walks the tree below `n`: offscreen views are listed and not entered; invisible 3D
+// branches are skipped.
+void collect(Node* n, GlFrame& f, bool is_root) {
+    if (!is_root) {
+        if (auto* vp = dynamic_cast<Viewport*>(n)) {
+            f.viewports.push_back(vp);
+            return;
+        }
+    }
+    if (auto* n3 = dynamic_cast<Node3D*>(n)) {
+        if (!n3->visible()) return;
+        if (auto* mi = dynamic_cast<MeshInstance3D*>(n)) f.meshes.push_back(mi);
+        else if (auto* mm = dynamic_cast<MultiMeshInstance3D*>(n)) f.multimeshes.push_back(mm);
+        else if (auto* p = dynamic_cast<Particles3D*>(n)) f.particles.push_back(p);
+        else if (auto* d = dynamic_cast<DirectionalLight3D*>(n)) f.suns.push_back(d);
+        else if (auto* l = dynamic_cast<Light3D*>(n)) f.lights.push_back(l);
+        else if (auto* c = dynamic_cast<Camera3D*>(n)) {
+            if (c->current && !f.camera) f.camera = c;
+        }
+    } else if (auto* we = dynamic_cast<WorldEnvironment*>(n)) {
+        if (we->environment && !f.environment) f.environment = we->environment.get();
+    }
+    for (const auto& child : n->children()) collect(child.get(), f, false);
+}
+
+struct Frustum {
+    glm::vec4 planes[6];
+    explicit Frustum(const glm::mat4& m) {
+        glm::mat4 t = glm::transpose(m);
+        planes[0] = t[3] + t[0];
+        planes[1] = t[3] - t[0];
+        planes[2] = t[3] + t[1];
+        planes[3] = t[3] - t[1];
+        planes[4] = t[3] + t[2];
+        planes[5] = t[3] - t[2];
+    }
+    bool intersects(const Aabb& b) const {
+        if (!b.valid) return false;
+        for (const glm::vec4& p : planes) {
+            glm::vec3 v(p.x >= 0 ? b.max.x : b.min.x, p.y >= 0 ? b.max.y : b.min.y, p.z >= 0 ? b.max.z : b.min.z);
+            if (glm::dot(glm::vec3(p), v) + p.w < 0.f) return false;
+        }
+        return true;
+    }
+};
+
+void set_blend_state(const Material& m, bool flip) {
+    if (m.is_transparent()) {
+        glEnable(GL_BLEND);
+        switch (m.blend) {
+        case BlendMode::ALPHA: glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); break;
+        case BlendMode::ADDITIVE: glBlendFunc(GL_SRC_ALPHA, GL_ONE); break;
+        case BlendMode::MULTIPLY: glBlendFunc(GL_DST_COLOR, GL_ZERO); break;
+        case BlendMode::OPAQUE: break;
+        }
+        glDepthMask(GL_FALSE);
+    } else {
+        glDisable(GL_BLEND);
+        glDepthMask(m.depth_write ? GL_TRUE : GL_FALSE);
+    }
+    if (m.depth_test) glEnable(GL_DEPTH_TEST);
+    else glDisable(GL_DEPTH_TEST);
+    glFrontFace(flip ? GL_CW : GL_CCW);
+    switch (m.cull) {
+    case CullMode::BACK: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
+    case CullMode::FRONT: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
+    case CullMode::DISABLED: glDisable(GL_CULL_FACE); break;
+    }
+}
+
+void set_shader_params(const GlShader& s, const ShaderMaterial& m, GlResources& res, int first_unit) {
+    int unit = first_unit;
+    for (const auto& [name, value] : m.params()) {
+        if (auto v = std::get_if<float>(&value)) s.set(name, *v);
+        else if (auto i = std::get_if<int>(&value)) s.set(name, *i);
+        else if (auto v2 = std::get_if<glm::vec2>(&value)) s.set(name, *v2);
+        else if (auto v3 = std::get_if<glm::vec3>(&value)) s.set(name, *v3);
+        else if (auto v4 = std::get_if<glm::vec4>(&value)) s.set(name, *v4);
+        else if (auto m4 = std::get_if<glm::mat4>(&value)) s.set(name, *m4);
+        else if (auto a4 = std::get_if<std::vector<glm::vec4>>(&value)) s.set_array(name, a4->data(), int(a4->size()));
+        else if (auto af = std::get_if<std::vector<float>>(&value)) s.set_array(name, af->data(), int(af->size()));
+        else if (auto tex = std::get_if<std::shared_ptr<Texture>>(&value)) {
+            if (s.location(name) < 0) continue;
+            uint32_t id = res.texture(tex->get());
+            glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+            glBindTexture(GL_TEXTURE_2D, id);
+            s.set(name, unit);
+            ++unit;
+        }
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- set-up
+
+std::unique_ptr<GlRenderer> GlRenderer::create() {
+    if (epoxy_gl_version() < 33) {
+        log_error("GlRenderer: an OpenGL 3.3 context must be current");
+        return nullptr;
+    }
+    std::unique_ptr<GlRenderer> r(new GlRenderer());
+    r->resources_ = std::make_unique<GlResources>();
+    r->resources_->stats = &r->stats_;
+    r->canvas_ = std::make_unique<GlCanvasRenderer>(*r->resources_);
+    glGenVertexArrays(1, &r->empty_vao_);
+    r->start_us_ = ticks_usec();
+    GlRenderer* self = r.get();
+    r->resources_->viewport_texture = [self](const Viewport* vp) -> uint32_t {
+        auto it = self->targets_.find(vp);
+        return it == self->targets_.end() ? 0 : it->second->target.color_texture();
+    };
+    Viewport::read_back_hook() = [self](const Viewport& vp) { return self->read_viewport(vp); };
+    // The scene programs every world needs, built now so the first frame does not stall.
+    if (!r->resources_->scene_program(default_material(), false, false) ||
+        !r->resources_->program("sky", glsl::FULLSCREEN_VERTEX, glsl::SKY_FRAGMENT) ||
+        !r->resources_->program("post", glsl::FULLSCREEN_VERTEX, glsl::POST_FRAGMENT)) {
+        log_error("GlRenderer: the built-in shaders do not build");
+        return nullptr;
+    }
+    return r;
+}
+
+GlRenderer::~GlRenderer() {
+    Viewport::read_back_hook() = nullptr;
+    if (shadow_fbo_) glDeleteFramebuffers(1, &shadow_fbo_);
+    if (shadow_tex_) glDeleteTextures(1, &shadow_tex_);
+    if (empty_vao_) glDeleteVertexArrays(1, &empty_vao_);
+}
+
+void GlRenderer::set_shader_time(double seconds) {
+    time_set_ = true;
+    time_s_ = seconds;
+}
+
+double GlRenderer::shader_time() const {
+    return time_set_ ? time_s_ : double(ticks_usec() - start_us_) / 1e6;
+}
+
+void GlRenderer::set_shadow_map_size(int pixels) { shadow_size_ = std::clamp(pixels, 256, 8192); }
+
+void GlRenderer::set_max_lights(int count) { max_lights_ = std::clamp(count, 0, 8); }
+
+std::string GlRenderer::renderer_string() const {
+    const GLubyte* s = glGetString(GL_RENDERER);
+    return s ? reinterpret_cast<const char*>(s) : "?";
+}
+
+// ---------------------------------------------------------------- frames
+
+void GlRenderer::render_frame(Node* root, glm::ivec2 size, const std::vector<const Canvas*>& overlays) {
+    uint64_t t0 = ticks_usec();
+    begin_stats();
+    uint64_t frame_no = stats_.frame;
+    in_frame_ = true;
+
+    GlFrame frame;
+    if (root) collect(root, frame, true);
+    for (Viewport* vp : frame.viewports) {
+        target_for(vp).last_frame = frame_no;
+        if (vp->needs_render()) render_viewport_now(*vp);
+    }
+    // Views not seen for a while are gone or out of the tree: free their targets.
+    std::erase_if(targets_, [frame_no](const auto& kv) { return kv.second->last_frame + 120 < frame_no; });
+
+    frame.overlays = overlays;
+    const Environment* env = frame.camera && frame.camera->environment ? frame.camera->environment.get()
+                                                                       : frame.environment;
+    frame.environment = env ? env : &default_environment_;
+    frame.clear_color = glm::vec4(frame.environment->background_color, 1.f);
+    draw_view(frame, size, 0, false, 0);
+    in_frame_ = false;
+    stats_.cpu_ms = double(ticks_usec() - t0) / 1000.0;
+}
+
+void GlRenderer::begin_stats() {
+    int64_t tex_bytes = stats_.texture_bytes, buf_bytes = stats_.buffer_bytes;
+    uint64_t frame_no = stats_.frame + 1;
+    stats_ = RenderStats{};
+    stats_.frame = frame_no;
+    stats_.texture_bytes = tex_bytes;
+    stats_.buffer_bytes = buf_bytes;
+    resources_->collect_garbage();
+}
+
+GlRenderer::ViewTarget& GlRenderer::target_for(const Viewport* vp) {
+    auto& slot = targets_[vp];
+    if (!slot) slot = std::make_unique<ViewTarget>();
+    return *slot;
+}
+
+void GlRenderer::render_viewport(Viewport& vp) {
+    // Called on its own, it is a frame of its own for the statistics.
+    bool own_frame = !in_frame_;
+    uint64_t t0 = ticks_usec();
+    if (own_frame) {
+        begin_stats();
+        in_frame_ = true;
+    }
+    render_viewport_now(vp);
+    if (own_frame) {
+        in_frame_ = false;
+        stats_.cpu_ms = double(ticks_usec() - t0) / 1000.0;
+    }
+}
+
+void GlRenderer::render_viewport_now(Viewport& vp) {
+    ViewTarget& vt = target_for(&vp);
+    vt.last_frame = stats_.frame;
+    GlFrame frame;
+    frame.draw_3d = vp.use_3d;
+    if (vp.use_3d) collect(&vp, frame, true);
+    // Views inside this one draw first.
+    for (Viewport* inner : frame.viewports)
+        if (inner->needs_render()) render_viewport_now(*inner);
+    const Environment* env = frame.camera && frame.camera->environment ? frame.camera->environment.get()
+                                                                       : frame.environment;
+    frame.environment = env ? env : &default_environment_;
+    frame.clear_color = vp.transparent_background ? glm::vec4(0.f) : vp.clear_color;
+
+    vp.canvas().clear();
+    vp.draw_2d.emit(vp.canvas());
+    frame.canvas = &vp.canvas();
+
+    glm::ivec2 size = vp.size();
+    bool has_3d = vp.use_3d && frame.camera;
+    // 3D views multisample their HDR picture; 2D views their final one.
+    if (!vt.target.ensure(size, GL_RGBA8, has_3d ? 0 : vp.msaa, !has_3d ? false : true)) return;
+    if (has_3d) {
+        draw_view(frame, size, vt.target.resolved_framebuffer(), true, vp.msaa);
+    } else {
+        vt.target.bind_draw();
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(frame.clear_color.r, frame.clear_color.g, frame.clear_color.b, frame.clear_color.a);
+        glClear(GL_COLOR_BUFFER_BIT);
+        int n = canvas_->draw(vp.canvas(), size, true);
+        stats_.canvas_draw_calls += n;
+        stats_.draw_calls += n;
+        vt.target.resolve();
+    }
+    vp.mark_rendered();
+    ++stats_.viewports_rendered;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+Image GlRenderer::read_viewport(const Viewport& vp) {
+    auto it = targets_.find(&vp);
+    if (it == targets_.end() || !it->second->target.resolved_framebuffer()) return Image();
+    const GlRenderTarget& t = it->second->target;
+    Image img(t.size().x, t.size().y);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t.resolved_framebuffer());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, t.size().x, t.size().y, GL_RGBA, GL_UNSIGNED_BYTE, img.data().data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    return img; // offscreen pictures are drawn top row first
+}
+
+Image GlRenderer::read_screen(glm::ivec2 size) const {
+    Image img(size.x, size.y);
+    if (img.empty()) return img;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, img.data().data());
+    img.flip_vertical();
+    return img;
+}
+
+// ---------------------------------------------------------------- one view
+
+void GlRenderer::draw_view(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo, bool flip, int msaa) {
+    const Environment& env = *f.environment;
+    glDisable(GL_SCISSOR_TEST);
+    bool world = f.draw_3d && f.camera;
+    if (!world) {
+        glBindFramebuffer(GL_FRAMEBUFFER, dest_fbo);
+        glViewport(0, 0, size.x, size.y);
+        glClearColor(f.clear_color.r, f.clear_color.g, f.clear_color.b, f.clear_color.a);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+        float aspect = float(size.x) / float(std::max(size.y, 1));
+        f.view = f.camera->view_matrix();
+        f.projection = f.camera->projection_matrix(aspect);
+        if (flip) f.projection = glm::scale(glm::mat4(1.f), glm::vec3(1.f, -1.f, 1.f)) * f.projection;
+        f.flip = flip;
+        f.camera_position = f.camera->global_position();
+
+        // --- gather what is seen ---
+        Frustum frustum(f.projection * f.view);
+        auto add = [&](const VisualInstance3D& node, const Surface& s, const Material* m, const MultiMesh* mm,
+                       const glm::mat4& model) {
+            DrawItem it;
+            it.surface = &s;
+            it.material = m ? m : &default_material();
+            it.multimesh = mm;
+            it.model = model;
+            it.distance = glm::length(glm::vec3(model[3]) - f.camera_position);
+            it.shadow = node.cast_shadow;
+            if (it.shadow != ShadowCasting::OFF && !it.material->is_transparent()) f.shadow_casters.push_back(it);
+            if (it.shadow == ShadowCasting::SHADOWS_ONLY) return;
+            (it.material->is_transparent() ? f.transparent : f.opaque).push_back(it);
+        };
+        auto visible = [&](const VisualInstance3D& node, const glm::mat4& model) {
+            if (!node.within_visibility_range(f.camera_position)) return false;
+            Aabb box = node.local_aabb().transformed(model).grown(node.extra_cull_margin_m);
+            // Shadow-only geometry may be out of view and still cast into it.
+            if (node.cast_shadow == ShadowCasting::SHADOWS_ONLY) return box.valid;
+            return frustum.intersects(box);
+        };
+        for (MeshInstance3D* mi : f.meshes) {
+            if (!mi->mesh()) continue;
+            glm::mat4 model = mi->global_transform();
+            if (!visible(*mi, model)) {
+                ++stats_.objects_culled;
+                continue;
+            }
+            ++stats_.objects_drawn;
+            for (size_t i = 0; i < mi->mesh()->surface_count(); ++i) {
+                auto m = mi->active_material(i);
+                add(*mi, mi->mesh()->surface(i), m.get(), nullptr, model);
+            }
+        }
+        for (MultiMeshInstance3D* mmi : f.multimeshes) {
+            const auto& mm = mmi->multimesh();
+            if (!mm || !mm->mesh || mm->drawn_count() == 0) continue;
+            glm::mat4 model = mmi->global_transform();
+            if (!visible(*mmi, model)) {
+                ++stats_.objects_culled;
+                continue;
+            }
+            ++stats_.objects_drawn;
+            for (size_t i = 0; i < mm->mesh->surface_count(); ++i) {
+                auto m = mmi->active_material(i);
+                add(*mmi, mm->mesh->surface(i), m.get(), mm.get(), model);
+            }
+        }
+        // Particles: one camera-facing quad per particle, stretched along its velocity.
+        f.particle_surfaces.reserve(f.particles.size());
+        for (Particles3D* p : f.particles) {
+            if (p->particles().empty()) continue;
+            Surface s;
+            float hw = p->quad_width_m * 0.5f, hl = p->quad_length_m * 0.5f;
+            for (const auto& pt : p->particles()) {
+                glm::vec3 axis = glm::length(pt.velocity) > 1e-5f ? glm::normalize(pt.velocity) : glm::vec3(0, 1, 0);
+                glm::vec3 to_cam = f.camera_position - pt.position;
+                glm::vec3 side = glm::cross(axis, to_cam);
+                side = glm::length(side) > 1e-6f ? glm::normalize(side) * hw : glm::vec3(hw, 0, 0);
+                uint32_t b = uint32_t(s.positions.size());
+                s.positions.insert(s.positions.end(), {pt.position - axis * hl - side, pt.position - axis * hl + side,
+                                                       pt.position + axis * hl + side, pt.position + axis * hl - side});
+                s.uvs.insert(s.uvs.end(), {{0, 1}, {1, 1}, {1, 0}, {0, 0}});
+                s.indices.insert(s.indices.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+            }
+            s.normals.assign(s.positions.size(), glm::vec3(0, 1, 0));
+            f.particle_surfaces.push_back(std::move(s));
+            DrawItem it;
+            it.surface = &f.particle_surfaces.back();
+            it.material = p->material ? p->material.get() : &default_particle_material();
+            it.distance = glm::length(p->global_position() - f.camera_position);
+            it.shadow = ShadowCasting::OFF;
+            (it.material->is_transparent() ? f.transparent : f.opaque).push_back(it);
+            ++stats_.objects_drawn;
+        }
+        std::sort(f.opaque.begin(), f.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+            if (a.material != b.material) return a.material < b.material;
+            return a.distance < b.distance;
+        });
+        std::stable_sort(f.transparent.begin(), f.transparent.end(), [](const DrawItem& a, const DrawItem& b) {
+            if (a.material->render_priority != b.material->render_priority)
+                return a.material->render_priority < b.material->render_priority;
+            return a.distance > b.distance;
+        });
+
+        draw_shadows(f);
+
+        // --- the HDR picture ---
+        if (!hdr_.ensure(size, GL_RGBA16F, msaa, true)) return;
+        hdr_.bind_draw();
+        glDepthMask(GL_TRUE);
+        glClearColor(f.clear_color.r, f.clear_color.g, f.clear_color.b, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        resources_->set_single_instance_attributes();
+        draw_items(f, false);
+
+        if (env.draw_sky) {
+            const GlShader* sky = resources_->program("sky", glsl::FULLSCREEN_VERTEX, glsl::SKY_FRAGMENT);
+            if (sky) {
+                glm::mat4 rot_view = glm::mat4(glm::mat3(f.view));
+                sky->use();
+                sky->set("u_inverse_view_projection", glm::inverse(f.projection * rot_view));
+                sky->set("u_sky_top", env.sky_top_color);
+                sky->set("u_sky_horizon", env.sky_horizon_color);
+                sky->set("u_sky_curve", env.sky_curve);
+                sky->set("u_ground_horizon", env.ground_horizon_color);
+                sky->set("u_ground_bottom", env.ground_bottom_color);
+                sky->set("u_ground_curve", env.ground_curve);
+                sky->set("u_sky_energy", env.sky_energy);
+                sky->set("u_ground_energy", env.ground_energy);
+                int n = 0;
+                glm::vec3 dirs[2], cols[2];
+                for (DirectionalLight3D* s : f.suns) {
+                    if (n == 2) break;
+                    if (!s->in_sky || s->energy <= 0.f) continue;
+                    dirs[n] = s->direction();
+                    cols[n] = s->color * s->energy;
+                    ++n;
+                }
+                sky->set("u_sun_count", n);
+                for (int i = 0; i < n; ++i) {
+                    sky->set(str_format("u_sun_direction[%d]", i), dirs[i]);
+                    sky->set(str_format("u_sun_color[%d]", i), cols[i]);
+                }
+                sky->set("u_sun_angle_max", glm::radians(env.sun_angle_max_deg));
+                sky->set("u_sun_curve", env.sun_curve);
+                sky->set("u_fog_enabled", env.fog_enabled ? 1 : 0);
+                sky->set("u_fog_color", env.fog_color);
+                sky->set("u_fog_sky_affect", env.fog_sky_affect);
+                glDisable(GL_BLEND);
+                glDisable(GL_CULL_FACE);
+                glEnable(GL_DEPTH_TEST);
+                glDepthFunc(GL_LEQUAL);
+                glDepthMask(GL_FALSE);
+                glBindVertexArray(empty_vao_);
+                glDrawArrays(GL_TRIANGLES, 0, 3);
+                ++stats_.draw_calls;
+                glDepthFunc(GL_LESS);
+            }
+        }
+        draw_items(f, true);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        hdr_.resolve();
+        apply_glow_and_post(f, size, dest_fbo);
+    }
+
+    // --- 2D over the picture ---
+    glBindFramebuffer(GL_FRAMEBUFFER, dest_fbo);
+    glViewport(0, 0, size.x, size.y);
+    auto draw_canvas = [&](const Canvas* c) {
+        if (!c) return;
+        int n = canvas_->draw(*c, size, flip);
+        stats_.canvas_draw_calls += n;
+        stats_.draw_calls += n;
+    };
+    draw_canvas(f.canvas);
+    for (const Canvas* c : f.overlays) draw_canvas(c);
+    glBindVertexArray(0);
+}
+
+void GlRenderer::draw_shadows(GlFrame& f) {
+    f.shadow_on = false;
+    DirectionalLight3D* sun = nullptr;
+    for (DirectionalLight3D* s : f.suns)
+        if (s->shadows && s->energy > 0.f) {
+            sun = s;
+            break;
+        }
+    if (!shadows_enabled_ || !sun || f.shadow_casters.empty()) return;
+    if (shadow_allocated_ != shadow_size_) {
+        if (shadow_fbo_) glDeleteFramebuffers(1, &shadow_fbo_);
+        if (shadow_tex_) glDeleteTextures(1, &shadow_tex_);
+        glGenTextures(1, &shadow_tex_);
+        glBindTexture(GL_TEXTURE_2D, shadow_tex_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size_, shadow_size_, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &shadow_fbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex_, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        shadow_allocated_ = shadow_size_;
+    }
+    // One map around the nearer part of the view, snapped to whole texels so it does not shimmer.
+    float reach = std::min(sun->shadow_max_distance_m, f.camera->far_m);
+    glm::vec3 fwd = f.camera->forward();
+    glm::vec3 centre = f.camera_position + fwd * reach * 0.5f;
+    float radius = reach * 0.6f;
+    glm::vec3 dir = sun->direction();
+    glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    glm::mat4 light_view = glm::lookAt(glm::vec3(0.f), dir, up);
+    float texel = 2.f * radius / float(shadow_size_);
+    glm::vec3 c_ls = glm::vec3(light_view * glm::vec4(centre, 1.f));
+    c_ls.x = std::floor(c_ls.x / texel) * texel;
+    c_ls.y = std::floor(c_ls.y / texel) * texel;
+    float depth_reach = radius * 4.f;
+    glm::mat4 proj = glm::ortho(c_ls.x - radius, c_ls.x + radius, c_ls.y - radius, c_ls.y + radius,
+                                -c_ls.z - depth_reach, -c_ls.z + depth_reach);
+    f.shadow_matrix = proj * light_view;
+    f.shadow_normal_bias = texel * 1.5f;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+    glViewport(0, 0, shadow_size_, shadow_size_);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.f);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    resources_->set_single_instance_attributes();
+    Frustum light_frustum(f.shadow_matrix);
+    const GlShader* current = nullptr;
+    for (const DrawItem& it : f.shadow_casters) {
+        if (it.material->billboard != BillboardMode::DISABLED) continue;
+        const GlShader* s = resources_->scene_program(*it.material, it.multimesh != nullptr, true);
+        if (!s) continue;
+        if (!it.multimesh) {
+            Aabb box = it.surface->aabb().transformed(it.model);
+            if (!light_frustum.intersects(box)) continue;
+        }
+        if (s != current) {
+            s->use();
+            s->set("u_view", glm::mat4(1.f));
+            s->set("u_projection", f.shadow_matrix);
+            s->set("u_camera_position", f.camera_position);
+            s->set("u_time", float(shader_time()));
+            current = s;
+        }
+        s->set("u_model", it.model);
+        if (auto* sm = dynamic_cast<const StandardMaterial*>(it.material)) {
+            s->set("u_albedo", sm->albedo);
+            s->set("u_alpha_scissor", sm->alpha_scissor);
+            s->set("u_uv_scale", sm->uv_scale);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, resources_->texture(sm->albedo_texture.get()));
+            s->set("u_albedo_tex", 0);
+        } else if (auto* cm = dynamic_cast<const ShaderMaterial*>(it.material)) {
+            set_shader_params(*s, *cm, *resources_, 3);
+        }
+        if (!resources_->bind_surface(*it.surface)) continue;
+        GLenum prim = it.surface->primitive == PrimitiveType::LINES ? GL_LINES : GL_TRIANGLES;
+        bool indexed = !it.surface->indices.empty();
+        GLsizei count = GLsizei(it.surface->index_count());
+        if (it.multimesh) {
+            resources_->bind_instances(*it.multimesh);
+            GLsizei n = GLsizei(it.multimesh->drawn_count());
+            if (indexed) glDrawElementsInstanced(prim, count, GL_UNSIGNED_INT, nullptr, n);
+            else glDrawArraysInstanced(prim, 0, count, n);
+            resources_->unbind_instances();
+        } else {
+            if (indexed) glDrawElements(prim, count, GL_UNSIGNED_INT, nullptr);
+            else glDrawArrays(prim, 0, count);
+        }
+        ++stats_.shadow_draw_calls;
+        ++stats_.draw_calls;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindVertexArray(0);
+    f.shadow_on = true;
+}
+
+void GlRenderer::draw_items(GlFrame& f, bool transparent) {
+    const Environment& env = *f.environment;
+    std::vector<DrawItem>& items = transparent ? f.transparent : f.opaque;
+    if (items.empty()) return;
+
+    // Lights of this view.
+    std::vector<DirectionalLight3D*> dirs;
+    for (DirectionalLight3D* s : f.suns)
+        if (s->energy > 0.f && dirs.size() < 2) dirs.push_back(s);
+    // The shadowed sun goes first.
+    std::stable_partition(dirs.begin(), dirs.end(), [](DirectionalLight3D* d) { return d->shadows; });
+    std::vector<Light3D*> near = f.lights;
+    std::erase_if(near, [](Light3D* l) { return l->energy <= 0.f; });
+    std::sort(near.begin(), near.end(), [&](Light3D* a, Light3D* b) {
+        return glm::length(a->global_position() - f.camera_position) <
+               glm::length(b->global_position() - f.camera_position);
+    });
+    if (near.size() > size_t(max_lights_)) near.resize(size_t(max_lights_));
+    DirectionalLight3D* sun = dirs.empty() ? nullptr : dirs[0];
+    float time = float(shader_time());
+
+    const GlShader* current = nullptr;
+    for (const DrawItem& it : items) {
+        const GlShader* s = resources_->scene_program(*it.material, it.multimesh != nullptr, false);
+        if (!s) continue;
+        if (s != current) {
+            current = s;
+            s->use();
+            s->set("u_view", f.view);
+            s->set("u_projection", f.projection);
+            s->set("u_camera_position", f.camera_position);
+            s->set("u_time", time);
+            s->set("u_ambient", env.ambient_color * env.ambient_energy);
+            s->set("u_dir_count", int(dirs.size()));
+            for (size_t i = 0; i < dirs.size(); ++i) {
+                s->set(str_format("u_dir_direction[%zu]", i), dirs[i]->direction());
+                s->set(str_format("u_dir_color[%zu]", i), dirs[i]->color * dirs[i]->energy);
+                s->set(str_format("u_dir_specular[%zu]", i), dirs[i]->specular);
+            }
+            s->set("u_light_count", int(near.size()));
+            for (size_t i = 0; i < near.size(); ++i) {
+                Light3D* l = near[i];
+                float range = 10.f, att = 1.f, cone = -2.f, cone_att = 1.f;
+                if (auto* o = dynamic_cast<OmniLight3D*>(l)) {
+                    range = o->range_m;
+                    att = o->attenuation;
+                } else if (auto* sp = dynamic_cast<SpotLight3D*>(l)) {
+                    range = sp->range_m;
+                    att = sp->attenuation;
+                    cone = std::cos(glm::radians(std::clamp(sp->angle_deg, 0.1f, 89.9f)));
+                    cone_att = sp->angle_attenuation;
+                }
+                s->set(str_format("u_light_position[%zu]", i), glm::vec4(l->global_position(), std::max(range, 0.01f)));
+                s->set(str_format("u_light_color[%zu]", i), glm::vec4(l->color * l->energy, l->specular));
+                s->set(str_format("u_light_direction[%zu]", i), glm::vec4(l->forward(), cone));
+                s->set(str_format("u_light_attenuation[%zu]", i), glm::vec2(att, cone_att));
+            }
+            s->set("u_shadow_enabled", f.shadow_on ? 1 : 0);
+            s->set("u_shadow_matrix", f.shadow_matrix);
+            s->set("u_shadow_texel", 1.f / float(shadow_size_));
+            s->set("u_shadow_normal_bias", f.shadow_normal_bias);
+            glActiveTexture(GL_TEXTURE2);
+            glBindTexture(GL_TEXTURE_2D, f.shadow_on ? shadow_tex_ : 0);
+            s->set("u_shadow_map", 2);
+            s->set("u_fog_color", env.fog_color);
+            s->set("u_fog_density", env.fog_enabled ? env.fog_density : 0.f);
+            s->set("u_fog_sun_scatter", env.fog_sun_scatter);
+            s->set("u_sun_direction", sun ? sun->direction() : glm::vec3(0, -1, 0));
+            s->set("u_sun_color", sun ? sun->color * sun->energy : glm::vec3(0.f));
+        }
+        set_blend_state(*it.material, f.flip);
+        s->set("u_model", it.model);
+        s->set("u_receive_shadows", it.material->receive_shadows ? 1 : 0);
+        if (auto* sm = dynamic_cast<const StandardMaterial*>(it.material)) {
+            s->set("u_albedo", sm->albedo);
+            s->set("u_roughness", sm->roughness);
+            s->set("u_metallic", sm->metallic);
+            s->set("u_specular", sm->specular);
+            s->set("u_emission", sm->emission_enabled ? sm->emission * sm->emission_energy : glm::vec3(0.f));
+            s->set("u_uv_scale", sm->uv_scale);
+            s->set("u_distance_fade", glm::vec2(sm->distance_fade_min_m, sm->distance_fade_max_m));
+            s->set("u_alpha_scissor", sm->alpha_scissor);
+            s->set("u_use_instance_color", it.multimesh && it.multimesh->use_colors ? 1 : 0);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, resources_->texture(sm->albedo_texture.get()));
+            s->set("u_albedo_tex", 0);
+            s->set("u_albedo_srgb", sm->albedo_texture && sm->albedo_texture->srgb ? 1 : 0);
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, resources_->texture(sm->emission_texture.get()));
+            s->set("u_emission_tex", 1);
+            s->set("u_emission_srgb", sm->emission_texture && sm->emission_texture->srgb ? 1 : 0);
+        } else if (auto* cm = dynamic_cast<const ShaderMaterial*>(it.material)) {
+            set_shader_params(*s, *cm, *resources_, 3);
+        }
+        if (!resources_->bind_surface(*it.surface)) continue;
+        GLenum prim = it.surface->primitive == PrimitiveType::LINES ? GL_LINES : GL_TRIANGLES;
+        bool indexed = !it.surface->indices.empty();
+        GLsizei count = GLsizei(it.surface->index_count());
+        if (it.multimesh) {
+            resources_->bind_instances(*it.multimesh);
+            GLsizei n = GLsizei(it.multimesh->drawn_count());
+            if (indexed) glDrawElementsInstanced(prim, count, GL_UNSIGNED_INT, nullptr, n);
+            else glDrawArraysInstanced(prim, 0, count, n);
+            resources_->unbind_instances();
+            stats_.instances_drawn += n;
+            stats_.triangles += int64_t(it.surface->triangle_count()) * n;
+        } else {
+            if (indexed) glDrawElements(prim, count, GL_UNSIGNED_INT, nullptr);
+            else glDrawArrays(prim, 0, count);
+            stats_.triangles += int64_t(it.surface->triangle_count());
+        }
+        ++stats_.scene_draw_calls;
+        ++stats_.draw_calls;
+    }
+    glBindVertexArray(0);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo) {
+    const Environment& env = *f.environment;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(empty_vao_);
+    bool glow = glow_allowed_ && env.glow_enabled && env.glow_intensity > 0.f;
+    if (glow) {
+        const GlShader* extract = resources_->program("glow_extract", glsl::FULLSCREEN_VERTEX, glsl::GLOW_EXTRACT_FRAGMENT);
+        const GlShader* blur = resources_->program("blur", glsl::FULLSCREEN_VERTEX, glsl::BLUR_FRAGMENT);
+        glow = extract && blur;
+        if (glow) {
+            glm::ivec2 level = glm::max(size / 2, glm::ivec2(1));
+            glow_extract_.ensure(level, GL_RGBA16F, 0, false);
+            glow_extract_.bind_draw();
+            extract->use();
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, hdr_.color_texture());
+            extract->set("u_source", 0);
+            extract->set("u_threshold", env.glow_hdr_threshold);
+            extract->set("u_bloom", env.glow_bloom);
+            extract->set("u_strength", env.glow_strength);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            ++stats_.draw_calls;
+            uint32_t source = glow_extract_.color_texture();
+            blur->use();
+            blur->set("u_source", 0);
+            for (int k = 0; k < 3; ++k) {
+                glow_tmp_[k].ensure(level, GL_RGBA16F, 0, false);
+                glow_final_[k].ensure(level, GL_RGBA16F, 0, false);
+                glow_tmp_[k].bind_draw();
+                glBindTexture(GL_TEXTURE_2D, source);
+                blur->set("u_step", glm::vec2(1.f / float(level.x), 0.f));
+                glDrawArrays(GL_TRIANGLES, 0, 3);
+                glow_final_[k].bind_draw();
+                glBindTexture(GL_TEXTURE_2D, glow_tmp_[k].color_texture());
+                blur->set("u_step", glm::vec2(0.f, 1.f / float(level.y)));
+                glDrawArrays(GL_TRIANGLES, 0, 3);
+                stats_.draw_calls += 2;
+                source = glow_final_[k].color_texture();
+                level = glm::max(level / 2, glm::ivec2(1));
+            }
+        }
+    }
+    const GlShader* post = resources_->program("post", glsl::FULLSCREEN_VERTEX, glsl::POST_FRAGMENT);
+    glBindFramebuffer(GL_FRAMEBUFFER, dest_fbo);
+    glViewport(0, 0, size.x, size.y);
+    if (!post) return;
+    post->use();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, hdr_.color_texture());
+    post->set("u_hdr", 0);
+    for (int k = 0; k < 3; ++k) {
+        glActiveTexture(GLenum(GL_TEXTURE1 + k));
+        glBindTexture(GL_TEXTURE_2D, glow ? glow_final_[k].color_texture() : resources_->white_texture());
+        post->set(str_format("u_glow%d", k), 1 + k);
+    }
+    post->set("u_glow_enabled", glow ? 1 : 0);
+    post->set("u_glow_blend", int(env.glow_blend));
+    post->set("u_glow_intensity", env.glow_intensity);
+    post->set("u_tonemap", int(env.tonemap));
+    post->set("u_exposure", env.exposure);
+    post->set("u_white", env.white);
+    post->set("u_adjust", env.adjustments_enabled ? 1 : 0);
+    post->set("u_brightness", env.brightness);
+    post->set("u_contrast", env.contrast);
+    post->set("u_saturation", env.saturation);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.draw_calls;
+    glActiveTexture(GL_TEXTURE0);
+    glDepthMask(GL_TRUE);
+}
+
+} // namespace kv

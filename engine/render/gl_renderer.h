@@ -1,0 +1,94 @@
+#pragma once
+// The OpenGL 3.3 backend: draws the scene description of a tree. Every frame it renders
+// the offscreen views that ask for it, then the main world (the 3D nodes of the tree that
+// are not under a view) from its first current camera, then the 2D overlays.
+//
+// Per view: a shadow map for the sun (when it casts shadows and shadows are allowed),
+// opaque geometry, the gradient sky, transparent and additive geometry back to front,
+// particles, then glow, tone mapping and colour adjustment into the target.
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/render/canvas.h"
+#include "engine/render/environment.h"
+#include "engine/render/gl_render_target.h"
+#include "engine/render/image.h"
+#include "engine/render/render_stats.h"
+
+namespace kv {
+
+class Node;
+class Camera3D;
+class Viewport;
+class GlResources;
+class GlCanvasRenderer;
+struct GlFrame;
+
+class GlRenderer {
+public:
+    // Needs the window's GL 3.3 context to be current; nullptr with a logged error otherwise.
+    static std::unique_ptr<GlRenderer> create();
+    ~GlRenderer();
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    // The global shader time (u_time), in seconds. Without a call it follows the real clock.
+    void set_shader_time(double seconds);
+    double shader_time() const;
+    // Quality switches.
+    void set_shadows_enabled(bool enabled) { shadows_enabled_ = enabled; }
+    bool shadows_enabled() const { return shadows_enabled_; }
+    void set_shadow_map_size(int pixels);
+    void set_glow_enabled(bool enabled) { glow_allowed_ = enabled; }
+    // At most this many omni and spot lights light a view (nearest the camera first, at most 8).
+    void set_max_lights(int count);
+
+    // Draws a whole frame into the default framebuffer of `size` pixels.
+    void render_frame(Node* root, glm::ivec2 size, const std::vector<const Canvas*>& overlays = {});
+    // Draws one offscreen view now, whatever its update mode.
+    void render_viewport(Viewport& viewport);
+    // The default framebuffer's pixels, rows from the top.
+    Image read_screen(glm::ivec2 size) const;
+
+    const RenderStats& stats() const { return stats_; }
+    std::string renderer_string() const;
+
+private:
+    GlRenderer() = default;
+    struct ViewTarget;
+    void begin_stats();
+    void render_viewport_now(Viewport& viewport);
+    void draw_view(GlFrame& frame, glm::ivec2 size, uint32_t dest_fbo, bool flip, int msaa);
+    void draw_shadows(GlFrame& frame);
+    void draw_items(GlFrame& frame, bool transparent);
+    void apply_glow_and_post(GlFrame& frame, glm::ivec2 size, uint32_t dest_fbo);
+    ViewTarget& target_for(const Viewport* vp);
+    Image read_viewport(const Viewport& vp);
+
+    std::unique_ptr<GlResources> resources_;
+    std::unique_ptr<GlCanvasRenderer> canvas_;
+    GlRenderTarget hdr_;
+    GlRenderTarget glow_extract_;
+    GlRenderTarget glow_tmp_[3];
+    GlRenderTarget glow_final_[3];
+    uint32_t shadow_fbo_ = 0, shadow_tex_ = 0;
+    int shadow_size_ = 2048, shadow_allocated_ = 0;
+    uint32_t empty_vao_ = 0;
+    std::unordered_map<const Viewport*, std::unique_ptr<ViewTarget>> targets_;
+    RenderStats stats_;
+    bool shadows_enabled_ = true;
+    bool glow_allowed_ = true;
+    int max_lights_ = 8;
+    bool in_frame_ = false;
+    bool time_set_ = false;
+    double time_s_ = 0.0;
+    uint64_t start_us_ = 0;
+    Environment default_environment_;
+};
+
+} // namespace kv

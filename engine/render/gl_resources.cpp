@@ -1,0 +1,247 @@
+#include "engine/render/gl_resources.h"
+
+#include <cstring>
+#include <vector>
+
+#include <epoxy/gl.h>
+
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/render/gl_shader_sources.h"
+#include "engine/render/shader_material.h"
+#include "engine/render/standard_material.h"
+#include "engine/render/viewport.h"
+
+namespace kv {
+
+GlResources::GlResources() {
+    glGenTextures(1, &white_);
+    glBindTexture(GL_TEXTURE_2D, white_);
+    const uint8_t px[4] = {255, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glGenVertexArrays(1, &vertex_array_);
+}
+
+GlResources::~GlResources() {
+    collect_garbage();
+    glDeleteTextures(1, &white_);
+    glDeleteVertexArrays(1, &vertex_array_);
+}
+
+void GlResources::collect_garbage() {
+    auto& queue = gpu_release_queue();
+    for (const GpuObject& o : queue) {
+        GLuint id = o.id;
+        switch (o.kind) {
+        case GpuKind::BUFFER: glDeleteBuffers(1, &id); break;
+        case GpuKind::TEXTURE: glDeleteTextures(1, &id); break;
+        case GpuKind::VERTEX_ARRAY: glDeleteVertexArrays(1, &id); break;
+        case GpuKind::FRAMEBUFFER: glDeleteFramebuffers(1, &id); break;
+        case GpuKind::RENDERBUFFER: glDeleteRenderbuffers(1, &id); break;
+        }
+    }
+    queue.clear();
+}
+
+namespace {
+
+template <class T>
+size_t bytes_of(const std::vector<T>& v) {
+    return v.size() * sizeof(T);
+}
+
+} // namespace
+
+bool GlResources::bind_surface(const Surface& s) {
+    if (s.positions.empty() || !s.is_consistent()) return false;
+    uint64_t version = uint64_t(s.positions.size()) * 31 + s.index_count(); // content changes reset gpu.version
+    if (s.gpu.empty() || s.gpu.version == UINT64_MAX) {
+        s.gpu.release();
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        glGenVertexArrays(1, &vao);
+        glGenBuffers(1, &vbo);
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        size_t total = bytes_of(s.positions) + bytes_of(s.normals) + bytes_of(s.uvs) + bytes_of(s.colors) +
+                       bytes_of(s.uv2s);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(total), nullptr, GL_STATIC_DRAW);
+        size_t offset = 0;
+        auto section = [&](GLuint loc, const void* data, size_t bytes, int comps) {
+            if (bytes == 0) {
+                glDisableVertexAttribArray(loc);
+                return;
+            }
+            glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(bytes), data);
+            glEnableVertexAttribArray(loc);
+            glVertexAttribPointer(loc, comps, GL_FLOAT, GL_FALSE, 0, reinterpret_cast<void*>(offset));
+            offset += bytes;
+        };
+        section(0, s.positions.data(), bytes_of(s.positions), 3);
+        section(1, s.normals.data(), bytes_of(s.normals), 3);
+        section(2, s.uvs.data(), bytes_of(s.uvs), 2);
+        section(3, s.colors.data(), bytes_of(s.colors), 4);
+        section(4, s.uv2s.data(), bytes_of(s.uv2s), 2);
+        s.gpu.objects.push_back({GpuKind::VERTEX_ARRAY, vao});
+        s.gpu.objects.push_back({GpuKind::BUFFER, vbo});
+        if (!s.indices.empty()) {
+            glGenBuffers(1, &ibo);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(bytes_of(s.indices)), s.indices.data(), GL_STATIC_DRAW);
+            s.gpu.objects.push_back({GpuKind::BUFFER, ibo});
+        }
+        s.gpu.version = version;
+        if (stats) stats->buffer_bytes += int64_t(total + bytes_of(s.indices));
+    }
+    glBindVertexArray(s.gpu.objects[0].id);
+    // Attributes the surface lacks read these constants.
+    if (s.normals.empty()) glVertexAttrib3f(1, 0.f, 1.f, 0.f);
+    if (s.uvs.empty()) glVertexAttrib2f(2, 0.f, 0.f);
+    if (s.colors.empty()) glVertexAttrib4f(3, 1.f, 1.f, 1.f, 1.f);
+    if (s.uv2s.empty()) glVertexAttrib2f(4, 0.f, 0.f);
+    return true;
+}
+
+void GlResources::bind_instances(const MultiMesh& mm) {
+    size_t n = mm.instance_count();
+    constexpr size_t FLOATS = 16 + 4 + 4;
+    if (mm.gpu.empty()) {
+        GLuint buf = 0;
+        glGenBuffers(1, &buf);
+        mm.gpu.objects.push_back({GpuKind::BUFFER, buf});
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, mm.gpu.objects[0].id);
+    if (mm.gpu.version != mm.version()) {
+        std::vector<float> data(n * FLOATS);
+        for (size_t i = 0; i < n; ++i) {
+            float* d = &data[i * FLOATS];
+            std::memcpy(d, &mm.instance_transform(i)[0][0], 16 * sizeof(float));
+            glm::vec4 c = mm.use_colors ? mm.instance_color(i) : glm::vec4(1.f);
+            glm::vec4 u = mm.use_custom_data ? mm.instance_custom_data(i) : glm::vec4(0.f);
+            std::memcpy(d + 16, &c[0], 4 * sizeof(float));
+            std::memcpy(d + 20, &u[0], 4 * sizeof(float));
+        }
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_DYNAMIC_DRAW);
+        mm.gpu.version = mm.version();
+        if (stats) stats->buffer_bytes += int64_t(data.size() * sizeof(float));
+    }
+    GLsizei stride = GLsizei(FLOATS * sizeof(float));
+    for (GLuint k = 0; k < 6; ++k) {
+        glEnableVertexAttribArray(6 + k);
+        glVertexAttribPointer(6 + k, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(size_t(k) * 16));
+        glVertexAttribDivisor(6 + k, 1);
+    }
+}
+
+void GlResources::unbind_instances() {
+    for (GLuint k = 0; k < 6; ++k) {
+        glVertexAttribDivisor(6 + k, 0);
+        glDisableVertexAttribArray(6 + k);
+    }
+}
+
+void GlResources::set_single_instance_attributes() {
+    glVertexAttrib4f(6, 1, 0, 0, 0);
+    glVertexAttrib4f(7, 0, 1, 0, 0);
+    glVertexAttrib4f(8, 0, 0, 1, 0);
+    glVertexAttrib4f(9, 0, 0, 0, 1);
+    glVertexAttrib4f(10, 1, 1, 1, 1);
+    glVertexAttrib4f(11, 0, 0, 0, 0);
+}
+
+uint32_t GlResources::texture(const Texture* t) {
+    if (!t) return white_;
+    if (t->source_viewport()) {
+        uint32_t id = viewport_texture ? viewport_texture(t->source_viewport()) : 0;
+        return id ? id : white_;
+    }
+    const Image& img = t->image();
+    if (img.empty()) return white_;
+    if (!t->gpu.empty() && t->gpu.version == t->version()) return t->gpu.objects[0].id;
+    bool fresh = t->gpu.empty();
+    if (fresh) {
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        t->gpu.objects.push_back({GpuKind::TEXTURE, id});
+    }
+    glBindTexture(GL_TEXTURE_2D, t->gpu.objects[0].id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (fresh) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width(), img.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     img.data().data());
+        if (stats) stats->texture_bytes += int64_t(img.data().size());
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, img.width(), img.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                        img.data().data());
+    }
+    GLint wrap = t->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    switch (t->filter) {
+    case TextureFilter::NEAREST:
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        break;
+    case TextureFilter::LINEAR:
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        break;
+    case TextureFilter::MIPMAPS:
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        break;
+    }
+    t->gpu.version = t->version();
+    return t->gpu.objects[0].id;
+}
+
+const GlShader* GlResources::program(const std::string& name, const char* vertex, const char* fragment) {
+    auto it = programs_.find(name);
+    if (it != programs_.end()) return it->second.get();
+    std::string head = "#version 330 core\n";
+    auto p = GlShader::build(name, head + vertex, head + fragment);
+    return (programs_[name] = std::move(p)).get();
+}
+
+const GlShader* GlResources::scene_program(const Material& m, bool instanced, bool shadow_pass) {
+    std::string defines;
+    auto def = [&](const char* d) { defines += std::string("#define ") + d + "\n"; };
+    int billboard = m.billboard == BillboardMode::ENABLED ? 1 : m.billboard == BillboardMode::FIXED_Y ? 2 : 0;
+    defines += str_format("#define BILLBOARD %d\n", billboard);
+    if (instanced) def("INSTANCED");
+    if (shadow_pass) def("SHADOW_PASS");
+    if (m.unshaded) def("UNSHADED");
+    if (m.fog) def("FOG");
+    if (m.blend == BlendMode::ADDITIVE) def("ADDITIVE");
+    std::string user;
+    if (auto* sm = dynamic_cast<const StandardMaterial*>(&m)) {
+        if (sm->albedo_texture) def("ALBEDO_TEX");
+        if (sm->emission_enabled && sm->emission_texture) def("EMISSION_TEX");
+        if (sm->vertex_color_as_albedo) def("VERTEX_COLOR");
+        if (sm->distance_fade_max_m > sm->distance_fade_min_m) def("DISTANCE_FADE");
+        if (sm->alpha_scissor > 0.f) def("ALPHA_SCISSOR");
+    } else if (auto* cm = dynamic_cast<const ShaderMaterial*>(&m)) {
+        def("CUSTOM");
+        if (cm->has_vertex_stage()) def("HAS_VERTEX_STAGE");
+        user = cm->code();
+        defines += str_format("// code %zx\n", std::hash<std::string>{}(user));
+    }
+    auto it = programs_.find(defines);
+    if (it != programs_.end()) return it->second.get();
+
+    auto assemble = [&](const char* body, const char* stage) {
+        std::string src = std::string("#version 330 core\n") + defines + "#define " + stage + "\n" +
+                          glsl::SCENE_STRUCTS + body;
+        size_t at = src.find("USER_CODE");
+        if (at != std::string::npos) src.replace(at, 9, user);
+        return src;
+    };
+    std::string label = m.name.empty() ? std::string("material") : m.name;
+    auto p = GlShader::build(label, assemble(glsl::SCENE_VERTEX, "VERTEX_STAGE"),
+                             assemble(glsl::SCENE_FRAGMENT, "FRAGMENT_STAGE"));
+    return (programs_[defines] = std::move(p)).get();
+}
+
+} // namespace kv

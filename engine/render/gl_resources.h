@@ -1,0 +1,58 @@
+#pragma once
+// GPU copies of meshes, textures and instance data, made on first use and refreshed when
+// the resource changes, and the cache of scene programs. GL backend only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/render/gl_shader.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/multi_mesh.h"
+#include "engine/render/render_stats.h"
+#include "engine/render/texture.h"
+
+namespace kv {
+
+struct SceneProgramKey {
+    bool instanced = false;
+    bool shadow_pass = false;
+};
+
+class GlResources {
+public:
+    GlResources();
+    ~GlResources();
+
+    // Deletes the objects of resources that died since the last call.
+    void collect_garbage();
+
+    // Binds the surface's vertex array (uploading it first when needed); false when it has nothing to draw.
+    bool bind_surface(const Surface& s);
+    // Sets the per-instance attribute arrays from the multimesh's buffer (uploading it when needed).
+    void bind_instances(const MultiMesh& mm);
+    void unbind_instances();
+    // Constant per-instance attributes for single draws: identity, white, zero.
+    void set_single_instance_attributes();
+
+    // The texture's GL name; a white texture for null; `viewport_texture` resolves views.
+    uint32_t texture(const Texture* t);
+    uint32_t white_texture() const { return white_; }
+    std::function<uint32_t(const Viewport*)> viewport_texture;
+
+    // The program for a material in this pass, or null when it does not build (logged once).
+    const GlShader* scene_program(const Material& m, bool instanced, bool shadow_pass);
+    const GlShader* program(const std::string& name, const char* vertex, const char* fragment);
+
+    RenderStats* stats = nullptr;
+
+private:
+    uint32_t white_ = 0;
+    uint32_t vertex_array_ = 0; // for fullscreen draws
+    std::unordered_map<std::string, std::unique_ptr<GlShader>> programs_;
+};
+
+} // namespace kv

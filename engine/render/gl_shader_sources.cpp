@@ -1,0 +1,538 @@
+#include "engine/render/gl_shader_sources.h"
+
+namespace kv::glsl {
+
+// The scene programs are built from these with a header of #defines:
+// INSTANCED, BILLBOARD (0, 1 facing, 2 about y), UNSHADED, VERTEX_COLOR, ALBEDO_TEX,
+// EMISSION_TEX, FOG, DISTANCE_FADE, ALPHA_SCISSOR, ADDITIVE, SHADOW_PASS,
+// CUSTOM and HAS_VERTEX_STAGE (custom code pasted at USER_CODE).
+
+const char* const SCENE_STRUCTS = R"(
+struct VertexData {
+    vec3 position;
+    vec3 normal;
+    vec2 uv;
+    vec2 uv2;
+    vec4 color;
+    vec4 custom;
+    vec4 instance_color;
+};
+struct FragmentData {
+    vec3 world_position;
+    vec3 local_position;
+    vec3 normal;
+    vec3 view_dir;
+    vec2 uv;
+    vec2 uv2;
+    vec4 color;
+    vec4 custom;
+    vec4 instance_color;
+    bool front_facing;
+};
+
+struct SurfaceData {
+    vec3 albedo;
+    float alpha;
+    vec3 emission;
+    float roughness;
+    float metallic;
+    float specular;
+    vec3 normal;
+};
+
+)";
+
+const char* const SCENE_VERTEX = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_color;
+layout(location = 4) in vec2 a_uv2;
+layout(location = 6) in vec4 a_model0;
+layout(location = 7) in vec4 a_model1;
+layout(location = 8) in vec4 a_model2;
+layout(location = 9) in vec4 a_model3;
+layout(location = 10) in vec4 a_instance_color;
+layout(location = 11) in vec4 a_instance_custom;
+
+uniform mat4 u_model;
+uniform mat4 u_view;
+uniform mat4 u_projection;
+uniform vec3 u_camera_position;
+uniform float u_time;
+
+out vec3 v_world;
+out vec3 v_normal;
+out vec3 v_local;
+out vec2 v_uv;
+out vec2 v_uv2;
+out vec4 v_color;
+out vec4 v_custom;
+out vec4 v_instance_color;
+
+#ifdef CUSTOM
+USER_CODE
+#endif
+
+void main() {
+    VertexData v;
+    v.position = a_position;
+    v.normal = a_normal;
+    v.uv = a_uv;
+    v.uv2 = a_uv2;
+    v.color = a_color;
+    v.custom = a_instance_custom;
+    v.instance_color = a_instance_color;
+    v_local = a_position;
+#ifdef HAS_VERTEX_STAGE
+    vertex_stage(v);
+#endif
+    mat4 model = u_model * mat4(a_model0, a_model1, a_model2, a_model3);
+    vec3 world;
+    vec3 nrm;
+#if BILLBOARD == 1
+    vec3 centre = model[3].xyz;
+    vec3 scale = vec3(length(model[0].xyz), length(model[1].xyz), length(model[2].xyz));
+    vec3 right = vec3(u_view[0][0], u_view[1][0], u_view[2][0]);
+    vec3 up = vec3(u_view[0][1], u_view[1][1], u_view[2][1]);
+    vec3 back = vec3(u_view[0][2], u_view[1][2], u_view[2][2]);
+    world = centre + right * v.position.x * scale.x + up * v.position.y * scale.y + back * v.position.z * scale.z;
+    nrm = back;
+#elif BILLBOARD == 2
+    vec3 centre = model[3].xyz;
+    vec3 scale = vec3(length(model[0].xyz), length(model[1].xyz), length(model[2].xyz));
+    vec3 to_cam = u_camera_position - centre;
+    to_cam.y = 0.0;
+    vec3 fwd = length(to_cam) > 1e-5 ? normalize(to_cam) : vec3(0.0, 0.0, 1.0);
+    vec3 right = normalize(cross(vec3(0.0, 1.0, 0.0), fwd));
+    world = centre + right * v.position.x * scale.x + vec3(0.0, 1.0, 0.0) * v.position.y * scale.y + fwd * v.position.z * scale.z;
+    nrm = fwd;
+#else
+    world = (model * vec4(v.position, 1.0)).xyz;
+    nrm = normalize(transpose(inverse(mat3(model))) * v.normal);
+#endif
+    v_world = world;
+    v_normal = nrm;
+    v_uv = v.uv;
+    v_uv2 = v.uv2;
+    v_color = v.color;
+    v_custom = v.custom;
+    v_instance_color = v.instance_color;
+    gl_Position = u_projection * u_view * vec4(world, 1.0);
+}
+)";
+
+const char* const SCENE_FRAGMENT = R"(
+in vec3 v_world;
+in vec3 v_normal;
+in vec3 v_local;
+in vec2 v_uv;
+in vec2 v_uv2;
+in vec4 v_color;
+in vec4 v_custom;
+in vec4 v_instance_color;
+out vec4 o_color;
+
+uniform vec3 u_camera_position;
+uniform float u_time;
+uniform mat4 u_view;
+uniform mat4 u_projection;
+uniform mat4 u_model;
+
+uniform vec4 u_albedo;
+uniform sampler2D u_albedo_tex;
+uniform int u_albedo_srgb;
+uniform vec2 u_uv_scale;
+uniform float u_roughness;
+uniform float u_metallic;
+uniform float u_specular;
+uniform vec3 u_emission;
+uniform sampler2D u_emission_tex;
+uniform int u_emission_srgb;
+uniform int u_use_instance_color;
+uniform vec2 u_distance_fade;
+uniform float u_alpha_scissor;
+uniform int u_receive_shadows;
+
+uniform vec3 u_ambient;
+uniform int u_dir_count;
+uniform vec3 u_dir_direction[2];
+uniform vec3 u_dir_color[2];
+uniform float u_dir_specular[2];
+uniform int u_light_count;
+uniform vec4 u_light_position[8];  // xyz, range
+uniform vec4 u_light_color[8];     // rgb x energy, specular
+uniform vec4 u_light_direction[8]; // xyz, cosine of the cone (-2: omni)
+uniform vec2 u_light_attenuation[8];
+
+uniform sampler2DShadow u_shadow_map;
+uniform int u_shadow_enabled;
+uniform mat4 u_shadow_matrix;
+uniform float u_shadow_texel;
+uniform float u_shadow_normal_bias;
+
+uniform vec3 u_fog_color;
+uniform float u_fog_density;
+uniform float u_fog_sun_scatter;
+uniform vec3 u_sun_direction;
+uniform vec3 u_sun_color;
+
+#ifdef CUSTOM
+USER_CODE
+#endif
+
+vec3 srgb_to_linear(vec3 c) {
+    return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
+}
+
+float shadow_factor(vec3 world, vec3 n) {
+    vec4 p = u_shadow_matrix * vec4(world + n * u_shadow_normal_bias, 1.0);
+    vec3 c = p.xyz / p.w * 0.5 + 0.5;
+    if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
+    float s = 0.0;
+    float t = u_shadow_texel;
+    s += texture(u_shadow_map, vec3(c.xy + vec2(-t, -t) * 0.5, c.z));
+    s += texture(u_shadow_map, vec3(c.xy + vec2(t, -t) * 0.5, c.z));
+    s += texture(u_shadow_map, vec3(c.xy + vec2(-t, t) * 0.5, c.z));
+    s += texture(u_shadow_map, vec3(c.xy + vec2(t, t) * 0.5, c.z));
+    return s * 0.25;
+}
+
+vec3 light_contribution(vec3 n, vec3 v, vec3 l, vec3 radiance, float spec_scale, vec3 diffuse, vec3 f0, float rough) {
+    float ndl = max(dot(n, l), 0.0);
+    if (ndl <= 0.0) return vec3(0.0);
+    vec3 h = normalize(l + v);
+    float shininess = exp2(11.0 * (1.0 - rough) + 1.0);
+    float spec = pow(max(dot(n, h), 0.0), shininess) * (shininess + 8.0) / 25.1327;
+    return (diffuse + f0 * spec * spec_scale) * radiance * ndl;
+}
+
+void main() {
+#ifdef SHADOW_PASS
+#ifdef ALPHA_SCISSOR
+    float a = u_albedo.a;
+#ifdef ALBEDO_TEX
+    a *= texture(u_albedo_tex, v_uv * u_uv_scale).a;
+#endif
+    if (a < u_alpha_scissor) discard;
+#endif
+    o_color = vec4(1.0);
+#else
+    FragmentData f;
+    f.world_position = v_world;
+    f.local_position = v_local;
+    f.normal = normalize(gl_FrontFacing ? v_normal : -v_normal);
+    f.view_dir = normalize(u_camera_position - v_world);
+    f.uv = v_uv;
+    f.uv2 = v_uv2;
+    f.color = v_color;
+    f.custom = v_custom;
+    f.instance_color = v_instance_color;
+    f.front_facing = gl_FrontFacing;
+
+    SurfaceData s;
+    s.albedo = u_albedo.rgb;
+    s.alpha = u_albedo.a;
+    s.emission = u_emission;
+    s.roughness = u_roughness;
+    s.metallic = u_metallic;
+    s.specular = u_specular;
+    s.normal = f.normal;
+#ifdef CUSTOM
+    s.albedo = vec3(1.0);
+    s.alpha = 1.0;
+    s.emission = vec3(0.0);
+    fragment_stage(s, f);
+#else
+#ifdef ALBEDO_TEX
+    vec4 t = texture(u_albedo_tex, v_uv * u_uv_scale);
+    if (u_albedo_srgb == 1) t.rgb = srgb_to_linear(t.rgb);
+    s.albedo *= t.rgb;
+    s.alpha *= t.a;
+#endif
+#ifdef VERTEX_COLOR
+    s.albedo *= v_color.rgb;
+    s.alpha *= v_color.a;
+#endif
+    if (u_use_instance_color == 1) {
+        s.albedo *= v_instance_color.rgb;
+        s.alpha *= v_instance_color.a;
+    }
+#ifdef EMISSION_TEX
+    vec3 e = texture(u_emission_tex, v_uv * u_uv_scale).rgb;
+    if (u_emission_srgb == 1) e = srgb_to_linear(e);
+    s.emission *= e;
+#endif
+#endif
+    float dist = length(u_camera_position - v_world);
+#ifdef DISTANCE_FADE
+    s.alpha *= smoothstep(u_distance_fade.x, u_distance_fade.y, dist);
+#endif
+#ifdef ALPHA_SCISSOR
+    if (s.alpha < u_alpha_scissor) discard;
+    s.alpha = 1.0;
+#endif
+
+    vec3 colour;
+#ifdef UNSHADED
+    colour = s.albedo + s.emission;
+#else
+    vec3 n = normalize(s.normal);
+    vec3 v = f.view_dir;
+    vec3 diffuse = s.albedo * (1.0 - s.metallic);
+    vec3 f0 = mix(vec3(0.08 * s.specular), s.albedo, s.metallic);
+    float rough = clamp(s.roughness, 0.02, 1.0);
+    colour = u_ambient * s.albedo;
+    for (int i = 0; i < u_dir_count; ++i) {
+        vec3 radiance = u_dir_color[i];
+        if (i == 0 && u_shadow_enabled == 1 && u_receive_shadows == 1) radiance *= shadow_factor(v_world, n);
+        colour += light_contribution(n, v, -u_dir_direction[i], radiance, u_dir_specular[i], diffuse, f0, rough);
+    }
+    for (int i = 0; i < u_light_count; ++i) {
+        vec3 d = u_light_position[i].xyz - v_world;
+        float range = u_light_position[i].w;
+        float len = length(d);
+        if (len >= range) continue;
+        vec3 l = d / max(len, 1e-4);
+        float att = pow(max(1.0 - len / range, 0.0), u_light_attenuation[i].x);
+        if (u_light_direction[i].w > -1.5) {
+            float c = dot(-l, u_light_direction[i].xyz);
+            float cut = u_light_direction[i].w;
+            if (c <= cut) continue;
+            att *= pow(clamp((c - cut) / max(1.0 - cut, 1e-4), 0.0, 1.0), u_light_attenuation[i].y);
+        }
+        colour += light_contribution(n, v, l, u_light_color[i].rgb * att, u_light_color[i].w, diffuse, f0, rough);
+    }
+    colour += s.emission;
+#endif
+
+#ifdef FOG
+    float fog = 1.0 - exp(-u_fog_density * dist);
+#ifdef ADDITIVE
+    colour *= 1.0 - fog;
+#else
+    vec3 fog_colour = u_fog_color;
+    if (u_fog_sun_scatter > 0.0) {
+        float toward = max(dot(-f.view_dir, -u_sun_direction), 0.0);
+        fog_colour += u_sun_color * u_fog_sun_scatter * pow(toward, 8.0);
+    }
+    colour = mix(colour, fog_colour, fog);
+#endif
+#endif
+    o_color = vec4(colour, clamp(s.alpha, 0.0, 1.0));
+#endif
+}
+)";
+
+const char* const FULLSCREEN_VERTEX = R"(
+out vec2 v_uv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    v_uv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
+}
+)";
+
+const char* const SKY_FRAGMENT = R"(
+in vec2 v_uv;
+out vec4 o_color;
+uniform mat4 u_inverse_view_projection;
+uniform vec3 u_sky_top;
+uniform vec3 u_sky_horizon;
+uniform float u_sky_curve;
+uniform vec3 u_ground_horizon;
+uniform vec3 u_ground_bottom;
+uniform float u_ground_curve;
+uniform float u_sky_energy;
+uniform float u_ground_energy;
+uniform int u_sun_count;
+uniform vec3 u_sun_direction[2];
+uniform vec3 u_sun_color[2];
+uniform float u_sun_angle_max;
+uniform float u_sun_curve;
+uniform int u_fog_enabled;
+uniform vec3 u_fog_color;
+uniform float u_fog_sky_affect;
+void main() {
+    vec4 far = u_inverse_view_projection * vec4(v_uv * 2.0 - 1.0, 1.0, 1.0);
+    vec3 dir = normalize(far.xyz / far.w);
+    float el = asin(clamp(dir.y, -1.0, 1.0)) / 1.5707963;
+    vec3 c;
+    if (el >= 0.0) {
+        float k = 1.0 - pow(1.0 - el, 1.0 / max(u_sky_curve, 1e-3));
+        c = mix(u_sky_horizon, u_sky_top, clamp(k, 0.0, 1.0)) * u_sky_energy;
+    } else {
+        float k = 1.0 - pow(1.0 + el, 1.0 / max(u_ground_curve, 1e-3));
+        c = mix(u_ground_horizon, u_ground_bottom, clamp(k, 0.0, 1.0)) * u_ground_energy;
+    }
+    for (int i = 0; i < u_sun_count; ++i) {
+        float angle = acos(clamp(dot(dir, -u_sun_direction[i]), -1.0, 1.0));
+        float edge = max(u_sun_angle_max, 1e-3);
+        // A small bright disc with a halo that fades out at the edge angle.
+        if (angle < 0.0087) c += u_sun_color[i] * 4.0;
+        if (angle < edge) c += u_sun_color[i] * 0.5 * pow(1.0 - angle / edge, 1.0 / max(u_sun_curve, 1e-3));
+    }
+    if (u_fog_enabled == 1) c = mix(c, u_fog_color, clamp(u_fog_sky_affect, 0.0, 1.0));
+    o_color = vec4(c, 1.0);
+}
+)";
+
+const char* const GLOW_EXTRACT_FRAGMENT = R"(
+in vec2 v_uv;
+out vec4 o_color;
+uniform sampler2D u_source;
+uniform float u_threshold;
+uniform float u_bloom;
+uniform float u_strength;
+void main() {
+    vec3 c = texture(u_source, v_uv).rgb;
+    vec3 bright = max(c - vec3(u_threshold), vec3(0.0)) + c * u_bloom;
+    o_color = vec4(bright * u_strength, 1.0);
+}
+)";
+
+const char* const BLUR_FRAGMENT = R"(
+in vec2 v_uv;
+out vec4 o_color;
+uniform sampler2D u_source;
+uniform vec2 u_step;
+void main() {
+    vec3 c = texture(u_source, v_uv).rgb * 0.2270270;
+    c += texture(u_source, v_uv + u_step * 1.3846153).rgb * 0.3162162;
+    c += texture(u_source, v_uv - u_step * 1.3846153).rgb * 0.3162162;
+    c += texture(u_source, v_uv + u_step * 3.2307692).rgb * 0.0702702;
+    c += texture(u_source, v_uv - u_step * 3.2307692).rgb * 0.0702702;
+    o_color = vec4(c, 1.0);
+}
+)";
+
+const char* const POST_FRAGMENT = R"(
+in vec2 v_uv;
+out vec4 o_color;
+uniform sampler2D u_hdr;
+uniform sampler2D u_glow0;
+uniform sampler2D u_glow1;
+uniform sampler2D u_glow2;
+uniform int u_glow_enabled;
+uniform int u_glow_blend; // 0 additive, 1 soft light, 2 screen
+uniform float u_glow_intensity;
+uniform int u_tonemap;    // 0 linear, 1 filmic, 2 aces
+uniform float u_exposure;
+uniform float u_white;
+uniform int u_adjust;
+uniform float u_brightness;
+uniform float u_contrast;
+uniform float u_saturation;
+
+vec3 filmic_curve(vec3 x) {
+    const float A = 0.22, B = 0.30, C = 0.10, D = 0.20, E = 0.01, F = 0.30;
+    return ((x * (A * x + C * B) + D * E) / (x * (A * x + B) + D * F)) - E / F;
+}
+vec3 aces_curve(vec3 x) {
+    return clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 100.0);
+}
+vec3 linear_to_srgb(vec3 c) {
+    c = clamp(c, 0.0, 1.0);
+    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+}
+vec3 tonemap(vec3 c) {
+    c *= u_exposure;
+    if (u_tonemap == 1) return filmic_curve(c) / filmic_curve(vec3(max(u_white, 1e-3)));
+    if (u_tonemap == 2) return aces_curve(c) / aces_curve(vec3(max(u_white, 1e-3)));
+    return c;
+}
+void main() {
+    vec3 c = texture(u_hdr, v_uv).rgb;
+    vec3 g = vec3(0.0);
+    if (u_glow_enabled == 1) {
+        g = (texture(u_glow0, v_uv).rgb + texture(u_glow1, v_uv).rgb + texture(u_glow2, v_uv).rgb) * u_glow_intensity;
+        if (u_glow_blend == 0) c += g;
+    }
+    c = clamp(tonemap(c), 0.0, 1.0);
+    if (u_glow_enabled == 1 && u_glow_blend != 0) {
+        g = clamp(tonemap(g), 0.0, 1.0);
+        if (u_glow_blend == 1) {
+            vec3 lo = 2.0 * c * g + c * c * (1.0 - 2.0 * g);
+            vec3 hi = sqrt(c) * (2.0 * g - 1.0) + 2.0 * c * (1.0 - g);
+            c = mix(lo, hi, step(vec3(0.5), g));
+        } else {
+            c = 1.0 - (1.0 - c) * (1.0 - g);
+        }
+    }
+    vec3 srgb = linear_to_srgb(c);
+    if (u_adjust == 1) {
+        srgb *= u_brightness;
+        srgb = mix(vec3(0.5), srgb, u_contrast);
+        float luma = dot(srgb, vec3(0.2126, 0.7152, 0.0722));
+        srgb = mix(vec3(luma), srgb, u_saturation);
+    }
+    o_color = vec4(clamp(srgb, 0.0, 1.0), 1.0);
+}
+)";
+
+const char* const CANVAS_VERTEX = R"(
+layout(location = 0) in vec2 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in vec2 a_local;
+layout(location = 4) in vec2 a_half;
+layout(location = 5) in vec4 a_radii;
+layout(location = 6) in float a_mode;
+uniform vec2 u_target_size;
+uniform float u_flip;
+out vec2 v_uv;
+out vec4 v_color;
+out vec2 v_local;
+out vec2 v_half;
+out vec4 v_radii;
+flat out int v_mode;
+void main() {
+    vec2 ndc = a_position / u_target_size * 2.0 - 1.0;
+    ndc.y *= -u_flip;
+    v_uv = a_uv;
+    v_color = a_color;
+    v_local = a_local;
+    v_half = a_half;
+    v_radii = a_radii;
+    v_mode = int(a_mode + 0.5);
+    gl_Position = vec4(ndc, 0.0, 1.0);
+}
+)";
+
+const char* const CANVAS_FRAGMENT = R"(
+in vec2 v_uv;
+in vec4 v_color;
+in vec2 v_local;
+in vec2 v_half;
+in vec4 v_radii;
+flat in int v_mode;
+out vec4 o_color;
+uniform sampler2D u_texture;
+float rounded_box(vec2 p, vec2 b, vec4 r) {
+    float rr = p.x < 0.0 ? (p.y < 0.0 ? r.x : r.w) : (p.y < 0.0 ? r.y : r.z);
+    vec2 q = abs(p) - b + rr;
+    return min(max(q.x, q.y), 0.0) + length(max(q, 0.0)) - rr;
+}
+void main() {
+    vec4 c = v_color;
+    if (v_mode == 0) {
+        c *= texture(u_texture, v_uv);
+    } else if (v_mode == 1 || v_mode == 3 || v_mode == 4) {
+        float d = rounded_box(v_local, v_half, v_radii);
+        float fw = max(length(vec2(dFdx(d), dFdy(d))), 1e-4);
+        float a = v_mode == 3 ? step(d, 0.0) : clamp(0.5 - d / fw, 0.0, 1.0);
+        if (v_mode == 4) {
+            float w = v_uv.x;
+            float inner = rounded_box(v_local, max(v_half - vec2(w), vec2(0.0)), max(v_radii - vec4(w), vec4(0.0)));
+            a *= clamp(0.5 + inner / fw, 0.0, 1.0);
+        }
+        c.a *= a;
+    } else if (v_mode == 2) {
+        float fw = max(fwidth(v_local.y), 1e-4);
+        c.a *= clamp((v_half.y - abs(v_local.y)) / fw + 0.5, 0.0, 1.0);
+    }
+    o_color = c;
+}
+)";
+
+} // namespace kv::glsl

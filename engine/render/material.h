@@ -1,0 +1,48 @@
+#pragma once
+// Materials: the render state shared by every kind (blending, culling, depth, fog, shadows,
+// billboarding), then StandardMaterial (standard_material.h) and ShaderMaterial (shader_material.h).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kv {
+
+enum class BlendMode { OPAQUE, ALPHA, ADDITIVE, MULTIPLY };
+enum class CullMode { BACK, FRONT, DISABLED };
+// DISABLED: as modelled. ENABLED: the quad faces the camera. FIXED_Y: turns about y only.
+// ENABLED and FIXED_Y keep the object's (or instance's) scale.
+enum class BillboardMode { DISABLED, ENABLED, FIXED_Y };
+
+class Material {
+public:
+    virtual ~Material() = default;
+    virtual std::shared_ptr<Material> duplicate() const = 0;
+
+    std::string name;
+    BlendMode blend = BlendMode::OPAQUE;
+    CullMode cull = CullMode::BACK;
+    BillboardMode billboard = BillboardMode::DISABLED;
+    bool depth_write = true;   // transparent materials never write depth
+    bool depth_test = true;
+    bool unshaded = false;     // no lighting: albedo (and emission) as is
+    bool fog = true;           // false: ignores fog
+    bool receive_shadows = true;
+    // Sorting among transparent draws: higher draws later.
+    int render_priority = 0;
+
+    bool is_transparent() const { return blend != BlendMode::OPAQUE; }
+    // Bumped by every change of a value the backend keeps on the GPU (shader variants).
+    uint64_t version() const { return version_; }
+    void touch() { ++version_; }
+
+protected:
+    Material() = default;
+    Material(const Material&) = default;
+    Material& operator=(const Material&) = default;
+
+private:
+    uint64_t version_ = 0;
+};
+
+} // namespace kv

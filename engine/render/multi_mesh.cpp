@@ -1,0 +1,49 @@
+#include "engine/render/multi_mesh.h"
+
+namespace kv {
+
+void MultiMesh::set_instance_count(size_t count) {
+    transforms_.resize(count, glm::mat4(1.f));
+    colors_.resize(count, glm::vec4(1.f));
+    custom_.resize(count, glm::vec4(0.f));
+    ++version_;
+}
+
+size_t MultiMesh::drawn_count() const {
+    if (visible_instance_count < 0) return transforms_.size();
+    return std::min(transforms_.size(), size_t(visible_instance_count));
+}
+
+void MultiMesh::set_instance_transform(size_t i, const glm::mat4& t) {
+    if (i >= transforms_.size()) return;
+    transforms_[i] = t;
+    ++version_;
+}
+
+void MultiMesh::set_instance_color(size_t i, const glm::vec4& c) {
+    if (i >= colors_.size()) return;
+    colors_[i] = c;
+    ++version_;
+}
+
+void MultiMesh::set_instance_custom_data(size_t i, const glm::vec4& c) {
+    if (i >= custom_.size()) return;
+    custom_[i] = c;
+    ++version_;
+}
+
+Aabb MultiMesh::aabb() const {
+    uint64_t mv = mesh ? mesh->version() : 0;
+    if (aabb_version_ == version_ && aabb_mesh_version_ == mv && aabb_drawn_ == drawn_count()) return aabb_;
+    aabb_ = Aabb{};
+    if (mesh) {
+        Aabb local = mesh->aabb();
+        for (size_t i = 0; i < drawn_count(); ++i) aabb_.merge(local.transformed(transforms_[i]));
+    }
+    aabb_version_ = version_;
+    aabb_mesh_version_ = mv;
+    aabb_drawn_ = drawn_count();
+    return aabb_;
+}
+
+} // namespace kv

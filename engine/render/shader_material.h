@@ -1,0 +1,60 @@
+#pragma once
+// A material with its own GLSL (version 330) code and named parameters.
+//
+// The code declares its parameters as uniforms and defines, optionally,
+//   void vertex_stage(inout VertexData v)
+// and, required,
+//   void fragment_stage(inout SurfaceData s, FragmentData f)
+// VertexData:  position, normal (model space), uv, uv2, color, custom (per-instance data),
+//              instance_color.
+// FragmentData: world_position, local_position (model space, before vertex_stage), normal
+//              (world, unit), view_dir (unit, toward the viewer), uv, uv2, color, custom,
+//              instance_color, front_facing.
+// SurfaceData: albedo (rgb), alpha, emission (rgb, added), roughness, metallic, specular,
+//              normal (world).
+// Also available: uniform float u_time (the renderer's global time in seconds),
+// u_view, u_projection, u_model, u_camera_position, and sampler2D parameters.
+// The code is compiled into both stages, with VERTEX_STAGE or FRAGMENT_STAGE defined:
+// keep derivatives (dFdx, fwidth) inside #ifdef FRAGMENT_STAGE.
+// The render state (blend, cull, depth, unshaded, fog) comes from Material.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/render/material.h"
+#include "engine/render/texture.h"
+
+namespace kv {
+
+using ShaderParam = std::variant<float, int, glm::vec2, glm::vec3, glm::vec4, glm::mat4, std::vector<glm::vec4>,
+                                 std::vector<float>, std::shared_ptr<Texture>>;
+
+class ShaderMaterial : public Material {
+public:
+    ShaderMaterial() = default;
+    explicit ShaderMaterial(std::string code) : code_(std::move(code)) {}
+    std::shared_ptr<Material> duplicate() const override { return std::make_shared<ShaderMaterial>(*this); }
+
+    const std::string& code() const { return code_; }
+    void set_code(std::string code) {
+        code_ = std::move(code);
+        touch();
+    }
+    bool has_vertex_stage() const;
+
+    void set_param(const std::string& name, ShaderParam value) { params_[name] = std::move(value); }
+    const ShaderParam* param(const std::string& name) const;
+    float param_float(const std::string& name, float fallback = 0.f) const;
+    const std::map<std::string, ShaderParam>& params() const { return params_; }
+
+private:
+    std::string code_;
+    std::map<std::string, ShaderParam> params_;
+};
+
+} // namespace kv

@@ -1,0 +1,59 @@
+#pragma once
+// A texture for materials and the 2D canvas: either a picture held in memory (uploaded on
+// first use) or the colour target of an offscreen Viewport.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/render/gpu_handle.h"
+#include "engine/render/image.h"
+
+namespace kv {
+
+class Viewport;
+
+enum class TextureFilter { NEAREST, LINEAR, MIPMAPS };
+
+class Texture {
+public:
+    Texture() = default;
+    explicit Texture(Image image) : image_(std::move(image)) {}
+    static std::shared_ptr<Texture> from_image(Image image, TextureFilter filter = TextureFilter::MIPMAPS,
+                                               bool repeat = true);
+    // nullptr with a logged error when the file cannot be read.
+    static std::shared_ptr<Texture> load(const std::string& path);
+
+    std::string name;
+    TextureFilter filter = TextureFilter::MIPMAPS;
+    bool repeat = true;
+    // Colour data in sRGB (pictures) rather than linear values (masks, gradients, data).
+    bool srgb = true;
+
+    const Image& image() const { return image_; }
+    void set_image(Image image);
+    // Changed pixels of a region (the glyph atlas grows this way).
+    Image& edit_image() {
+        ++version_;
+        return image_;
+    }
+    uint64_t version() const { return version_; }
+    int width() const;
+    int height() const;
+
+    // Set for the texture of an offscreen view: its pixels come from rendering.
+    Viewport* source_viewport() const { return viewport_; }
+
+    // Backend state (never touched headless).
+    mutable GpuHandle gpu;
+
+private:
+    friend class Viewport;
+    Image image_;
+    uint64_t version_ = 0;
+    Viewport* viewport_ = nullptr;
+    int target_width_ = 0;
+    int target_height_ = 0;
+};
+
+} // namespace kv

@@ -1,0 +1,63 @@
+#include "engine/render/viewport.h"
+
+#include <algorithm>
+
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+
+namespace kv {
+
+Viewport::Viewport(std::string name, glm::ivec2 size) : Node(std::move(name)), texture_(std::make_shared<Texture>()) {
+    texture_->viewport_ = this;
+    texture_->repeat = false;
+    texture_->filter = TextureFilter::LINEAR;
+    texture_->name = this->name();
+    set_size(size);
+}
+
+Viewport::~Viewport() { texture_->viewport_ = nullptr; }
+
+void Viewport::set_size(glm::ivec2 size) {
+    size_ = glm::clamp(size, glm::ivec2(1), glm::ivec2(8192));
+    texture_->target_width_ = size_.x;
+    texture_->target_height_ = size_.y;
+    pending_once_ = true;
+}
+
+bool Viewport::needs_render() const {
+    switch (update_mode) {
+    case ViewportUpdate::DISABLED:
+        return false;
+    case ViewportUpdate::ONCE:
+        return pending_once_;
+    case ViewportUpdate::ALWAYS:
+        return true;
+    }
+    return false;
+}
+
+void Viewport::mark_rendered() {
+    pending_once_ = false;
+    ++render_count_;
+}
+
+std::function<Image(const Viewport&)>& Viewport::read_back_hook() {
+    static std::function<Image(const Viewport&)> hook;
+    return hook;
+}
+
+Image Viewport::get_image() const {
+    if (render_count_ == 0 || !read_back_hook()) return Image();
+    return read_back_hook()(*this);
+}
+
+bool Viewport::save_png(const std::string& path) const {
+    Image img = get_image();
+    if (img.empty()) {
+        log_error(str_format("Viewport: %s has no picture to save", name().c_str()));
+        return false;
+    }
+    return img.save_png(path);
+}
+
+} // namespace kv

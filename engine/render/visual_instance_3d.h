@@ -1,0 +1,36 @@
+#pragma once
+// What every drawable 3D node shares: shadow casting, draw distance, culling margin,
+// and a material for the whole node.
+
+#include <memory>
+
+#include "engine/render/aabb.h"
+#include "engine/render/material.h"
+#include "engine/scene/node_3d.h"
+
+namespace kv {
+
+// OFF: never in the shadow map. ON: drawn and in the shadow map.
+// SHADOWS_ONLY: only in the shadow map, never seen.
+enum class ShadowCasting { OFF, ON, SHADOWS_ONLY };
+
+class VisualInstance3D : public Node3D {
+public:
+    explicit VisualInstance3D(std::string name) : Node3D(std::move(name)) {}
+
+    ShadowCasting cast_shadow = ShadowCasting::ON;
+    // Drawn only while the camera is nearer than end + margin to the node's bounds centre (0: no limit).
+    float visibility_range_end_m = 0.f;
+    float visibility_range_end_margin_m = 0.f;
+    // Grows the bounds used for frustum culling (for geometry that a shader moves).
+    float extra_cull_margin_m = 0.f;
+    // A material for every surface, over per-surface and mesh materials.
+    std::shared_ptr<Material> material_override;
+
+    // Bounds in the node's own space.
+    virtual Aabb local_aabb() const = 0;
+    // Inside the draw distance seen from `camera_position`.
+    bool within_visibility_range(const glm::vec3& camera_position) const;
+};
+
+} // namespace kv

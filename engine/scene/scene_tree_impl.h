@@ -1,0 +1,55 @@
+#pragma once
+// Private state of SceneTree, shared with Node (only node.cpp and scene_tree.cpp include this).
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/scene/scene_tree.h"
+#include "engine/scene/task.h"
+
+namespace kv {
+
+struct SceneTree::Impl {
+    // A node seen by an iteration; the token tells whether it still exists.
+    struct Entry {
+        Node* node = nullptr;
+        std::weak_ptr<void> token;
+    };
+    struct Wait {
+        Task::Handle handle;
+        std::shared_ptr<bool> alive;
+        uint64_t target = 0;      // frame or physics frame to resume in
+        double left = 0.0;        // seconds still to wait
+        bool real = false;        // real seconds
+        uint64_t start_frame = 0; // counting starts with the pass after this frame
+    };
+    struct TimerEntry {
+        std::shared_ptr<SceneTreeTimer> timer;
+        uint64_t start_frame = 0;
+    };
+
+    SceneTree* tree = nullptr;
+    bool order_dirty = true;
+    std::vector<Entry> process_list, physics_list, input_list; // sorted, see rebuild_order()
+    std::map<std::string, std::vector<Node*>, std::less<>> groups;
+    std::vector<std::function<void()>> deferred;
+    std::vector<Entry> free_queue;
+    std::vector<Wait> frame_waits, physics_waits, second_waits;
+    std::vector<TimerEntry> timers;
+    int max_physics_steps_per_frame = 8;
+
+    void rebuild_order();
+    void ensure_order() {
+        if (order_dirty) rebuild_order();
+    }
+    void group_add(const std::string& group, Node* node) { groups[group].push_back(node); }
+    void group_remove(const std::string& group, Node* node);
+    // Drops every reference the tree keeps to a node that leaves or dies.
+    void forget(Node* node);
+    bool usable(const Entry& e) const;
+};
+
+} // namespace kv

@@ -1,0 +1,105 @@
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/render/image.h"
+#include "engine/render/mesh.h"
+#include "engine/render/multi_mesh.h"
+
+namespace {
+
+struct BuilderCase {
+    const char* name;
+    std::function<std::shared_ptr<kv::Mesh>()> build;
+    size_t triangles;
+    glm::vec3 min, max;
+};
+
+class MeshBuilders : public ::testing::TestWithParam<BuilderCase> {};
+
+TEST_P(MeshBuilders, BoundsCountsAndOutwardFacingTriangles) {
+    const BuilderCase& c = GetParam();
+    auto mesh = c.build();
+    ASSERT_EQ(mesh->surface_count(), 1u);
+    const kv::Surface& s = mesh->surface(0);
+    EXPECT_TRUE(s.is_consistent());
+    EXPECT_EQ(s.normals.size(), s.positions.size());
+    EXPECT_EQ(s.uvs.size(), s.positions.size());
+    EXPECT_EQ(mesh->triangle_count(), c.triangles);
+    kv::Aabb box = mesh->aabb();
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(box.min[k], c.min[k], 1e-4f) << k;
+        EXPECT_NEAR(box.max[k], c.max[k], 1e-4f) << k;
+    }
+    // Counter-clockwise seen from outside: each face normal agrees with its vertex normals.
+    for (size_t t = 0; t + 2 < s.indices.size(); t += 3) {
+        glm::vec3 a = s.positions[s.indices[t]], b = s.positions[s.indices[t + 1]], d = s.positions[s.indices[t + 2]];
+        glm::vec3 n = glm::cross(b - a, d - a);
+        if (glm::length(n) < 1e-9f) continue;
+        glm::vec3 vn = s.normals[s.indices[t]] + s.normals[s.indices[t + 1]] + s.normals[s.indices[t + 2]];
+        EXPECT_GT(glm::dot(n, vn), 0.f) << c.name << " triangle " << t / 3;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, MeshBuilders,
+    ::testing::Values(
+        BuilderCase{"box", [] { return kv::Mesh::box({2, 4, 6}); }, 12, {-1, -2, -3}, {1, 2, 3}},
+        // open cylinder of the beacon column: 32 sides, one ring, no caps
+        BuilderCase{"open_cylinder", [] { return kv::Mesh::cylinder(6, 6, 50, 32, 1, false, false); }, 64,
+                    {-6, -25, -6}, {6, 25, 6}},
+        BuilderCase{"capped_cylinder", [] { return kv::Mesh::cylinder(6, 6, 0.02f, 40, 1); }, 160,
+                    {-6, -0.01f, -6}, {6, 0.01f, 6}},
+        BuilderCase{"cone", [] { return kv::Mesh::cylinder(0.2f, 0.27f, 1.2f, 8, 1, true, false); }, 24,
+                    {-0.27f, -0.6f, -0.27f}, {0.27f, 0.6f, 0.27f}},
+        BuilderCase{"plane", [] { return kv::Mesh::plane({17, 17}); }, 2, {-8.5f, 0, -8.5f}, {8.5f, 0, 8.5f}},
+        BuilderCase{"plane_cut", [] { return kv::Mesh::plane({4, 2}, 3, 1); }, 16, {-2, 0, -1}, {2, 0, 1}},
+        BuilderCase{"quad", [] { return kv::Mesh::quad({4.6f, 4.6f}); }, 2, {-2.3f, -2.3f, 0}, {2.3f, 2.3f, 0}},
+        BuilderCase{"sphere", [] { return kv::Mesh::sphere(0.15f, 0.3f, 8, 4); }, 48, {-0.15f, -0.15f, -0.15f},
+                    {0.15f, 0.15f, 0.15f}},
+        BuilderCase{"capsule", [] { return kv::Mesh::capsule(0.23f, 1.2f, 8, 2); }, 64, {-0.23f, -0.6f, -0.23f},
+                    {0.23f, 0.6f, 0.23f}},
+        BuilderCase{"torus", [] { return kv::Mesh::torus(5.45f, 6.f, 48, 8); }, 768, {-6, -0.275f, -6},
+                    {6, 0.275f, 6}}),
+    [](const ::testing::TestParamInfo<BuilderCase>& info) { return std::string(info.param.name); });
+
+TEST(MeshSurface, AppendOffsetsIndicesAndTransformsPositions) {
+    kv::Surface body = kv::Mesh::box_surface({1, 1, 1});
+    kv::Surface head = kv::Mesh::sphere_surface(0.5f, 1.f, 8, 4);
+    size_t body_vertices = body.positions.size();
+    body.append(head, glm::translate(glm::mat4(1.f), {0, 2, 0}));
+    EXPECT_TRUE(body.is_consistent());
+    EXPECT_EQ(body.positions.size(), body_vertices + head.positions.size());
+    EXPECT_NEAR(body.aabb().max.y, 2.5f, 1e-5f);
+    EXPECT_EQ(body.triangle_count(), 12u + head.triangle_count());
+}
+
+TEST(MultiMeshBounds, CoverEveryDrawnInstanceAndFollowChanges) {
+    kv::MultiMesh mm;
+    mm.mesh = kv::Mesh::box({1, 1, 1});
+    mm.set_instance_count(3);
+    mm.set_instance_transform(0, glm::translate(glm::mat4(1.f), {-10, 0, 0}));
+    mm.set_instance_transform(2, glm::translate(glm::mat4(1.f), {0, 0, 20}));
+    EXPECT_NEAR(mm.aabb().min.x, -10.5f, 1e-5f);
+    EXPECT_NEAR(mm.aabb().max.z, 20.5f, 1e-5f);
+    mm.visible_instance_count = 2;
+    EXPECT_NEAR(mm.aabb().max.z, 0.5f, 1e-5f);
+}
+
+TEST(RadialGradient, CentreEdgeAndCornersFollowTheStops) {
+    // The light-pool gradient: 0: 1.0, 0.2: 0.68, 0.55: 0.24, 1.0: 0.0.
+    std::vector<kv::GradientStop> stops = {{0.f, glm::vec4(1.f)},
+                                           {0.2f, glm::vec4(0.68f, 0.68f, 0.68f, 1.f)},
+                                           {0.55f, glm::vec4(0.24f, 0.24f, 0.24f, 1.f)},
+                                           {1.f, glm::vec4(0.f, 0.f, 0.f, 1.f)}};
+    kv::Image img = kv::make_radial_gradient(128, stops);
+    EXPECT_GE(img.pixel(64, 64).r, 250);
+    EXPECT_EQ(img.pixel(0, 0), glm::u8vec4(0, 0, 0, 255));  // corner beyond the last stop
+    EXPECT_LE(img.pixel(0, 64).r, 3);                        // middle of an edge: stop 1
+    EXPECT_NEAR(img.pixel(64 + 13, 64).r, 0.68 * 255, 6);  // 0.2 of the way
+    EXPECT_NEAR(kv::sample_gradient(stops, 0.375f).r, 0.46f, 1e-4f);
+}
+
+} // namespace

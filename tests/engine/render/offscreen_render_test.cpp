@@ -1,0 +1,210 @@
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/platform/gl_window.h"
+#include "engine/render/camera_3d.h"
+#include "engine/render/environment.h"
+#include "engine/render/font.h"
+#include "engine/render/gl_renderer.h"
+#include "engine/render/light_3d.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "engine/render/multi_mesh_instance_3d.h"
+#include "engine/render/standard_material.h"
+#include "engine/render/viewport.h"
+#include "engine/scene/node.h"
+
+namespace {
+
+std::string source_dir() {
+    const char* root = std::getenv("KORVANE_SOURCE_DIR");
+    return root ? root : ".";
+}
+
+std::shared_ptr<kv::StandardMaterial> lit(glm::vec3 srgb, float roughness = 0.8f) {
+    auto m = std::make_shared<kv::StandardMaterial>();
+    m->albedo = glm::vec4(kv::StandardMaterial::from_srgb(srgb), 1.f);
+    m->roughness = roughness;
+    return m;
+}
+
+class OffscreenRender : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        window_ = kv::GlWindow::create("render test", 64, 64, true).release();
+        if (window_) renderer_ = kv::GlRenderer::create().release();
+    }
+    static void TearDownTestSuite() {
+        delete renderer_;
+        delete window_;
+        renderer_ = nullptr;
+        window_ = nullptr;
+    }
+    void SetUp() override {
+        if (!renderer_) GTEST_SKIP() << "no GL 3.3 context (needs SDL_VIDEODRIVER=offscreen and Mesa)";
+    }
+    static kv::GlWindow* window_;
+    static kv::GlRenderer* renderer_;
+};
+kv::GlWindow* OffscreenRender::window_ = nullptr;
+kv::GlRenderer* OffscreenRender::renderer_ = nullptr;
+
+// A street corner at dusk: ground, a building, a sign whose face is a 2D view, a row of
+// instanced posts with their own colours, an additive halo, sky, fog, shadows, glow.
+std::unique_ptr<kv::Viewport> build_scene(std::shared_ptr<kv::Font> font) {
+    auto view = std::make_unique<kv::Viewport>("Shot", glm::ivec2(160, 120));
+    view->update_mode = kv::ViewportUpdate::ONCE;
+
+    auto* env_node = view->add_new_child<kv::WorldEnvironment>("WorldEnv");
+    auto env = std::make_shared<kv::Environment>();
+    env->sky_top_color = {0.06f, 0.09f, 0.24f};
+    env->sky_horizon_color = {0.55f, 0.33f, 0.2f};
+    env->ground_horizon_color = {0.3f, 0.2f, 0.15f};
+    env->ground_bottom_color = {0.05f, 0.04f, 0.03f};
+    env->ambient_color = {0.35f, 0.35f, 0.45f};
+    env->ambient_energy = 0.6f;
+    env->fog_enabled = true;
+    env->fog_density = 0.01f;
+    env->fog_color = {0.4f, 0.3f, 0.28f};
+    env->fog_sky_affect = 0.25f;
+    env->tonemap = kv::ToneMapper::ACES;
+    env->white = 6.f;
+    env->exposure = 1.4f;
+    env->glow_enabled = true;
+    env->glow_hdr_threshold = 1.4f;
+    env->adjustments_enabled = true;
+    env->saturation = 1.12f;
+    env->contrast = 1.05f;
+    env_node->environment = env;
+
+    auto* sun = view->add_new_child<kv::DirectionalLight3D>("Sun");
+    sun->aim(25.f, 250.f);
+    sun->color = {1.f, 0.74f, 0.53f};
+    sun->energy = 2.5f;
+    sun->shadows = true;
+
+    auto* cam = view->add_new_child<kv::Camera3D>("Camera");
+    cam->fov_deg = 60.f;
+    cam->set_position({6.f, 4.f, 9.f});
+    cam->look_at({0.f, 1.f, 0.f});
+
+    view->add_new_child<kv::MeshInstance3D>("Ground", kv::Mesh::plane({60.f, 60.f}), lit({0.35f, 0.33f, 0.3f}, 0.9f));
+    auto* building = view->add_new_child<kv::MeshInstance3D>("Building", kv::Mesh::box({3.f, 4.f, 3.f}),
+                                                             lit({0.85f, 0.75f, 0.55f}));
+    building->set_position({-1.5f, 2.f, -1.f});
+    auto* ball = view->add_new_child<kv::MeshInstance3D>("Ball", kv::Mesh::sphere(0.8f, 1.6f, 24, 12),
+                                                         lit({0.2f, 0.45f, 0.8f}, 0.3f));
+    ball->set_position({2.f, 0.8f, 1.5f});
+
+    // The sign's face is drawn once by a 2D view.
+    auto* face = view->add_new_child<kv::Viewport>("Face", glm::ivec2(128, 64));
+    face->use_3d = false;
+    face->msaa = 4;
+    face->update_mode = kv::ViewportUpdate::ONCE;
+    face->clear_color = {0.9f, 0.85f, 0.2f, 1.f};
+    face->draw_2d.connect([font](kv::Canvas& c) {
+        c.draw_rounded_rect(kv::Rect2(8, 8, 112, 48), {0.1f, 0.1f, 0.3f, 1.f}, {12, 12, 12, 12});
+        if (font) c.draw_text(*font, "TAXI", 28, {24, 44}, {1.f, 1.f, 1.f, 1.f});
+    });
+    auto face_mat = std::make_shared<kv::StandardMaterial>();
+    face_mat->albedo_texture = face->texture();
+    face_mat->emission_enabled = true;
+    face_mat->emission_texture = face->texture();
+    face_mat->emission_energy = 0.35f;
+    face_mat->cull = kv::CullMode::DISABLED;
+    auto* sign = view->add_new_child<kv::MeshInstance3D>("Sign", kv::Mesh::quad({2.4f, 1.2f}), face_mat);
+    sign->set_position({0.4f, 2.2f, 0.6f});
+
+    auto mm = std::make_shared<kv::MultiMesh>();
+    mm->mesh = kv::Mesh::cylinder(0.12f, 0.12f, 1.6f, 12);
+    mm->use_colors = true;
+    mm->set_instance_count(5);
+    for (size_t i = 0; i < 5; ++i) {
+        mm->set_instance_transform(i, glm::translate(glm::mat4(1.f), {3.5f - float(i) * 1.2f, 0.8f, 3.5f}));
+        mm->set_instance_color(i, glm::vec4(float(i) / 4.f, 1.f - float(i) / 4.f, 0.3f, 1.f));
+    }
+    view->add_new_child<kv::MultiMeshInstance3D>("Posts", mm, lit({1.f, 1.f, 1.f}));
+
+    auto halo = std::make_shared<kv::StandardMaterial>();
+    halo->unshaded = true;
+    halo->blend = kv::BlendMode::ADDITIVE;
+    halo->billboard = kv::BillboardMode::ENABLED;
+    halo->cull = kv::CullMode::DISABLED;
+    halo->fog = false;
+    halo->albedo = {1.7f, 1.258f, 0.68f, 1.f};
+    halo->albedo_texture = kv::Texture::from_image(
+        kv::make_radial_gradient(64, {{0.f, glm::vec4(1.f)}, {0.35f, glm::vec4(0.2f, 0.2f, 0.2f, 1.f)},
+                                      {1.f, glm::vec4(0.f, 0.f, 0.f, 1.f)}}));
+    halo->albedo_texture->srgb = false;
+    auto* glow = view->add_new_child<kv::MeshInstance3D>("Halo", kv::Mesh::quad({1.6f, 1.6f}), halo);
+    glow->set_position({3.f, 3.f, 0.f});
+    glow->cast_shadow = kv::ShadowCasting::OFF;
+    return view;
+}
+
+TEST_F(OffscreenRender, LitSceneMatchesTheStoredPicture) {
+    auto font = kv::Font::load(source_dir() + "/assets/fonts/IBMPlexSans-Bold.woff2");
+    ASSERT_NE(font, nullptr);
+    kv::Node root("Root");
+    kv::Viewport* view = static_cast<kv::Viewport*>(root.add_child(build_scene(font)));
+    renderer_->set_shader_time(0.0);
+    renderer_->render_frame(&root, {64, 64});
+    EXPECT_EQ(view->render_count(), 1u);
+    // Drawn once: a second frame leaves it alone.
+    renderer_->render_frame(&root, {64, 64});
+    EXPECT_EQ(view->render_count(), 1u);
+
+    kv::Image shot = view->get_image();
+    ASSERT_EQ(shot.width(), 160);
+    ASSERT_EQ(shot.height(), 120);
+    std::string fixture = source_dir() + "/tests/fixtures/render/lit_scene.png";
+    if (std::getenv("KORVANE_UPDATE_FIXTURES")) {
+        ASSERT_TRUE(shot.save_png(fixture));
+    }
+    auto expected = kv::Image::load(fixture);
+    ASSERT_TRUE(expected.has_value()) << "missing " << fixture;
+    // The same Mesa build gives the same pixels; allow a little for other builds.
+    double share = kv::Image::differing_share(shot, *expected, 12);
+    if (share > 0.01) shot.save_png(::testing::TempDir() + "lit_scene_actual.png");
+    EXPECT_LT(share, 0.01) << "picture differs; actual written to " << ::testing::TempDir();
+}
+
+TEST_F(OffscreenRender, SceneCountsDrawCallsAndInstancesOncePerBatch) {
+    kv::Node root("Root");
+    kv::Viewport* view = static_cast<kv::Viewport*>(root.add_child(build_scene(nullptr)));
+    renderer_->render_viewport(*view);
+    const kv::RenderStats& s = renderer_->stats();
+    // Ground, building, ball, sign, one instanced draw for five posts, the halo.
+    EXPECT_EQ(s.scene_draw_calls, 6);
+    EXPECT_EQ(s.instances_drawn, 5);
+    EXPECT_GT(s.shadow_draw_calls, 0);
+    renderer_->set_shadows_enabled(false);
+    renderer_->render_viewport(*view);
+    EXPECT_EQ(renderer_->stats().shadow_draw_calls, 0);
+    renderer_->set_shadows_enabled(true);
+}
+
+TEST_F(OffscreenRender, TwoDimensionalViewDrawsItsCanvasAndCanBeSaved) {
+    kv::Node root("Root");
+    auto* face = root.add_new_child<kv::Viewport>("Face", glm::ivec2(40, 20));
+    face->use_3d = false;
+    face->clear_color = {0.f, 0.f, 1.f, 1.f};
+    face->draw_2d.connect([](kv::Canvas& c) { c.draw_rect(kv::Rect2(0, 0, 20, 10), {1.f, 0.f, 0.f, 1.f}); });
+    renderer_->render_frame(&root, {64, 64});
+    kv::Image img = face->get_image();
+    ASSERT_FALSE(img.empty());
+    // Top-left is the red rectangle, bottom-right the blue background: rows run from the top.
+    EXPECT_EQ(img.pixel(2, 2), glm::u8vec4(255, 0, 0, 255));
+    EXPECT_EQ(img.pixel(35, 15), glm::u8vec4(0, 0, 255, 255));
+    std::string path = ::testing::TempDir() + "face.png";
+    ASSERT_TRUE(face->save_png(path));
+    auto back = kv::Image::load(path);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(kv::Image::max_channel_difference(img, *back), 0);
+    std::remove(path.c_str());
+}
+
+} // namespace
