@@ -1,0 +1,173 @@
+// Models read from .glb files: the scene, the shadow proxy and what happens with bad files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <tiny_gltf.h>
+
+#include "engine/io/paths.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "src/world/model_library.h"
+
+namespace korvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct NodeSpec {
+    std::string name;
+    int parent = -1;  // index in the list, -1 for a scene root
+    int surfaces = 0; // triangles, one surface each; 0: no mesh
+    glm::vec3 offset{0.f};
+    std::string material = "pal_wood";
+};
+
+// Writes a binary glTF whose nodes each hold `surfaces` one-triangle primitives.
+void write_glb(const fs::path& path, const std::vector<NodeSpec>& specs) {
+    tinygltf::Model m;
+    tinygltf::Buffer buf;
+    const float tri[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    buf.data.resize(sizeof(tri));
+    std::memcpy(buf.data.data(), tri, sizeof(tri));
+    m.buffers.push_back(buf);
+    tinygltf::BufferView view;
+    view.buffer = 0;
+    view.byteLength = sizeof(tri);
+    view.target = TINYGLTF_TARGET_ARRAY_BUFFER;
+    m.bufferViews.push_back(view);
+    tinygltf::Accessor acc;
+    acc.bufferView = 0;
+    acc.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
+    acc.count = 3;
+    acc.type = TINYGLTF_TYPE_VEC3;
+    acc.minValues = {0, 0, 0};
+    acc.maxValues = {1, 1, 0};
+    m.accessors.push_back(acc);
+
+    tinygltf::Scene scene;
+    for (size_t i = 0; i < specs.size(); ++i) {
+        const NodeSpec& s = specs[i];
+        tinygltf::Node node;
+        node.name = s.name;
+        node.translation = {s.offset.x, s.offset.y, s.offset.z};
+        if (s.surfaces > 0) {
+            tinygltf::Material mat;
+            mat.name = s.material;
+            m.materials.push_back(mat);
+            tinygltf::Mesh mesh;
+            for (int k = 0; k < s.surfaces; ++k) {
+                tinygltf::Primitive p;
+                p.attributes["POSITION"] = 0;
+                p.material = int(m.materials.size()) - 1;
+                p.mode = TINYGLTF_MODE_TRIANGLES;
+                mesh.primitives.push_back(p);
+            }
+            m.meshes.push_back(mesh);
+            node.mesh = int(m.meshes.size()) - 1;
+        }
+        m.nodes.push_back(node);
+        if (s.parent < 0)
+            scene.nodes.push_back(int(i));
+        else
+            m.nodes[size_t(s.parent)].children.push_back(int(i));
+    }
+    m.scenes.push_back(scene);
+    m.defaultScene = 0;
+    m.asset.version = "2.0";
+    fs::create_directories(path.parent_path());
+    tinygltf::TinyGLTF writer;
+    ASSERT_TRUE(writer.WriteGltfSceneToFile(&m, path.string(), false, true, false, true));
+}
+
+class ModelLibraryFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("korvane_models_" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        models_ = root_ / "assets" / "models";
+        fs::create_directories(models_);
+        kv::set_resource_root(root_.string());
+    }
+    void TearDown() override {
+        kv::set_resource_root("");
+        fs::remove_all(root_);
+    }
+    fs::path root_, models_;
+};
+
+std::vector<kv::MeshInstance3D*> mesh_nodes(kv::Node& n) {
+    std::vector<kv::MeshInstance3D*> out;
+    if (auto* mi = dynamic_cast<kv::MeshInstance3D*>(&n)) out.push_back(mi);
+    for (const auto& c : n.children()) {
+        auto sub = mesh_nodes(*c);
+        out.insert(out.end(), sub.begin(), sub.end());
+    }
+    return out;
+}
+
+TEST_F(ModelLibraryFile, LoadedModelWithThreeSurfacesOutsideItsWheelsCastsThroughOneProxy) {
+    write_glb(models_ / "test_proxy_car.glb",
+              {{"Body", -1, 2}, {"Cabin", 0, 1, {0.f, 2.f, 0.f}}, {"Wheel_FL", -1, 3, {5.f, 0.f, 0.f}, "pal_dark"}});
+    ASSERT_TRUE(ModelLibrary::has_model("test_proxy_car"));
+    auto root = ModelLibrary::instantiate("test_proxy_car");
+    EXPECT_EQ(root->name(), "test_proxy_car");
+    EXPECT_FALSE(ModelLibrary::is_fallback(root.get()));
+    ASSERT_NE(root->find_child("Body"), nullptr);
+    EXPECT_NE(root->find_child("Cabin", true), nullptr);
+    EXPECT_NE(root->find_child("Wheel_FL"), nullptr);
+
+    auto* proxy = root->find_child_as<kv::MeshInstance3D>("ShadowProxy");
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->cast_shadow, kv::ShadowCasting::SHADOWS_ONLY);
+    EXPECT_EQ(proxy->mesh()->name, "shadow_test_proxy_car");
+    ASSERT_EQ(proxy->mesh()->surface_count(), 1u);
+    // Body's two triangles and Cabin's one, in root space; the wheel is left out.
+    EXPECT_EQ(proxy->mesh()->vertex_count(), 9u);
+    EXPECT_EQ(proxy->mesh()->triangle_count(), 3u);
+    kv::Aabb box = proxy->mesh()->aabb();
+    EXPECT_FLOAT_EQ(box.max.y, 3.f);
+    EXPECT_FLOAT_EQ(box.max.x, 1.f);
+    for (kv::MeshInstance3D* mi : mesh_nodes(*root))
+        if (mi != proxy) {
+            EXPECT_EQ(mi->cast_shadow, kv::ShadowCasting::OFF) << mi->name();
+        }
+
+    // Every instance gets the proxy, and the surfaces keep their file materials.
+    auto again = ModelLibrary::instantiate("test_proxy_car");
+    EXPECT_EQ(again->find_child_as<kv::MeshInstance3D>("ShadowProxy")->mesh(), proxy->mesh());
+    auto* body = root->find_child_as<kv::MeshInstance3D>("Body");
+    EXPECT_EQ(body->mesh()->surface_material(0)->name, "pal_wood");
+    // Bounds include every mesh node: the wheel sits 5 m to the side.
+    EXPECT_FLOAT_EQ(ModelLibrary::local_aabb("test_proxy_car").max.x, 6.f);
+}
+
+TEST_F(ModelLibraryFile, LoadedModelWithTwoSurfacesOutsideItsWheelsKeepsItsOwnShadows) {
+    write_glb(models_ / "test_no_proxy.glb", {{"Body", -1, 2}, {"Wheel_R", -1, 4}});
+    auto root = ModelLibrary::instantiate("test_no_proxy");
+    EXPECT_FALSE(ModelLibrary::is_fallback(root.get()));
+    EXPECT_EQ(root->find_child("ShadowProxy"), nullptr);
+    for (kv::MeshInstance3D* mi : mesh_nodes(*root))
+        EXPECT_EQ(mi->cast_shadow, kv::ShadowCasting::ON);
+}
+
+TEST_F(ModelLibraryFile, BrokenOrOutsideFilesGiveTheStandIn) {
+    {
+        std::ofstream junk(models_ / "test_junk.glb", std::ios::binary);
+        junk << "glTF but not really";
+    }
+    // A name may not climb out of the model folder, even onto a valid file.
+    write_glb(root_ / "assets" / "escaped.glb", {{"Body", -1, 3}});
+    for (const char* name : {"test_junk", "../escaped", "/tmp/escaped", "a//b", ""}) {
+        EXPECT_FALSE(ModelLibrary::has_model(name)) << name;
+        auto root = ModelLibrary::instantiate(name);
+        ASSERT_NE(root, nullptr) << name;
+        EXPECT_TRUE(ModelLibrary::is_fallback(root.get())) << name;
+        EXPECT_NE(root->find_child("Body"), nullptr) << name;
+    }
+}
+
+} // namespace
+} // namespace korvane
