@@ -133,6 +133,10 @@ std::shared_ptr<DistrictGraph> DistrictGraph::from_data(std::shared_ptr<const Di
         const glm::vec3& pb = g->positions[size_t(b)];
         Cell lo = cell_of(std::min(pa.x, pb.x), std::min(pa.z, pb.z));
         Cell hi = cell_of(std::max(pa.x, pb.x), std::max(pa.z, pb.z));
+        if ((hi.x - lo.x + 1) * (hi.z - lo.z + 1) > MAX_EDGE_CELLS) {
+            g->long_edges_.push_back(int32_t(j));
+            continue;
+        }
         for (int64_t cx = lo.x; cx <= hi.x; ++cx)
             for (int64_t cz = lo.z; cz <= hi.z; ++cz) g->edge_grid_[cell_key(cx, cz)].push_back(int32_t(j));
         if (!g->has_edge_cells_) {
@@ -387,25 +391,28 @@ double DistrictGraph::edge_distance2(int32_t edge, double x, double z) const {
 
 int64_t DistrictGraph::nearest_edge(const glm::vec3& pos, double max_m) const {
     const double x = pos.x, z = pos.z;
-    if (!has_edge_cells_ || !(max_m >= 0.0) || !std::isfinite(x) || !std::isfinite(z)) return -1;
+    if (!(max_m >= 0.0) || !std::isfinite(x) || !std::isfinite(z)) return -1;
+    int32_t best = -1;
+    double best_d2 = 0.0;
+    auto measure = [&](int32_t e) {
+        const double d2 = edge_distance2(e, x, z);
+        if (best < 0 || d2 < best_d2 || (d2 == best_d2 && e < best)) {
+            best = e;
+            best_d2 = d2;
+        }
+    };
+    for (int32_t e : long_edges_) measure(e);
+    if (!has_edge_cells_) return best < 0 || std::sqrt(best_d2) > max_m ? -1 : best;
     Cell lo = cell_of(x - max_m, z - max_m);
     Cell hi = cell_of(x + max_m, z + max_m);
     // Cells beyond the indexed area hold nothing.
     lo = {std::max(lo.x, edge_min_.x), std::max(lo.z, edge_min_.z)};
     hi = {std::min(hi.x, edge_max_.x), std::min(hi.z, edge_max_.z)};
-    int32_t best = -1;
-    double best_d2 = 0.0;
     for (int64_t cx = lo.x; cx <= hi.x; ++cx) {
         for (int64_t cz = lo.z; cz <= hi.z; ++cz) {
             auto it = edge_grid_.find(cell_key(cx, cz));
             if (it == edge_grid_.end()) continue;
-            for (int32_t e : it->second) {
-                const double d2 = edge_distance2(e, x, z);
-                if (best < 0 || d2 < best_d2 || (d2 == best_d2 && e < best)) {
-                    best = e;
-                    best_d2 = d2;
-                }
-            }
+            for (int32_t e : it->second) measure(e);
         }
     }
     if (best < 0 || std::sqrt(best_d2) > max_m) return -1;

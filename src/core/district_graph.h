@@ -111,6 +111,10 @@ private:
     std::unordered_map<int64_t, std::vector<int32_t>> edge_grid_;
     Cell edge_min_, edge_max_;
     bool has_edge_cells_ = false;
+    // Edges whose bounding box spans more than MAX_EDGE_CELLS cells are measured on every
+    // query instead of being entered cell by cell (a bad bundle cannot blow up the index).
+    static constexpr int64_t MAX_EDGE_CELLS = 4096;
+    std::vector<int32_t> long_edges_;
     std::unordered_map<int32_t, std::string> place_at_node_;
 };
 
