@@ -3,8 +3,10 @@
 namespace kv {
 
 std::vector<GpuObject>& gpu_release_queue() {
-    static std::vector<GpuObject> queue;
-    return queue;
+    // Never destroyed: resources held in static caches die at exit, after any static queue
+    // would already be gone, and still queue their objects here.
+    static auto* queue = new std::vector<GpuObject>();
+    return *queue;
 }
 
 void GpuHandle::release() {
