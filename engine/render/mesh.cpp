@@ -21,23 +21,24 @@ void Surface::append(const Surface& o, const glm::mat4& transform) {
     size_t base = positions.size();
     size_t add = o.positions.size();
     glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(transform)));
-    auto pad = [&](auto& arr, bool other_has, auto def) {
-        if (arr.empty() && !other_has) return;
-        arr.resize(base, def);
-    };
-    pad(normals, !o.normals.empty(), glm::vec3(0, 1, 0));
-    pad(uvs, !o.uvs.empty(), glm::vec2(0));
-    pad(uv2s, !o.uv2s.empty(), glm::vec2(0));
-    pad(colors, !o.colors.empty(), glm::vec4(1));
+    // An attribute is kept when either side has it; the side without it gets defaults.
+    const bool has_normals = !normals.empty() || !o.normals.empty();
+    const bool has_uvs = !uvs.empty() || !o.uvs.empty();
+    const bool has_uv2s = !uv2s.empty() || !o.uv2s.empty();
+    const bool has_colors = !colors.empty() || !o.colors.empty();
+    if (has_normals) normals.resize(base, glm::vec3(0, 1, 0));
+    if (has_uvs) uvs.resize(base, glm::vec2(0));
+    if (has_uv2s) uv2s.resize(base, glm::vec2(0));
+    if (has_colors) colors.resize(base, glm::vec4(1));
     if (indices.empty() && base > 0 && !o.indices.empty())
         for (size_t i = 0; i < base; ++i) indices.push_back(uint32_t(i));
     for (size_t i = 0; i < add; ++i) {
         positions.push_back(glm::vec3(transform * glm::vec4(o.positions[i], 1.f)));
-        if (!normals.empty())
+        if (has_normals)
             normals.push_back(o.normals.empty() ? glm::vec3(0, 1, 0) : glm::normalize(nm * o.normals[i]));
-        if (!uvs.empty()) uvs.push_back(o.uvs.empty() ? glm::vec2(0) : o.uvs[i]);
-        if (!uv2s.empty()) uv2s.push_back(o.uv2s.empty() ? glm::vec2(0) : o.uv2s[i]);
-        if (!colors.empty()) colors.push_back(o.colors.empty() ? glm::vec4(1) : o.colors[i]);
+        if (has_uvs) uvs.push_back(o.uvs.empty() ? glm::vec2(0) : o.uvs[i]);
+        if (has_uv2s) uv2s.push_back(o.uv2s.empty() ? glm::vec2(0) : o.uv2s[i]);
+        if (has_colors) colors.push_back(o.colors.empty() ? glm::vec4(1) : o.colors[i]);
     }
     if (!o.indices.empty()) {
         for (uint32_t i : o.indices) indices.push_back(uint32_t(base + i));

@@ -76,6 +76,18 @@ TEST(MeshSurface, AppendOffsetsIndicesAndTransformsPositions) {
     EXPECT_EQ(body.triangle_count(), 12u + head.triangle_count());
 }
 
+TEST(MeshSurface, AppendIntoAnEmptySurfaceKeepsEveryAttribute) {
+    kv::Surface head = kv::Mesh::sphere_surface(0.5f, 1.f, 8, 4);
+    head.colors.assign(head.positions.size(), glm::vec4(0.2f, 0.4f, 0.6f, 1.f));
+    kv::Surface merged;
+    merged.append(head, glm::mat4(1.f));
+    EXPECT_TRUE(merged.is_consistent());
+    EXPECT_EQ(merged.normals.size(), head.positions.size());
+    EXPECT_EQ(merged.uvs.size(), head.positions.size());
+    ASSERT_EQ(merged.colors.size(), head.positions.size());
+    EXPECT_FLOAT_EQ(merged.colors[0].y, 0.4f);
+}
+
 TEST(MultiMeshBounds, CoverEveryDrawnInstanceAndFollowChanges) {
     kv::MultiMesh mm;
     mm.mesh = kv::Mesh::box({1, 1, 1});
