@@ -2,11 +2,13 @@
 # Runs every test. On a fresh clone it sets the machine up first.
 set -euo pipefail
 cd "$(dirname "$0")"
-if [ ! -f build/build.ninja ] || [ ! -s assets/fonts/OFL.txt ]; then
+if [ ! -f build/build.ninja ] || [ ! -s assets/fonts/OFL.txt ] || [ ! -f assets/districts/douala_b/manifest.json ]; then
   ./setup.sh
 fi
 cmake --build build --parallel
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+# The worker-thread offers, once more under ThreadSanitizer (a build folder of its own).
+./tools/tsan_worker_tests.sh
 cd build
 ctest --output-on-failure --parallel "$(nproc)" "$@"

@@ -10,16 +10,23 @@
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/core/worker_pool.h"
 #include "engine/input/input_map.h"
 #include "engine/scene/scene_tree.h"
 #include "src/core/cli_flags.h"
+#include "src/core/congestion_model.h"
+#include "src/core/demand_zones.h"
 #include "src/core/district_data.h"
 #include "src/core/district_graph.h"
+#include "src/core/district_offer_generator.h"
+#include "src/core/district_visits.h"
 #include "src/core/evening_timeline.h"
 #include "src/core/input_setup.h"
 #include "src/core/offer_generator.h"
+#include "src/core/place_catalog.h"
 #include "src/core/ride_model.h"
 #include "src/core/road_graph.h"
+#include "src/core/route_planner.h"
 #include "src/core/strings.h"
 
 namespace korvane {
@@ -33,7 +40,7 @@ constexpr float NO_TARGET = std::numeric_limits<float>::infinity();
 
 } // namespace
 
-GameState::GameState() : kv::Node(NODE_NAME) {
+GameState::GameState() : kv::Node(NODE_NAME), pool_(std::make_unique<kv::WorkerPool>()) {
     brand = BrandConfig::load_game_record();
     int64_t n = 0;
     while (Strings::has_builtin(kv::str_format(_BOARDING_KEY_FORMAT, int(n + 1)))) ++n;
@@ -112,8 +119,11 @@ void GameState::start_session_(Mode mode, int64_t seed) {
     visits_.reset();
     if (district_mode_) {
         tariff_ = mode == Mode::SERVICE ? service_tariff_ : shift_tariff_;
-        // The visit log of services and free drives and the district offer generator
-        // with its demand zones are built here once their district types exist.
+        if (mode != Mode::SHIFT) {
+            visits_ = std::make_shared<DistrictVisits>();
+            visits_->setup(place_catalog_);
+        }
+        if (rides) build_district_generator_(used);
     } else if (rides) {
         generator_ = std::make_unique<OfferGenerator>(road_graph_, used);
     }
@@ -151,12 +161,6 @@ void GameState::reset_run_state_() {
     }
 }
 
-void GameState::discard_offer_job_() {
-    // A running worker task is waited for before it is dropped; tasks exist only in
-    // district services.
-    offer_job_.reset();
-}
-
 void GameState::return_to_menu() {
     if (paused_) set_paused(false);
     reset_run_state_();
@@ -184,11 +188,15 @@ void GameState::set_world(std::shared_ptr<RoadGraph> graph) {
         return;
     }
     district_ = district_graph->district;
-    // The place catalogue and the congestion model are built from the graph and its
-    // bundle here, and the route planner is warmed on this thread, once those types exist.
+    place_catalog_ = PlaceCatalog::from_graph(district_graph);
+    congestion_ = CongestionModel::from_data(district_);
     shift_tariff_ = TariffConfig::load_or_defaults(TariffConfig::SHIFT_PATH);
     service_tariff_ = TariffConfig::load_or_defaults(TariffConfig::SERVICE_PATH);
     tariff_ = shift_tariff_;
+    // Builds the planner's tables for this graph here, on the main thread, so that offer
+    // tasks only ever read them.
+    const std::vector<int32_t> ids = district_graph->node_ids();
+    if (ids.size() >= 2) RoutePlanner::plan(road_graph_, ids[0], ids[1]);
 }
 
 void GameState::set_paused(bool p) {
@@ -206,7 +214,7 @@ void GameState::report_vehicle(const glm::vec3& pos, double speed, double delta)
     const uint64_t run = run_;
     step_clock_(delta);
     if (run != run_ || !shift_) return;
-    // The visit log of district services and free drives is updated here.
+    if (visits_ && shift_->phase != ShiftModel::Phase::ENDED) visits_->update(pos, delta);
     step_free_marker_(pos);
     if (run != run_ || !shift_) return;
     step_ride_(pos, speed, delta);
@@ -262,10 +270,11 @@ bool GameState::set_free_marker_at(const glm::vec3& pos) {
 }
 
 bool GameState::set_free_marker_place(const std::string& place_id) {
-    (void)place_id;
-    // A place is marked at its access node with its display name, both taken from the
-    // district's place catalogue; without a catalogue no place can be marked.
-    return false;
+    if (!markers_allowed_() || !place_catalog_) return false;
+    const PlacePtr place = place_catalog_->get_place(place_id);
+    if (!place || !road_graph_->has_node(place->access_node)) return false;
+    set_marker_(place->access_node, place_catalog_->name_of(place_id));
+    return true;
 }
 
 void GameState::set_marker_(int64_t node, std::string label) {

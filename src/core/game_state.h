@@ -10,12 +10,19 @@
 //   game_state.cpp        start-up, sessions, world, clock, markers, music, pause, queries
 //   game_state_rides.cpp  the ride flow: offers, stops, boarding, waiting, cash,
 //                         completion, result on show, the end of a session
+//   game_state_offers.cpp the district offer generator and the service offer task
 //
 // District worlds: a DistrictGraph given to set_world turns district mode on, with its
-// bundle and the shift and service tariffs. The other district parts (place catalogue,
-// congestion, demand zones, visit log, district offer generator and the service's worker
-// offer task) plug in where their fields below stay null; until then district sessions
-// make no offers and those branches are simply not taken.
+// bundle, its place catalogue, its congestion model and the shift and service tariffs.
+// Each district session with rides gets a district offer generator and a demand-zone
+// schedule; services and free drives keep a visit log.
+//
+// Threads: in a service with async_offers, each offer is computed as one task on a worker
+// thread (game_state_offers.cpp) from a private copy of the visit order, by the
+// generator alone, over data that stays unchanged while the task runs. The main thread
+// polls the task each report and never touches the generator meanwhile. Everything that
+// replaces what a task reads (set_world, a session start, return_to_menu, destruction)
+// first waits for the task and drops its result. No locks.
 
 #include <cstdint>
 #include <memory>
@@ -37,6 +44,10 @@
 #include "src/core/shift_summary.h"
 #include "src/core/stop_detector.h"
 #include "src/core/tariff_config.h"
+
+namespace kv {
+class WorkerPool;
+}
 
 namespace korvane {
 
@@ -120,6 +131,10 @@ public:
     // Installs the world's road graph: the grid town, a DistrictGraph, or null (the next
     // session then builds the grid town). Does not touch the session or the ride.
     void set_world(std::shared_ptr<RoadGraph> graph);
+    // Waits for a running service offer task and drops its result. World builders call it
+    // before they load a district bundle (which re-registers the district texts); set_world
+    // and every session reset do it themselves.
+    void discard_offer_task() { discard_offer_job_(); }
     void set_paused(bool p);
 
     // --- the car's reports ---
@@ -205,6 +220,13 @@ private:
     // Ground distance from pos to a node of the road graph (+infinity for no such node).
     double distance_to_node_(const glm::vec3& pos, int64_t node) const;
 
+    // game_state_offers.cpp
+    void build_district_generator_(int64_t seed);
+    std::shared_ptr<RideOffer> make_district_offer_();
+    void start_offer_job_();
+    void poll_offer_job_();
+    void finish_offer_job_();
+
     // game_state_rides.cpp
     void step_ride_(const glm::vec3& pos, double speed, double delta);
     void make_offer_();
@@ -246,6 +268,7 @@ private:
     std::shared_ptr<DistrictVisits> visits_;
     FreeMarker free_marker_;
     std::shared_ptr<OfferJob> offer_job_;
+    std::unique_ptr<kv::WorkerPool> pool_;
     bool started_up_ = false;
     // Bumped at every run reset: work after an emission stops when a listener started
     // another session or returned to the menu meanwhile.

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "engine/core/format.h"
+#include "src/core/district_visits.h"
 #include "src/core/fare_calculator.h"
 #include "src/core/game_state.h"
 #include "src/core/offer_generator.h"
@@ -25,7 +26,10 @@ void GameState::step_ride_(const glm::vec3& pos, double speed, double delta) {
     const uint64_t run = run_;
     if (!ride_model_) {
         // A service's worker task is polled here while it computes; the timer waits meanwhile.
-        if (offer_job_) return;
+        if (offer_job_) {
+            poll_offer_job_();
+            return;
+        }
         if (offer_timer_ >= 0.0 && shift_->can_offer()) {
             offer_timer_ -= delta;
             if (offer_timer_ <= _TIME_EPS) {
@@ -94,9 +98,12 @@ void GameState::make_offer_() {
     std::shared_ptr<RideOffer> offer;
     if (!district_mode_) {
         if (generator_) offer = generator_->generate(car_pos_);
+    } else if (mode_ == Mode::SERVICE && async_offers && district_generator_) {
+        start_offer_job_(); // the offer arrives in a later report
+        return;
+    } else {
+        offer = make_district_offer_();
     }
-    // District worlds ask the district generator (a service possibly through a worker
-    // task whose offer arrives in a later report); without one there is no offer.
     deliver_offer_(std::move(offer));
 }
 
@@ -313,8 +320,10 @@ void GameState::try_end_session_() {
     if (!shift_ || end_emitted_ || result_pending_ || shift_->phase != ShiftModel::Phase::ENDED) return;
     end_emitted_ = true;
     const std::shared_ptr<ShiftSummary> summary = shift_->summary();
-    // A service's summary takes the districts visited and the distance driven from its
-    // visit log; sessions of the grid town have none.
+    if (mode_ == Mode::SERVICE && visits_) {
+        summary->districts = visits_->order;
+        summary->distance_m = visits_->distance_m;
+    }
     shift_ended.emit(summary);
 }
 

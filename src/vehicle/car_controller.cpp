@@ -144,6 +144,9 @@ void CarController::set_session_link(std::shared_ptr<CarSessionLink> link) {
 
 void CarController::_ready() {
     ensure_body_();
+    // The human source is made now whatever is installed: making it registers the game's
+    // input actions, and it is there when a later swap hands the car back to the player.
+    if (!human_) human_ = std::make_shared<HumanInput>();
     if (!source_.is_usable()) set_input_source(nullptr);
     build_visual_();
 }

@@ -26,6 +26,7 @@
 #include "src/vehicle/car_input_source.h"
 #include "src/vehicle/car_session_link.h"
 #include "src/vehicle/chase_target.h"
+#include "src/vehicle/recovery_pose.h"
 
 namespace kv {
 class KinematicBody;
@@ -73,6 +74,8 @@ public:
     // Recovery and looks.
     static constexpr double RECOVER_ANIM_S = 0.6;
     static constexpr double RECOVER_HOP_M = 1.2;
+    static constexpr double RECOVER_LANE_M = RecoveryPose::RECOVER_LANE_M;
+    static constexpr double RECOVER_ROAD_HEIGHT_RADIUS_M = RecoveryPose::RECOVER_ROAD_HEIGHT_RADIUS_M;
     static constexpr double UPRIGHT_MIN_DOT = 0.9;
     static constexpr double WHEEL_RADIUS_M = 0.34;
     static constexpr double TUMBLE_DECEL_MPS2 = 12.0;

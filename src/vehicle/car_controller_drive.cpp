@@ -23,6 +23,10 @@ double move_toward(double from, double to, double step) {
 
 int sign_of(double x) { return (x > 0.0) - (x < 0.0); }
 
+// An input value clamped to its range; a value that is not a number counts as released
+// (left through, it would walk the smoothed brake and steer off their ranges for good).
+double input_value(double x, double lo, double hi) { return std::isfinite(x) ? std::clamp(x, lo, hi) : 0.0; }
+
 glm::dvec3 right_of(const glm::dvec3& d) { return {-d.z, 0.0, d.x}; }
 } // namespace
 
@@ -38,10 +42,10 @@ void CarController::drive_(const CarInput& in, double dt) {
     const double vmax = Tunables::CAR_MAX_SPEED_MPS;
     const double scale = std::isfinite(speed_limit_scale) ? speed_limit_scale : 1.0;
     const double vtop = vmax * std::clamp(scale, 0.05, 1.0);
-    const double t = std::clamp(in.throttle, 0.0, 1.0);
+    const double t = input_value(in.throttle, 0.0, 1.0);
 
     // 3. Smoothed brake.
-    brake_smooth_ = move_toward(brake_smooth_, std::clamp(in.brake, 0.0, 1.0), BRAKE_RAMP_PER_S * dt);
+    brake_smooth_ = move_toward(brake_smooth_, input_value(in.brake, 0.0, 1.0), BRAKE_RAMP_PER_S * dt);
     const double b = brake_smooth_;
     double a_brake = 0.0;
 
@@ -91,7 +95,7 @@ void CarController::drive_(const CarInput& in, double dt) {
     track_hard_brake_(a_brake, v, dt);
 
     // 9. Smoothed steer: outward at the ramp rate, back or across at the return rate.
-    const double want = std::clamp(in.steer, -1.0, 1.0);
+    const double want = input_value(in.steer, -1.0, 1.0);
     const bool returning =
         std::abs(want) < std::abs(steer_smooth_) || sign_of(want) != sign_of(steer_smooth_);
     steer_smooth_ = move_toward(steer_smooth_, want,

@@ -64,8 +64,8 @@ RecoveryPose RecoveryPose::compute(const RoadGraph* graph, bool district, const 
     const double rx = -dz;
     const double rz = dx;
     double y = POSE_HEIGHT_M;
-    if (district && std::sqrt(best_d2) <= ROAD_HEIGHT_RADIUS_M) y = qy + POSE_HEIGHT_M;
-    pose.position = {float(qx + rx * LANE_M), float(y), float(qz + rz * LANE_M)};
+    if (district && std::sqrt(best_d2) <= RECOVER_ROAD_HEIGHT_RADIUS_M) y = qy + POSE_HEIGHT_M;
+    pose.position = {float(qx + rx * RECOVER_LANE_M), float(y), float(qz + rz * RECOVER_LANE_M)};
     pose.yaw = yaw_of(glm::vec3(float(dx), 0.f, float(dz)));
     return pose;
 }

@@ -128,6 +128,31 @@ TEST(CarDrivingModel, ThrottleWhileRollingBackBrakesWithoutCarryingIntoForwardMo
     EXPECT_LT(slow.car->forward_speed, 0.0);
 }
 
+TEST(CarDrivingModel, PedalsOrSteeringThatAreNotANumberCountAsReleased) {
+    struct Case {
+        const char* name;
+        double CarInput::*field;
+    };
+    const Case cases[] = {
+        {"throttle", &CarInput::throttle}, {"brake", &CarInput::brake}, {"steer", &CarInput::steer}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CarRig rig, coasting;
+        for (CarRig* r : {&rig, &coasting}) r->hold(throttle(1.0), 1.0);
+        CarInput bad;
+        bad.*c.field = NAN;
+        rig.hold(bad, 1.0);
+        coasting.hold(CarInput{}, 1.0);
+        // Then a turning stop: the smoothed brake and steer must have stayed in range.
+        CarInput stop = brake(1.0);
+        stop.steer = 0.5;
+        for (CarRig* r : {&rig, &coasting}) r->hold(stop, 0.4);
+        EXPECT_NEAR(rig.car->speed, coasting.car->speed, 1e-9);
+        EXPECT_NEAR(rig.yaw(), coasting.yaw(), 1e-6);
+        EXPECT_NEAR(glm::length(rig.car->global_position() - coasting.car->global_position()), 0.f, 1e-4f);
+    }
+}
+
 // The front-left wheel shows the smoothed steer: its turn is -steer x lock (0.55 rad at rest).
 double wheel_steer(const CarRig& rig) {
     auto* wheel = dynamic_cast<kv::Node3D*>(rig.car->model()->find_child("Wheel_FL", true));

@@ -130,6 +130,22 @@ TEST(CarInputSources, NothingMeansTheHumanSource) {
     EXPECT_TRUE(std::dynamic_pointer_cast<HumanInput>(rig.car->get_input_source().reader()));
 }
 
+TEST(CarInputSources, EnteringTheSceneRegistersTheActionsButKeepsAnInstalledSource) {
+    kv::InputMap::instance().erase_action("horn");
+    kv::SceneTree tree;
+    auto car = std::make_unique<CarController>();
+    int reads = 0;
+    car->set_input_source([&reads]() {
+        ++reads;
+        return CarInput{};
+    });
+    auto* placed = static_cast<CarController*>(tree.root()->add_child(std::move(car)));
+    EXPECT_TRUE(kv::InputMap::instance().has_action("horn"));
+    tree.physics_step(CarRig::DT);
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(placed->get_input_source().reader(), nullptr);
+}
+
 TEST(HumanInput, ReadsTheDrivingActions) {
     kv::InputMap map;
     HumanInput human(map);

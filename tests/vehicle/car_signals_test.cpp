@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "src/core/tunables.h"
 #include "src/vehicle/engine_sound_feed.h"
 #include "tests/vehicle/car_rig.h"
 
@@ -108,13 +109,23 @@ TEST(CarFigures, AccelerationBrakingAndTurningCircle) {
     std::printf("CAR_FIGURES 0-50 km/h %.2f s, braking 50-0 km/h %.2f m, turning circle %.2f m at 15 km/h\n",
                 zero_to_50_s, braking_m, circle_m);
     std::fflush(stdout);
-    // Wide bounds: these catch a broken model, not a retune.
-    EXPECT_GT(zero_to_50_s, 0.8);
-    EXPECT_LT(zero_to_50_s, 2.5);
-    EXPECT_GT(braking_m, 2.0);
-    EXPECT_LT(braking_m, 12.0);
-    EXPECT_GT(circle_m, 6.0);
-    EXPECT_LT(circle_m, 20.0);
+
+    // What the tuning implies. Full throttle pulls at CAR_ACCEL_MPS2 below 70 % of the top
+    // speed, less the air drag (about 0.08 m/s^2 on average up to 50 km/h).
+    const double accel = Tunables::CAR_ACCEL_MPS2 - CarController::AERO_DRAG * KMH50 * KMH50 / 3.0;
+    EXPECT_NEAR(zero_to_50_s, KMH50 / accel, DT + 0.01);
+    // The brake pedal ramps the deceleration up to CAR_BRAKE_MPS2 over 1 / BRAKE_RAMP_PER_S;
+    // the stepped ramp starts one step early, a quarter metre at 50 km/h.
+    const double a = Tunables::CAR_BRAKE_MPS2;
+    const double ramp_s = 1.0 / CarController::BRAKE_RAMP_PER_S;
+    const double after_ramp = KMH50 - a * ramp_s / 2.0;
+    const double brake_m = KMH50 * ramp_s - a * ramp_s * ramp_s / 6.0 + after_ramp * after_ramp / (2.0 * a);
+    EXPECT_NEAR(braking_m, brake_m - KMH50 * DT, 0.15);
+    // The bicycle model's circle at the lock for that speed: twice WHEELBASE_M / tan(lock).
+    const double lock = Tunables::CAR_STEER_LOCK_STANDSTILL_RAD +
+                        (Tunables::CAR_STEER_LOCK_MAX_SPEED_RAD - Tunables::CAR_STEER_LOCK_STANDSTILL_RAD) *
+                            KMH15 / Tunables::CAR_MAX_SPEED_MPS;
+    EXPECT_NEAR(circle_m, 2.0 * CarController::WHEELBASE_M / std::tan(lock), 0.2);
 }
 
 } // namespace

@@ -1,0 +1,43 @@
+#pragma once
+// The optional parts of a world scene that other parts of the game provide: the HUD (an
+// instance of scenes/hud), its pause overlay, and the world sound node "AudioManager". The
+// world root finds them by name or path and talks to them only through these interfaces,
+// so a world without them still runs; each part's own class implements its interface.
+
+namespace kv {
+class Node;
+class Node3D;
+} // namespace kv
+
+namespace korvane {
+
+class PauseOverlayLink {
+public:
+    virtual ~PauseOverlayLink() = default;
+    // Whether pausing is allowed.
+    virtual bool is_enabled() const = 0;
+    virtual void set_enabled(bool enabled) = 0;
+};
+
+class HudLink {
+public:
+    virtual ~HudLink() = default;
+    // The HUD follows the car (street names, guidance).
+    virtual void set_player(kv::Node3D* car) = 0;
+    virtual void set_speed_kmh(double kmh) = 0;
+    // False hides the HUD and stops its input handling.
+    virtual void set_active(bool active) = 0;
+    // The pause overlay, or null.
+    virtual PauseOverlayLink* pause_overlay() = 0;
+};
+
+class WorldSoundLink {
+public:
+    virtual ~WorldSoundLink() = default;
+    // Connects the car's horn to the horn sound.
+    virtual void bind_car(kv::Node3D* car) = 0;
+    // 0 .. 1; at 0.002 or less the rain loop stops.
+    virtual void set_rain(double level) = 0;
+};
+
+} // namespace korvane

@@ -1,0 +1,248 @@
+// WorldRoot: the grid scene, assembly, the spawn, the session links and the menu showcase.
+
+#include "src/world/world_root.h"
+
+#include <cmath>
+
+#include <glm/gtc/constants.hpp>
+
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/environment.h"
+#include "engine/render/light_3d.h"
+#include "engine/scene/scene_registry.h"
+#include "engine/scene/scene_tree.h"
+#include "src/core/cli_flags.h"
+#include "src/core/day_curve.h"
+#include "src/core/game_state.h"
+#include "src/core/platform_services.h"
+#include "src/core/road_graph.h"
+#include "src/core/tunables.h"
+#include "src/vehicle/camera_rig.h"
+#include "src/vehicle/car_controller.h"
+#include "src/world/beacon.h"
+#include "src/world/beacon_holder.h"
+#include "src/world/day_cycle.h"
+#include "src/world/traffic_manager.h"
+#include "src/world/world_builder.h"
+#include "src/world/world_links.h"
+
+namespace korvane {
+
+WorldRoot::WorldRoot()
+    : kv::Node3D(NODE_NAME), world_seed(Tunables::DEFAULT_SEED), physics_(std::make_unique<kv::PhysicsWorld>()) {}
+
+WorldRoot::~WorldRoot() {
+    // Every collider of the children lives in the root's collision world: free them first.
+    while (child_count() > 0)
+        remove_child(child(child_count() - 1)).reset();
+}
+
+std::unique_ptr<WorldRoot> WorldRoot::make_grid_scene() {
+    auto root = std::make_unique<WorldRoot>();
+    auto* env = root->add_new_child<kv::WorldEnvironment>("WorldEnv");
+    env->environment = std::make_shared<kv::Environment>();
+    env->environment->tonemap = kv::ToneMapper::FILMIC;
+    env->environment->fog_enabled = true;
+    env->environment->glow_enabled = true;
+    auto* light = root->add_new_child<kv::DirectionalLight3D>("Sun");
+    light->shadows = true;
+    light->aim(12.f, 258.f);
+    root->add_new_child<WorldBuilder>(root->physics_.get())->set_name("WorldBuilder");
+    root->add_new_child<TrafficManager>()->set_name("TrafficManager");
+    root->add_new_child<CarController>("PlayerCar");
+    root->add_new_child<CameraRig>("CameraRig");
+    root->add_new_child<BeaconHolder>("BeaconHolder");
+    root->add_new_child<DayCycle>("DayCycle");
+    return root;
+}
+
+void WorldRoot::register_scenes(kv::SceneRegistry& registry) {
+    registry.register_scene(SCENE_PATH, [] { return std::unique_ptr<kv::Node>(make_grid_scene().release()); });
+    registry.register_scene(Beacon::SCENE_PATH, [] { return std::unique_ptr<kv::Node>(new Beacon()); });
+}
+
+int64_t WorldRoot::world_seed_from_args(const std::vector<std::string>& args) {
+    static constexpr std::string_view PREFIX = "--seed=";
+    for (const std::string& a : args) {
+        if (!kv::starts_with(a, PREFIX)) continue;
+        std::optional<int64_t> v = kv::parse_int(std::string_view(a).substr(PREFIX.size()));
+        if (!v) continue;
+        return *v < 0 ? 0 : *v;
+    }
+    return Tunables::DEFAULT_SEED;
+}
+
+kv::Node3D* WorldRoot::player_car() const { return car; }
+
+void WorldRoot::find_children_() {
+    car = find_child_as<CarController>("PlayerCar");
+    camera_rig = find_child_as<CameraRig>("CameraRig");
+    traffic = find_child_as<TrafficManager>("TrafficManager");
+    beacons = find_child_as<BeaconHolder>("BeaconHolder");
+    builder = find_child_as<WorldBuilder>("WorldBuilder");
+    day_cycle = find_child_as<DayCycle>("DayCycle");
+    sun = find_child_as<kv::DirectionalLight3D>("Sun");
+    world_env = find_child_as<kv::WorldEnvironment>("WorldEnv");
+    audio = find_child("AudioManager");
+}
+
+// --- assembly ---
+
+void WorldRoot::_ready() {
+    if (assembled_) return;
+    assembled_ = true;
+    add_to_group(GROUP);
+    const std::vector<std::string>& args =
+        CliFlags::test_args().empty() ? CliFlags::user_args() : CliFlags::test_args();
+    world_seed = world_seed_from_args(args);
+    find_children_();
+    // The grid world keeps the normal quality preset; the per-frame callback stays off.
+
+    if (builder) {
+        builder->set_physics_world(physics_.get());
+        builder->build(world_seed); // hands its graph to the session itself
+    } else {
+        kv::log_error("WorldRoot: the grid world has no WorldBuilder, the town stays empty");
+    }
+
+    if (car) {
+        car->attach_physics(*physics_);
+        place_car_at_spawn();
+        set_headlights_(false);
+    }
+    if (traffic) {
+        traffic->set_physics_world(physics_.get());
+        if (std::shared_ptr<RoadGraph> graph = world_graph())
+            traffic->setup(graph, uint64_t(world_seed), car ? std::optional<glm::vec3>(car->global_position())
+                                                            : std::nullopt);
+        if (car) traffic->connect_horn(*car);
+        traffic->set_density_scale(TRAFFIC_SCALE);
+    }
+    if (camera_rig) {
+        camera_rig->set_physics_world(physics_.get());
+        camera_rig->set_view_size(PlatformServices::current().window_size());
+        if (car) camera_rig->set_target(car);
+    }
+    attach_hud_();
+    if (day_cycle) day_cycle->bind(sun, world_env, car);
+    if (WorldSoundLink* s = sound_link_(); s && car) s->bind_car(car);
+    connect_session_();
+
+    built = true;
+    world_ready.emit();
+}
+
+void WorldRoot::attach_hud_() {
+    if (!tree() || !tree()->registry().has(HUD_PATH)) return;
+    std::unique_ptr<kv::Node> scene = tree()->registry().instantiate(HUD_PATH);
+    if (!scene) return;
+    std::weak_ptr<void> life = scene->lifetime().token();
+    hud = add_child(std::move(scene));
+    if (HudLink* link = hud_link_(); link && car) {
+        link->set_player(car);
+        car->speed_changed.connect(hud->lifetime(), [this, life](double kmh) {
+            if (HudLink* l = life.expired() ? nullptr : hud_link_()) l->set_speed_kmh(kmh);
+        });
+    }
+    // The minimap and its slot in the HUD join here once the HUD provides them.
+}
+
+HudLink* WorldRoot::hud_link_() const { return dynamic_cast<HudLink*>(hud); }
+
+WorldSoundLink* WorldRoot::sound_link_() const { return dynamic_cast<WorldSoundLink*>(audio); }
+
+void WorldRoot::connect_session_() {
+    GameState* game = GameState::instance();
+    if (!game) return;
+    game->shift_started.connect(lifetime(), [this](int64_t) {
+        if (showcase_) leave_showcase();
+        place_car_at_spawn();
+        set_headlights_(false);
+    });
+    game->elapsed_changed.connect(lifetime(), [this](double) {
+        if (GameState* g = GameState::instance()) set_headlights_(headlights_wanted(g->evening_curve_time()));
+    });
+}
+
+// --- spawn ---
+
+std::shared_ptr<RoadGraph> WorldRoot::world_graph() const { return builder ? builder->graph : nullptr; }
+
+SpawnPose WorldRoot::spawn_pose() const {
+    glm::vec3 node{-50.f, 0.f, 50.f}; // grid node 48 (i = 3, j = 5)
+    if (std::shared_ptr<RoadGraph> g = world_graph(); g && g->has_node(SPAWN_NODE))
+        node = g->positions[size_t(SPAWN_NODE)];
+    SpawnPose pose;
+    pose.position = {node.x, float(SPAWN_HEIGHT_M), node.z + float(LANE_OFFSET_M)};
+    pose.yaw = -glm::half_pi<double>(); // facing +x, in the right-hand lane
+    return pose;
+}
+
+void WorldRoot::place_car_at_spawn() {
+    if (!car) return;
+    const SpawnPose pose = spawn_pose();
+    car->reset_to(pose.position, pose.yaw);
+    if (camera_rig && camera_rig->target()) camera_rig->snap_to_target();
+}
+
+bool WorldRoot::headlights_wanted(double curve_time_s) {
+    return DayCurve::sample(curve_time_s).street_light >= HEADLIGHTS_ON_LEVEL;
+}
+
+void WorldRoot::set_headlights_(bool on) {
+    if (car) car->set_headlights(on);
+}
+
+// --- showcase ---
+
+void WorldRoot::enter_showcase() {
+    if (!built) return;
+    PlatformServices& platform = PlatformServices::current();
+    HudLink* hud_link = hud_link_();
+    PauseOverlayLink* overlay = hud_link ? hud_link->pause_overlay() : nullptr;
+    if (!showcase_) {
+        showcase_ = true;
+        if (car) saved_source_ = car->get_input_source();
+        saved_fps_cap_ = platform.frame_rate_cap();
+        saved_pause_enabled_ = overlay ? overlay->is_enabled() : true;
+    }
+    if (car) car->set_input_source(CarInputSource::callable(lifetime(), [] { return CarInput{}; }));
+    place_car_at_spawn();
+    if (camera_rig) camera_rig->set_showcase(true);
+    if (WorldSoundLink* s = sound_link_()) s->set_rain(0.0);
+    if (beacons) beacons->clear();
+    if (day_cycle) {
+        DayWeather weather;
+        weather.rain = 0.0;
+        weather.wetness = MENU_WETNESS;
+        day_cycle->apply_elapsed(MENU_CURVE_S, weather);
+    }
+    set_headlights_(headlights_wanted(MENU_CURVE_S));
+    if (hud_link) hud_link->set_active(false);
+    if (overlay) overlay->set_enabled(false);
+    if (traffic) traffic->set_density_scale(MENU_TRAFFIC_SCALE);
+    platform.set_frame_rate_cap(MENU_FPS_CAP);
+}
+
+void WorldRoot::leave_showcase() {
+    if (!showcase_) return;
+    showcase_ = false;
+    if (camera_rig) camera_rig->set_showcase(false);
+    if (car) {
+        if (saved_source_.is_usable()) car->set_input_source(saved_source_);
+        else car->set_input_source(nullptr);
+    }
+    saved_source_ = CarInputSource();
+    PlatformServices::current().set_frame_rate_cap(saved_fps_cap_);
+    if (day_cycle) day_cycle->apply_elapsed(0.0);
+    set_headlights_(false);
+    HudLink* hud_link = hud_link_();
+    if (hud_link) hud_link->set_active(true);
+    if (PauseOverlayLink* overlay = hud_link ? hud_link->pause_overlay() : nullptr)
+        overlay->set_enabled(saved_pause_enabled_);
+    if (traffic) traffic->set_density_scale(TRAFFIC_SCALE);
+}
+
+} // namespace korvane

@@ -1,0 +1,160 @@
+// The grid world's root: assembly, the spawn, the world seed and the menu showcase.
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/scene/scene_tree.h"
+#include "src/core/cli_flags.h"
+#include "src/core/game_state.h"
+#include "src/core/platform_services.h"
+#include "src/core/road_graph.h"
+#include "src/vehicle/camera_rig.h"
+#include "src/vehicle/car_controller.h"
+#include "src/world/beacon_holder.h"
+#include "src/world/traffic_manager.h"
+#include "src/world/world_root.h"
+
+namespace korvane {
+namespace {
+
+constexpr double DT = 1.0 / 60.0;
+
+struct GridWorld {
+    kv::SceneTree tree;
+    HeadlessPlatform platform;
+    GameState* game = nullptr;
+    WorldRoot* world = nullptr;
+
+    explicit GridWorld(std::vector<std::string> args = {"--district=grid"}) {
+        CliFlags::set_test_args(std::move(args));
+        PlatformServices::install(&platform);
+        game = static_cast<GameState*>(tree.root()->add_child(std::make_unique<GameState>()));
+        world = static_cast<WorldRoot*>(tree.root()->add_child(WorldRoot::make_grid_scene()));
+    }
+    ~GridWorld() {
+        CliFlags::set_test_args({});
+        PlatformServices::install(nullptr);
+    }
+    void steps(int n) {
+        for (int i = 0; i < n; ++i) {
+            tree.physics_step(DT);
+            tree.process_frame(DT, DT);
+        }
+    }
+};
+
+void expect_at_spawn(const CarController& car) {
+    EXPECT_LT(glm::distance(car.global_position(), glm::vec3(-50.f, 0.05f, 52.5f)), 1e-3f);
+    EXPECT_LT(glm::distance(car.heading(), glm::vec3(1.f, 0.f, 0.f)), 1e-4f);
+}
+
+CarInput full_throttle() {
+    CarInput in;
+    in.throttle = 1.0;
+    return in;
+}
+
+TEST(WorldRoot, AssemblesTheGridTownAroundTheCarAtTheSpawn) {
+    GridWorld w;
+    ASSERT_TRUE(w.world->built);
+    ASSERT_NE(w.world->car, nullptr);
+    expect_at_spawn(*w.world->car);
+    EXPECT_FALSE(w.world->car->headlights_on());
+    EXPECT_EQ(w.tree.first_node_in_group(WorldRoot::GROUP), w.world);
+    // The builder handed its graph to the session, and the traffic drives on it.
+    ASSERT_NE(w.world->world_graph(), nullptr);
+    EXPECT_EQ(w.game->road_graph(), w.world->world_graph());
+    EXPECT_FALSE(w.world->traffic->agents->empty());
+    EXPECT_EQ(w.world->camera_rig->target(), w.world->car);
+    EXPECT_EQ(w.world->world_seed, 20261106);
+}
+
+TEST(WorldRoot, EverySessionStartPutsTheCarBackAtTheSpawn) {
+    GridWorld w;
+    w.world->car->set_input_source([] { return full_throttle(); });
+    w.game->start_shift();
+    w.steps(90);
+    EXPECT_GT(glm::distance(w.world->car->global_position(), glm::vec3(-50.f, 0.05f, 52.5f)), 2.f);
+    w.world->car->set_headlights(true);
+    w.game->start_shift();
+    expect_at_spawn(*w.world->car);
+    EXPECT_FALSE(w.world->car->headlights_on());
+}
+
+TEST(WorldRoot, HeadlightsFollowTheEveningStreetLight) {
+    GridWorld w;
+    w.game->start_shift();
+    w.steps(2);
+    EXPECT_FALSE(w.world->car->headlights_on());
+    w.game->debug_force_time_left(10.0); // late in the evening
+    w.steps(2);
+    EXPECT_TRUE(w.world->car->headlights_on());
+}
+
+TEST(WorldRoot, WorldSeedIsTheFirstWholeNumberSeedRaisedToZero) {
+    struct Case {
+        std::vector<std::string> args;
+        int64_t seed;
+    };
+    const std::vector<Case> cases = {
+        {{}, 20261106},
+        {{"--seed=0"}, 0},
+        {{"--seed=-7"}, 0},
+        {{"--seed=abc"}, 20261106},
+        {{"--seed=1.5", "--seed=12"}, 12},
+        {{"--seed=5", "--seed=9"}, 5},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WorldRoot::world_seed_from_args(c.args), c.seed) << testing::PrintToString(c.args);
+}
+
+TEST(WorldRoot, ShowcaseFreezesTheCarAndLeavingRestoresWhatTheFirstEntrySaved) {
+    GridWorld w;
+    CarController& car = *w.world->car;
+    car.set_input_source([] { return full_throttle(); });
+    w.platform.set_frame_rate_cap(0);
+    w.world->enter_showcase();
+    w.world->enter_showcase(); // a second entry keeps the first entry's saved state
+    EXPECT_TRUE(w.world->is_showcase());
+    EXPECT_TRUE(w.world->camera_rig->showcase());
+    EXPECT_EQ(w.platform.frame_rate_cap(), WorldRoot::MENU_FPS_CAP);
+    EXPECT_DOUBLE_EQ(w.world->traffic->density_scale(), WorldRoot::MENU_TRAFFIC_SCALE);
+    EXPECT_TRUE(car.headlights_on()); // the evening at 135 s has its street lights on
+    w.steps(60);
+    const glm::vec3 p = car.global_position(); // settled on the road, not driven
+    EXPECT_LT(glm::distance(glm::vec2(p.x, p.z), glm::vec2(-50.f, 52.5f)), 1e-3f);
+    EXPECT_LT(car.speed, 1e-3);
+
+    w.world->leave_showcase();
+    EXPECT_FALSE(w.world->is_showcase());
+    EXPECT_FALSE(w.world->camera_rig->showcase());
+    EXPECT_EQ(w.platform.frame_rate_cap(), 0);
+    EXPECT_DOUBLE_EQ(w.world->traffic->density_scale(), WorldRoot::TRAFFIC_SCALE);
+    EXPECT_FALSE(car.headlights_on());
+    w.steps(60);
+    EXPECT_GT(car.speed, 1.0); // the saved throttle source drives again
+}
+
+TEST(WorldRoot, ShowcaseCallsOutsideTheirStateDoNothing) {
+    WorldRoot unbuilt;
+    unbuilt.enter_showcase();
+    EXPECT_FALSE(unbuilt.is_showcase());
+    GridWorld w;
+    w.platform.set_frame_rate_cap(45);
+    w.world->leave_showcase();
+    EXPECT_EQ(w.platform.frame_rate_cap(), 45);
+}
+
+TEST(WorldRoot, SessionStartLeavesTheShowcase) {
+    GridWorld w;
+    w.world->enter_showcase();
+    w.game->start_shift();
+    EXPECT_FALSE(w.world->is_showcase());
+    expect_at_spawn(*w.world->car);
+}
+
+} // namespace
+} // namespace korvane
