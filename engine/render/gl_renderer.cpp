@@ -537,6 +537,28 @@ void GlRenderer::draw_view(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo, bool 
     glBindVertexArray(0);
 }
 
+namespace {
+
+// Issues the draw call of a bound surface, instanced for a multimesh; returns the instances drawn.
+int64_t submit_draw(GlResources& resources, const DrawItem& it) {
+    GLenum prim = it.surface->primitive == PrimitiveType::LINES ? GL_LINES : GL_TRIANGLES;
+    bool indexed = !it.surface->indices.empty();
+    GLsizei count = GLsizei(it.surface->index_count());
+    if (!it.multimesh) {
+        if (indexed) glDrawElements(prim, count, GL_UNSIGNED_INT, nullptr);
+        else glDrawArrays(prim, 0, count);
+        return 1;
+    }
+    resources.bind_instances(*it.multimesh);
+    GLsizei n = GLsizei(it.multimesh->drawn_count());
+    if (indexed) glDrawElementsInstanced(prim, count, GL_UNSIGNED_INT, nullptr, n);
+    else glDrawArraysInstanced(prim, 0, count, n);
+    resources.unbind_instances();
+    return n;
+}
+
+} // namespace
+
 void GlRenderer::draw_shadows(GlFrame& f) {
     f.shadow_on = false;
     DirectionalLight3D* sun = nullptr;
@@ -625,19 +647,7 @@ void GlRenderer::draw_shadows(GlFrame& f) {
             set_shader_params(*s, *cm, *resources_, 3);
         }
         if (!resources_->bind_surface(*it.surface)) continue;
-        GLenum prim = it.surface->primitive == PrimitiveType::LINES ? GL_LINES : GL_TRIANGLES;
-        bool indexed = !it.surface->indices.empty();
-        GLsizei count = GLsizei(it.surface->index_count());
-        if (it.multimesh) {
-            resources_->bind_instances(*it.multimesh);
-            GLsizei n = GLsizei(it.multimesh->drawn_count());
-            if (indexed) glDrawElementsInstanced(prim, count, GL_UNSIGNED_INT, nullptr, n);
-            else glDrawArraysInstanced(prim, 0, count, n);
-            resources_->unbind_instances();
-        } else {
-            if (indexed) glDrawElements(prim, count, GL_UNSIGNED_INT, nullptr);
-            else glDrawArrays(prim, 0, count);
-        }
+        submit_draw(*resources_, it);
         ++stats_.shadow_draw_calls;
         ++stats_.draw_calls;
     }
@@ -741,22 +751,9 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
             set_shader_params(*s, *cm, *resources_, 3);
         }
         if (!resources_->bind_surface(*it.surface)) continue;
-        GLenum prim = it.surface->primitive == PrimitiveType::LINES ? GL_LINES : GL_TRIANGLES;
-        bool indexed = !it.surface->indices.empty();
-        GLsizei count = GLsizei(it.surface->index_count());
-        if (it.multimesh) {
-            resources_->bind_instances(*it.multimesh);
-            GLsizei n = GLsizei(it.multimesh->drawn_count());
-            if (indexed) glDrawElementsInstanced(prim, count, GL_UNSIGNED_INT, nullptr, n);
-            else glDrawArraysInstanced(prim, 0, count, n);
-            resources_->unbind_instances();
-            stats_.instances_drawn += n;
-            stats_.triangles += int64_t(it.surface->triangle_count()) * n;
-        } else {
-            if (indexed) glDrawElements(prim, count, GL_UNSIGNED_INT, nullptr);
-            else glDrawArrays(prim, 0, count);
-            stats_.triangles += int64_t(it.surface->triangle_count());
-        }
+        const int64_t n = submit_draw(*resources_, it);
+        if (it.multimesh) stats_.instances_drawn += n;
+        stats_.triangles += int64_t(it.surface->triangle_count()) * n;
         ++stats_.scene_draw_calls;
         ++stats_.draw_calls;
     }
