@@ -452,6 +452,8 @@ void main() {
     if (u_glow_enabled == 1 && u_glow_blend != 0) {
         g = clamp(tonemap(g), 0.0, 1.0);
         if (u_glow_blend == 1) {
+            // Soft light is neutral at 0.5: no glow must leave the picture as it is.
+            g = 0.5 + 0.5 * g;
             vec3 lo = 2.0 * c * g + c * c * (1.0 - 2.0 * g);
             vec3 hi = sqrt(c) * (2.0 * g - 1.0) + 2.0 * c * (1.0 - g);
             c = mix(lo, hi, step(vec3(0.5), g));

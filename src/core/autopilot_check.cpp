@@ -68,6 +68,7 @@ void AutopilotCheck::on_shift_started_() {
     running_ = true;
     finished_ = false;
     end_requested_ = false;
+    soak_running_ = false; // a soak begins after its session has started
 }
 
 void AutopilotCheck::on_ride_accepted_(const std::shared_ptr<Ride>& ride) {

@@ -66,13 +66,14 @@ void EntryScript::start_up_() {
     for (const std::string& w : flags.warnings)
         kv::log_warning("boot: " + w);
 
+    // The grid world runs timed shifts only: a service or free drive asked for there is ignored.
     const std::string given_mode = flags.mode;
     if (!given_mode.empty() && flags.district == CliFlags::DISTRICT_GRID && given_mode != CliFlags::MODE_SHIFT)
         kv::print_line("MODE ignored on grid");
 
     // The soak needs an autopilot free drive, which the grid world never gives.
     if (flags.soak > 0.0 && !(flags.autopilot && requested_mode() == CliFlags::MODE_FREE))
-        kv::log_warning(kv::str_format("boot: --soak=%g needs --autopilot --mode=free on a district world, ignored",
+        kv::log_warning(kv::str_format("boot: --soak=%.15g needs --autopilot --mode=free on a district world, ignored",
                                        flags.soak));
 
     if (!apply_brand_override_()) return;
@@ -196,7 +197,7 @@ void EntryScript::start_autopilot_() {
     }
     WorldScene* w = world_scene();
     if (w->is_showcase()) w->leave_showcase();
-    auto autopilot = std::make_shared<AutopilotInput>();
+    autopilot = std::make_shared<AutopilotInput>();
     if (auto* car = dynamic_cast<CarController*>(w->player_car())) car->set_input_source(autopilot);
     check->car_position = [this]() -> std::optional<glm::vec3> {
         WorldScene* scene = world_scene();
@@ -260,6 +261,12 @@ bool EntryScript::ensure_world() {
         }
         world_alive_ = scene->lifetime().token();
         world_ = add_child(std::move(scene)); // assembles itself here
+        // A new car keeps being driven by the run's autopilot.
+        if (autopilot) {
+            WorldScene* fresh = world_scene();
+            if (auto* car = fresh ? dynamic_cast<CarController*>(fresh->player_car()) : nullptr)
+                car->set_input_source(autopilot);
+        }
     }
     WorldScene* w = world_scene();
     return w && w->is_built();
@@ -352,7 +359,7 @@ void EntryScript::show_summary(const std::shared_ptr<ShiftSummary>& summary) {
     summary_alive_ = scene->lifetime().token();
     summary_ = ui_layer_ ? ui_layer_->add_child(std::move(scene)) : add_child(std::move(scene));
     if (auto* link = dynamic_cast<SummaryLink*>(summary_)) {
-        link->show_summary(summary, {});
+        link->show_summary(summary, rides_);
         link->replay_requested().connect(summary_->lifetime(), [this] { on_replay_requested_(); });
         link->menu_requested().connect(summary_->lifetime(), [this] {
             // Freeing the summary inside its own emission is deferred to the end of the frame.
@@ -417,13 +424,14 @@ void EntryScript::on_passenger_boarded_(const std::shared_ptr<Ride>& ride) {
 void EntryScript::on_ride_completed_(const std::shared_ptr<RideResult>& result) {
     if (!result) return;
     rides_.push_back(result);
-    // The ride lines of autopilot runs are printed here once the autopilot checks exist.
+    // The RIDE lines of an autopilot run are printed by its AutopilotCheck child.
 }
 
 void EntryScript::on_shift_ended_(const std::shared_ptr<ShiftSummary>& summary) {
     shift_running_ = false;
     show_summary(summary);
-    // The verdict of autopilot runs begins here once the autopilot checks exist.
+    // The verdict of an autopilot run follows in its AutopilotCheck child, which listens
+    // after this node and so sees the summary screen already created.
 }
 
 // --- per frame and per step ---
@@ -438,7 +446,7 @@ void EntryScript::_process(double) {
 
 void EntryScript::_physics_process(double delta) {
     if (shift_running_) sim_s_ += delta;
-    // The watchdogs of autopilot runs step here once the autopilot checks exist.
+    // The watchdogs of an autopilot run step in its AutopilotCheck child.
 }
 
 } // namespace korvane

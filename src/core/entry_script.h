@@ -25,6 +25,7 @@
 
 namespace korvane {
 
+class AutopilotInput;
 class GameState;
 class MenuLink;
 class SummaryLink;
@@ -64,6 +65,9 @@ public:
     // The world scene instance (a child of this node), or null.
     kv::Node* world() const;
     WorldScene* world_scene() const;
+    // The autopilot input source of an autopilot run (a harness may set it); a car built
+    // while it is set is driven by it.
+    std::shared_ptr<AutopilotInput> autopilot;
     // "UiLayer": holds the menu and the summary.
     kv::Node* ui_layer() const { return ui_layer_; }
     kv::Node* menu() const;
@@ -94,8 +98,8 @@ public:
 
     // --- decisions ---
     std::string world_scene_path() const;
-    // The session kind the command line names: "--mode=" (on the grid world only "shift"
-    // is kept), or "shift" for an autopilot run that names none.
+    // The session kind the command line names: "--mode=" (ignored on the grid world), or
+    // "shift" for an autopilot run that names none.
     std::string requested_mode() const;
     // Whether a live world stands behind the menu.
     static bool menu_world_enabled(const CliFlags* flags, const std::string& display_name);

@@ -39,6 +39,7 @@ double brake_to_stop(double speed) { return std::clamp(0.25 + 0.08 * speed, 0.0,
 AutopilotInput::AutopilotInput() {
     const std::optional<std::string> env = PlatformServices::current().get_env("AUTOPILOT_LOG");
     logging_ = env && !env->empty();
+    route_.set_logger([this](const std::string& message) { log_(message); });
     route_.request_replan();
 }
 
@@ -122,12 +123,13 @@ CarInput AutopilotInput::drive_(CarController& car, GameState& game, double dt) 
     const glm::vec3 pos = car.global_position();
     const glm::vec3 h = car.heading();
     const int32_t target_node = graph->nearest_node(target);
+    route_.set_sweep_world(car.is_inside_tree() ? world_of_(car) : nullptr);
     route_.tick(dt);
     if (route_.plan_due(target_node)) {
+        // A turn-around under way keeps the controls; only the route changes under it.
         route_.plan(pos, h, target_node);
         progress_t_ = 0.0;
         progress_ref_ = 0.0;
-        if (ta_active_) ta_active_ = false;
     }
     if (!route_.has_route()) return park_(car);
 
@@ -175,7 +177,7 @@ CarInput AutopilotInput::drive_(CarController& car, GameState& game, double dt) 
     CarInput in = pedals(v, car.forward_speed, car.speed, d_end);
     in.steer = std::clamp(wheel / lock, -1.0, 1.0);
     stuck_watch_(car, game, v_route_, d_end, dt, in);
-    if (district && !in.recover) progress_watch_(car, v_route_, d_end, dt, in);
+    if (district) progress_watch_(car, v_route_, d_end, dt, in);
     if (logging_ && !in.recover) trace_(car, in, alpha, xte, d_end);
     return in;
 }
@@ -336,9 +338,10 @@ void AutopilotInput::progress_watch_(CarController&, double v_route, double d_en
 }
 
 void AutopilotInput::wall_watch_(double dt) {
-    // The wall sweep belongs to the district planner; the timer keeps its period.
     wall_t_ += dt;
-    if (wall_t_ >= D_WALL_PERIOD_S - 1e-9 && route_.has_route()) wall_t_ = 0.0;
+    if (wall_t_ < D_WALL_PERIOD_S - 1e-9 || !route_.has_route()) return;
+    wall_t_ = 0.0;
+    route_.watch_walls(); // a wall closes its edge and asks for a new plan
 }
 
 // --- turn-around ----------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/nav/a_star.h"
 #include "src/core/road_graph.h"
 
 namespace korvane {
@@ -31,10 +32,17 @@ glm::vec3 right_of(const glm::vec3& d) { return {-d.z, 0.f, d.x}; }
 
 } // namespace
 
+AutopilotRoute::AutopilotRoute() = default;
+AutopilotRoute::~AutopilotRoute() = default;
+
 bool AutopilotRoute::set_graph(std::shared_ptr<const RoadGraph> graph, bool district) {
     if (graph == graph_ && district == district_) return false;
     graph_ = std::move(graph);
     district_ = district;
+    drop_finders_();
+    closed_.clear();
+    walled_.clear();
+    wrong_way_ = false;
     clear_route();
     planned_target_ = -1;
     replan_ = true;
@@ -62,6 +70,7 @@ void AutopilotRoute::clear_route() {
     poly_.clear();
     cum_.clear();
     curve_limits_.clear();
+    point_edge_.clear();
     reset_projection();
 }
 
@@ -275,19 +284,6 @@ std::vector<int32_t> AutopilotRoute::turn_penalised(int32_t entry, const glm::ve
     std::vector<int32_t> route{entry};
     route.insert(route.end(), tail.rbegin(), tail.rend());
     return route;
-}
-
-// --- district ---------------------------------------------------------------------------
-
-bool AutopilotRoute::plan_district_(const glm::vec3&, const glm::vec3&, int32_t target) {
-    // The district planner comes with the district world; until then a district plan
-    // finds no route and is retried after the cooldown.
-    replan_ = false;
-    planned_target_ = target;
-    clear_route();
-    ++no_route_count;
-    cooldown_s_ = PLAN_RETRY_S;
-    return false;
 }
 
 // --- polyline and projection ------------------------------------------------------------

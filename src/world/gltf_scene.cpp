@@ -44,8 +44,9 @@ std::optional<AccessorData> view_accessor(const tinygltf::Model& m, int index) {
     if (stride < elem) return std::nullopt;
     if (v.byteOffset > b.data.size() || v.byteLength > b.data.size() - v.byteOffset) return std::nullopt;
     if (a.count == 0) return AccessorData{nullptr, stride, 0, comps, a.componentType, a.normalized};
-    size_t need = a.byteOffset + stride * (a.count - 1) + elem;
-    if (a.byteOffset > v.byteLength || need > v.byteLength) return std::nullopt;
+    // Checked without overflow: a huge count must not wrap into a small "needed" size.
+    if (a.byteOffset > v.byteLength || elem > v.byteLength - a.byteOffset) return std::nullopt;
+    if (a.count - 1 > (v.byteLength - a.byteOffset - elem) / stride) return std::nullopt;
     return AccessorData{
         b.data.data() + v.byteOffset + a.byteOffset, stride, a.count, comps, a.componentType, a.normalized};
 }
@@ -199,7 +200,8 @@ std::shared_ptr<kv::Mesh> read_mesh(const tinygltf::Model& m, const tinygltf::Me
             s.indices = std::move(*idx);
         }
         if (p.material >= 0 && size_t(p.material) < materials.size()) s.material = materials[size_t(p.material)];
-        // Positions missing or indices out of range: the surface is dropped, not drawn wrong.
+        // Indices out of range or attributes of another length: the surface is dropped, not
+        // drawn wrong. One without readable positions stays, empty: it draws nothing.
         if (!s.is_consistent()) continue;
         mesh->add_surface(std::move(s));
     }

@@ -62,7 +62,8 @@ TEST_F(DistrictDataTest, ValidBundleLoadsEveryRecordAndRegistersItsTexts) {
     w.edges[0].name = 1;
     w.edges[0].width = 15;
     w.manifest["landmarks"] = Json::array({{{"id", "tour"}, {"name", "La Tour"}, {"tier", 1.9}, {"x", 3}}});
-    w.manifest["bottlenecks"] = Json::array({{{"id", "rp"}, {"radius_m", 80}}});
+    w.manifest["bottlenecks"] =
+        Json::array({{{"id", "rp"}, {"radius_m", 80}}, {{"id", "nd"}, {"radius_m", 60}, {"peak", 0.75}}});
     w.manifest["demand_zones"] = Json::array({{{"id", "dz"}, {"radius_m", 50}}});
     w.manifest["water"] = Json::array({{{"ring", {{0, 0}, {1, 0}, {1, 1}}}, {"holes", Json::array()}}});
     w.manifest["flood_zones"] = Json::array({1, 2});
@@ -90,8 +91,9 @@ TEST_F(DistrictDataTest, ValidBundleLoadsEveryRecordAndRegistersItsTexts) {
     EXPECT_EQ(d->places[0].name, "Rue A");
     EXPECT_EQ(d->places[0].access_node, 1);
     EXPECT_EQ(d->landmarks.at(0).tier, 1);
-    EXPECT_EQ(d->bottlenecks.at(0).peak, 0.5);
+    EXPECT_EQ(d->bottlenecks.at(0).peak, 0.5); // a missing peak is the middle of the evening
     EXPECT_EQ(d->bottlenecks.at(0).min_factor, 1.0);
+    EXPECT_EQ(d->bottlenecks.at(1).peak, 0.75);
     EXPECT_EQ(d->demand_zones.at(0).max_multiplier, 1.0);
     EXPECT_EQ(d->water.at(0).ring.size(), 3u);
     EXPECT_EQ(d->spawn.yaw_deg, 90.0);

@@ -227,6 +227,29 @@ TEST(DistrictOfferGenerator, FreshLegalNearPlacesComeFirst) {
     }
 }
 
+TEST(DistrictOfferGenerator, TheLastOfferedNamesGoLastAtBothEnds) {
+    // "a" is the only near pickup, so without the previous names it would be offered
+    // every time; both destinations are near trips from either pickup.
+    LineWorld w;
+    w.line(80, 10.f);
+    w.place("a", 0, 10);  // 100 m from the car: near
+    w.place("b", 1, 24);  // 240 m: never near
+    w.place("d1", 2, 60); // 500 m from a, 360 m from b
+    w.place("d2", 3, 70); // 600 m from a, 460 m from b
+    w.load();
+    for (int64_t seed = 1; seed <= 6; ++seed) {
+        Gen g = w.make(seed);
+        std::string previous_dest;
+        for (int k = 0; k < 6; ++k) {
+            const auto o = g.generate({0.f, 0.f, 0.f});
+            ASSERT_TRUE(o);
+            EXPECT_EQ(o->pickup_place, k % 2 == 0 ? "a" : "b") << "seed " << seed << " call " << k;
+            EXPECT_NE(o->dest_place, previous_dest) << "seed " << seed << " call " << k;
+            previous_dest = o->dest_place;
+        }
+    }
+}
+
 TEST(DistrictOfferGenerator, LegalTripsRankBeforeNearOnesButIllegalOnesStillCount) {
     // p at x=100 on a two-way road; "near" is reached only against a one-way street,
     // "far" by a legal road.
@@ -394,6 +417,42 @@ TEST(DistrictOfferGenerator, ServiceTakesTheOnlyDestinationEvenWhenItsPlannedRou
     EXPECT_EQ(o->route_nodes.front(), p);
     EXPECT_EQ(o->route_nodes.back(), q);
     EXPECT_NEAR(o->est_pickup_s, 300.0 / Tunables::PAR_SPEED_MPS, 1e-9);
+}
+
+TEST(DistrictOfferGenerator, ServiceRedrawsWhenThePlannedRouteIsOutOfRange) {
+    // As above, q's planned route (8000 m) is beyond the window. r is 2000 m south, only
+    // against a one-way street with no legal way round: the planner takes the short wrong
+    // way. Both rank as trips the legal search misses, so both are in the drawn group, q
+    // three times as likely (another district).
+    GraphFixture f;
+    f.set_names({"A", "B", "C"});
+    const auto approach = f.add_line(7, -300, 0, 50, 0);
+    const int p = approach.back();
+    BundleEdge against;
+    against.flags = 2;
+    const auto direct = f.add_line(2, 100, 0, 2400, 0, against);
+    f.writer.edges.push_back(BundleEdge{p, direct[0], 2, 2});
+    const int q = direct[1];
+    const auto up = f.add_line(11, 0, 250, 0, 250);
+    const auto across = f.add_line(2, 1250, 2750, 1250, 0);
+    const auto down = f.add_line(10, 2500, 2500, 0, -250);
+    for (auto [a, b] : {std::pair{p, up[0]}, {up.back(), across[0]}, {across[1], down[0]}, {down.back(), q}})
+        f.writer.edges.push_back(BundleEdge{a, b, 2, 3});
+    const auto south = f.add_line(8, 0, -250, 0, -250, against); // (0, -250) .. (0, -2000), open northward
+    f.writer.edges.push_back(BundleEdge{p, south[0], 2, 2});
+    f.add_place(place_json("p", 0, "akwa", 0, 0, p));
+    f.add_place(place_json("q", 1, "deido", 2500, 0, q));
+    f.add_place(place_json("r", 2, "akwa", 0, -2000, south.back()));
+    auto graph = f.load();
+    ASSERT_TRUE(graph);
+    auto catalog = PlaceCatalog::from_data(graph->district);
+    for (int64_t seed = 1; seed <= 16; ++seed) {
+        Gen g(graph, catalog, TariffConfig{}, seed, nullptr, nullptr, ServiceRanges::service());
+        const auto o = g.generate({-300.f, 0.f, 0.f});
+        ASSERT_TRUE(o);
+        EXPECT_EQ(pair_of(*o), "p>r") << "seed " << seed;
+        EXPECT_NEAR(o->route_len_m, 2000.0, 1e-6);
+    }
 }
 
 } // namespace

@@ -235,6 +235,16 @@ TEST(AutopilotCheckRun, EndHoldWaitsRealSecondsWhateverTheTimeScale) {
     EXPECT_EQ(run.code(), AutopilotCheck::EXIT_OK);
 }
 
+TEST(AutopilotCheckRun, FailureTagFollowsTheSoakThenTheSessionKind) {
+    CheckRun run;
+    EXPECT_EQ(run.check->fail_tag(), "SMOKE_FAIL");
+    run.check->set_soak_running(true);
+    EXPECT_EQ(run.check->fail_tag(), "SOAK_FAIL");
+    // A new session clears the soak of the previous one.
+    run.h.game().start_shift(0);
+    EXPECT_EQ(run.check->fail_tag(), "SMOKE_FAIL");
+}
+
 TEST(AutopilotCheckRun, MissingDistrictBundleFailsWithCodeTwoAndTheRunsTag) {
     for (const char* mode : {"shift", "service"}) {
         AutopilotCheck::Settings settings;

@@ -2,6 +2,7 @@
 // services), cash collection, district pricing, the visit log and the end of a service.
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -246,6 +247,77 @@ TEST_F(DistrictOffers, AServiceEndedWithARideOnBoardFinishesItThenSumsUpTheDistr
     EXPECT_EQ(s.districts, g.visits()->order);
     EXPECT_GT(s.distance_m, 1000.0);
     EXPECT_EQ(s.distance_m, g.visits()->distance_m);
+}
+
+TEST_F(DistrictOffers, ServiceEndFollowsTheStateOfTheRide) {
+    // Each row: bring a service's ride to a state, ask for the end, then finish what is
+    // left; the key signals from the request on.
+    struct Row {
+        const char* name;
+        std::function<void()> setup;
+        std::function<void()> finish;
+        Lines signals;
+    };
+    const auto offered = [this] { ASSERT_TRUE(h_.wait_for_offer(5.0)); };
+    const auto waiting = [this] {
+        GameState& g = h_.game();
+        ASSERT_TRUE(h_.wait_for_offer(5.0));
+        g.offer()->late_delay_s = 60.0;
+        g.accept_offer();
+        const glm::vec3 pickup = h_.node_pos(g.ride()->offer->pickup_node);
+        h_.drive_to(pickup, 25.0);
+        h_.stop_at(pickup, 0.6);
+        ASSERT_TRUE(g.is_waiting());
+    };
+    const std::vector<Row> rows = {
+        {"offered", offered, [] {},
+         {"ride_cancelled(SHIFT_ENDED)", "service_end_requested(false)", "shift_ended(0)"}},
+        {"late passenger awaited, then a no-show", waiting,
+         [this] {
+             h_.idle(10.0); // the free wait, in overtime
+             EXPECT_TRUE(h_.game().cancel_ride());
+         },
+         {"service_end_requested(true)", "shift_overtime_started", "ride_cancelled(NO_SHOW)",
+          "earnings_changed(300)", "ride_cancelled_by_player(NO_SHOW,300)", "shift_ended(300)"}},
+        {"result on show",
+         [this] {
+             ASSERT_TRUE(h_.wait_for_offer(5.0));
+             pick_up();
+             h_.drive_to(h_.game().ride()->offer->dest_node, 25.0);
+             stand_while("ON_BOARD", 0.7);
+             h_.game().confirm_cash();
+             ASSERT_EQ(h_.game().state_name(), "COMPLETED");
+         },
+         [this] { h_.game().dismiss_result(); },
+         {"service_end_requested(false)", "shift_ended(*)"}},
+    };
+    for (const Row& row : rows) {
+        GameState& g = h_.game();
+        g.async_offers = false;
+        h_.place_car(spawn_);
+        g.start_service(41);
+        row.setup();
+        if (HasFatalFailure()) return;
+        h_.clear_events();
+        ASSERT_TRUE(g.request_end_service()) << row.name;
+        h_.idle(0.5); // an open-ended clock keeps counting in overtime, never after the end
+        const bool overtime = g.shift()->phase == ShiftModel::Phase::OVERTIME;
+        EXPECT_EQ(h_.count("elapsed_changed"), overtime ? 30 : 0) << row.name;
+        row.finish();
+        Lines got;
+        for (const std::string& e : h_.key_events())
+            if (!e.starts_with("music_intensity_changed(")) got.push_back(e);
+        ASSERT_EQ(got.size(), row.signals.size()) << row.name << ": " << testing::PrintToString(got);
+        for (size_t i = 0; i < got.size(); ++i) {
+            const std::string& want = row.signals[i];
+            if (want.ends_with("(*)"))
+                EXPECT_TRUE(got[i].starts_with(want.substr(0, want.size() - 2))) << row.name << ": " << got[i];
+            else
+                EXPECT_EQ(got[i], want) << row.name;
+        }
+        EXPECT_EQ(g.state_name(), "IDLE") << row.name;
+        EXPECT_EQ(g.shift()->phase, ShiftModel::Phase::ENDED) << row.name;
+    }
 }
 
 TEST_F(DistrictOffers, AFreeDriveMarksAPlaceAtItsAccessNode) {

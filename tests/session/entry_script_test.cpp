@@ -15,6 +15,8 @@
 #include "src/core/game_state.h"
 #include "src/core/platform_services.h"
 #include "src/core/world_scene.h"
+#include "src/vehicle/autopilot_input.h"
+#include "src/vehicle/car_controller.h"
 #include "src/world/world_root.h"
 
 namespace korvane {
@@ -72,6 +74,7 @@ TEST(EntryScript, ChoosesExactlyOneRunFirstMatchFirst) {
         {{"--district=grid"}, true, Run::MENU, ""},
         {{"--district=grid", "--mode=shift"}, true, Run::SESSION, ""},
         {{"--district=grid", "--mode=service"}, true, Run::MENU, ""},
+        {{"--district=grid", "--mode=free", "--autopilot"}, true, Run::SESSION, ""},
         {{"--district=grid", "--autopilot"}, true, Run::SESSION, ""},
         {{"--district=grid", "--autopilot", "--capture"}, true, Run::SESSION,
          "boot: --capture: scripts/core/capture_director does not exist yet, showing a plain shift"},
@@ -100,14 +103,26 @@ TEST(EntryScript, ChoosesExactlyOneRunFirstMatchFirst) {
 }
 
 TEST(EntryScript, AServiceAskedForOnTheGridIsIgnoredAloudButAShiftIsKept) {
-    for (const char* mode : {"service", "free", "shift"}) {
-        SCOPED_TRACE(mode);
+    struct Case {
+        std::vector<std::string> args;
+        bool printed;
+        const char* requested;
+    };
+    const std::vector<Case> cases = {
+        {{"--district=grid", "--mode=service"}, true, ""},
+        {{"--district=grid", "--mode=free"}, true, ""},
+        {{"--district=grid", "--mode=shift"}, false, "shift"},
+        {{"--district=grid", "--mode=service", "--autopilot"}, true, "shift"},
+        {{"--district=grid"}, false, ""},
+        {{"--district=grid", "--autopilot"}, false, "shift"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
         testing::internal::CaptureStdout();
-        Boot b({"--district=grid", std::string("--mode=") + mode}, true);
+        Boot b(c.args, true);
         const std::string out = testing::internal::GetCapturedStdout();
-        const bool shift = std::string(mode) == "shift";
-        EXPECT_EQ(out.find("MODE ignored on grid\n") != std::string::npos, !shift);
-        EXPECT_EQ(b.entry->requested_mode(), shift ? "shift" : "");
+        EXPECT_EQ(out.find("MODE ignored on grid\n") != std::string::npos, c.printed);
+        EXPECT_EQ(b.entry->requested_mode(), c.requested);
     }
 }
 
@@ -132,7 +147,7 @@ TEST(EntryScript, ABadBrandRecordEndsTheRunWithCodeFiveAndTheEscapedPath) {
     for (const Case& c : cases) {
         kv::LogCapture log;
         testing::internal::CaptureStdout();
-        Boot b({"--district=grid", "--mode=shift", "--brand=" + c.path}, true);
+        Boot b({"--district=grid", "--autopilot", "--brand=" + c.path}, true);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
         EXPECT_TRUE(b.entry->brand_failed());
         EXPECT_TRUE(b.tree.quit_requested());
@@ -173,7 +188,13 @@ TEST(EntryScript, ASessionOnAnotherSeedIsRestartedOnceWithTheCommandLineSeed) {
 }
 
 TEST(EntryScript, ADroppedSessionBringsTheMenuBack) {
-    Boot b({"--district=grid", "--mode=shift"}, true);
+    Boot b({"--district=grid"}, true);
+    auto* menu = dynamic_cast<FakeMenu*>(b.entry->menu());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->backdrop, 1); // headless: no world behind the menu
+    menu->start_requested().emit();
+    b.game->start_shift(0);
+    EXPECT_NE(b.entry->world(), nullptr);
     ASSERT_NE(b.game->shift(), nullptr);
     b.frame();
     EXPECT_EQ(b.entry->menu(), nullptr);
@@ -181,8 +202,57 @@ TEST(EntryScript, ADroppedSessionBringsTheMenuBack) {
     b.frame();
     EXPECT_NE(b.entry->menu(), nullptr);
     EXPECT_FALSE(b.entry->shift_seen());
-    // Headless with "--mode=": no world behind the menu.
     EXPECT_EQ(b.entry->world(), nullptr);
+}
+
+struct FakeSummary : kv::Node, SummaryLink {
+    FakeSummary() : kv::Node("SummaryScreen") {}
+    void show_summary(const std::shared_ptr<ShiftSummary>& s, const std::vector<std::shared_ptr<RideResult>>& r) override {
+        summary = s;
+        rides = r;
+    }
+    kv::Signal<>& replay_requested() override { return replay_; }
+    kv::Signal<>& menu_requested() override { return menu_; }
+    std::shared_ptr<ShiftSummary> summary;
+    std::vector<std::shared_ptr<RideResult>> rides;
+    kv::Signal<> replay_, menu_;
+};
+
+TEST(EntryScript, TheSummaryReceivesTheSessionAndItsRidesAndAReplayRestartsIt) {
+    Boot b({"--district=grid", "--seed=42"}, true);
+    b.tree.registry().register_scene(EntryScript::SUMMARY_PATH, [] { return std::make_unique<FakeSummary>(); });
+    ASSERT_TRUE(b.entry->ensure_world());
+    b.game->start_shift(42);
+    auto ride = std::make_shared<RideResult>();
+    ride->ride_id = 3;
+    ride->total = 900;
+    b.game->ride_completed.emit(ride);
+    auto summary = std::make_shared<ShiftSummary>();
+    b.game->shift_ended.emit(summary);
+    auto* screen = dynamic_cast<FakeSummary*>(b.entry->summary());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->summary, summary);
+    EXPECT_EQ(screen->rides, (std::vector<std::shared_ptr<RideResult>>{ride}));
+    EXPECT_FALSE(b.entry->shift_running());
+    screen->replay_requested().emit();
+    EXPECT_EQ(b.entry->summary(), nullptr);
+    EXPECT_EQ(b.started, (std::vector<int64_t>{42, 42}));
+    EXPECT_TRUE(b.entry->rides().empty());
+}
+
+TEST(EntryScript, ACarBuiltDuringAnAutopilotRunIsDrivenByTheAutopilot) {
+    Boot b({"--district=grid", "--autopilot"}, true);
+    ASSERT_NE(b.entry->autopilot, nullptr);
+    auto car_reader = [&b]() -> std::shared_ptr<CarInputReader> {
+        auto* car = dynamic_cast<CarController*>(b.entry->world_scene()->player_car());
+        return car ? car->get_input_source().reader() : nullptr;
+    };
+    EXPECT_EQ(car_reader(), b.entry->autopilot);
+    b.entry->go_to_menu(); // headless: the world is freed
+    b.frame();
+    ASSERT_EQ(b.entry->world(), nullptr);
+    ASSERT_TRUE(b.entry->ensure_world());
+    EXPECT_EQ(car_reader(), b.entry->autopilot);
 }
 
 TEST(EntryScript, MenuWorldFollowsItsSwitchThenTheDisplayThenTheRunKind) {

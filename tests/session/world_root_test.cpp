@@ -1,12 +1,14 @@
 // The grid world's root: assembly, the spawn, the world seed and the menu showcase.
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
 #include "src/core/cli_flags.h"
 #include "src/core/game_state.h"
@@ -16,6 +18,7 @@
 #include "src/vehicle/car_controller.h"
 #include "src/world/beacon_holder.h"
 #include "src/world/traffic_manager.h"
+#include "src/world/world_links.h"
 #include "src/world/world_root.h"
 
 namespace korvane {
@@ -29,11 +32,15 @@ struct GridWorld {
     GameState* game = nullptr;
     WorldRoot* world = nullptr;
 
-    explicit GridWorld(std::vector<std::string> args = {"--district=grid"}) {
+    // `prepare` runs on the tree and the unassembled scene just before the scene enters the tree.
+    explicit GridWorld(std::vector<std::string> args = {"--district=grid"},
+                       const std::function<void(kv::SceneTree&, WorldRoot&)>& prepare = {}) {
         CliFlags::set_test_args(std::move(args));
         PlatformServices::install(&platform);
         game = static_cast<GameState*>(tree.root()->add_child(std::make_unique<GameState>()));
-        world = static_cast<WorldRoot*>(tree.root()->add_child(WorldRoot::make_grid_scene()));
+        std::unique_ptr<WorldRoot> scene = WorldRoot::make_grid_scene();
+        if (prepare) prepare(tree, *scene);
+        world = static_cast<WorldRoot*>(tree.root()->add_child(std::move(scene)));
     }
     ~GridWorld() {
         CliFlags::set_test_args({});
@@ -146,6 +153,59 @@ TEST(WorldRoot, ShowcaseCallsOutsideTheirStateDoNothing) {
     w.platform.set_frame_rate_cap(45);
     w.world->leave_showcase();
     EXPECT_EQ(w.platform.frame_rate_cap(), 45);
+}
+
+// Stand-ins for the HUD scene (with its pause overlay) and the world sound node.
+struct FakeHud : kv::Node, HudLink, PauseOverlayLink {
+    FakeHud() : kv::Node("Hud") {}
+    kv::Node3D* player = nullptr;
+    std::vector<double> speeds;
+    bool active = true;
+    bool pausing = false; // pausing starts disabled here, so a restore to true would show
+    void set_player(kv::Node3D* car) override { player = car; }
+    void set_speed_kmh(double kmh) override { speeds.push_back(kmh); }
+    void set_active(bool a) override { active = a; }
+    PauseOverlayLink* pause_overlay() override { return this; }
+    bool is_enabled() const override { return pausing; }
+    void set_enabled(bool e) override { pausing = e; }
+};
+
+struct FakeSound : kv::Node, WorldSoundLink {
+    FakeSound() : kv::Node("AudioManager") {}
+    kv::Node3D* car = nullptr;
+    std::vector<double> rain;
+    void bind_car(kv::Node3D* c) override { car = c; }
+    void set_rain(double level) override { rain.push_back(level); }
+};
+
+TEST(WorldRoot, HudAndSoundAreLinkedToTheCarAndSwitchedByTheShowcase) {
+    FakeSound* sound = nullptr;
+    GridWorld w({"--district=grid"}, [&](kv::SceneTree& tree, WorldRoot& scene) {
+        tree.registry().register_scene(WorldRoot::HUD_PATH, [] { return std::make_unique<FakeHud>(); });
+        sound = static_cast<FakeSound*>(scene.add_child(std::make_unique<FakeSound>()));
+    });
+    auto* hud = dynamic_cast<FakeHud*>(w.world->hud);
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(hud->parent(), w.world);
+    EXPECT_EQ(hud->player, w.world->car);
+    EXPECT_EQ(sound->car, w.world->car);
+
+    w.world->car->set_input_source([] { return full_throttle(); });
+    w.steps(30);
+    ASSERT_FALSE(hud->speeds.empty());
+    EXPECT_GT(hud->speeds.back(), 1.0);
+
+    w.world->enter_showcase();
+    EXPECT_FALSE(hud->active);
+    EXPECT_FALSE(hud->pausing);
+    ASSERT_FALSE(sound->rain.empty());
+    EXPECT_DOUBLE_EQ(sound->rain.back(), 0.0);
+    hud->pausing = true; // changed behind the menu: leaving restores what the first entry saw
+    w.world->enter_showcase();
+    EXPECT_FALSE(hud->pausing);
+    w.world->leave_showcase();
+    EXPECT_TRUE(hud->active);
+    EXPECT_FALSE(hud->pausing);
 }
 
 TEST(WorldRoot, SessionStartLeavesTheShowcase) {

@@ -110,6 +110,24 @@ TEST_F(DayCycleScene, BindWithoutASessionShowsTheDuskLook) {
     // The sun comes from low in the west: its light travels east and slightly down.
     EXPECT_GT(sun->direction().x, 0.9f);
     EXPECT_NEAR(sun->direction().y, -std::sin(glm::radians(12.f)), 1e-4);
+    // The look's display colours reach the scene converted to linear exactly once.
+    const DayLook dusk = DayCycle::look(0.0);
+    const struct {
+        glm::vec3 got, display;
+        const char* what;
+    } colours[] = {{sun->color, dusk.sun_color, "sun"},
+                   {env->environment->sky_top_color, dusk.sky_top, "sky top"},
+                   {env->environment->sky_horizon_color, dusk.sky_horizon, "sky horizon"},
+                   {env->environment->ground_bottom_color, dusk.ground_bottom, "ground bottom"},
+                   {env->environment->fog_color, dusk.fog_color, "fog"},
+                   {env->environment->ambient_color, dusk.ambient_color, "ambient"}};
+    for (const auto& c : colours) {
+        const glm::vec3 want = kv::StandardMaterial::from_srgb(c.display);
+        EXPECT_NEAR(c.got.r, want.r, 1e-5) << c.what;
+        EXPECT_NEAR(c.got.g, want.g, 1e-5) << c.what;
+        EXPECT_NEAR(c.got.b, want.b, 1e-5) << c.what;
+    }
+    EXPECT_FLOAT_EQ(env->environment->ambient_energy, 0.95f);
 
     ASSERT_NE(day->fill_light, nullptr);
     EXPECT_EQ(day->fill_light->name(), "TwilightFill");

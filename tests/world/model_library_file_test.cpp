@@ -25,8 +25,10 @@ struct NodeSpec {
     std::string material = "pal_wood";
 };
 
-// Writes a binary glTF whose nodes each hold `surfaces` one-triangle primitives.
-void write_glb(const fs::path& path, const std::vector<NodeSpec>& specs) {
+// Writes a binary glTF whose nodes each hold `surfaces` one-triangle primitives. The vertex
+// accessor's count and type can be set to describe more data than the buffer holds.
+void write_glb(const fs::path& path, const std::vector<NodeSpec>& specs, size_t vertex_count = 3,
+               int vertex_type = TINYGLTF_TYPE_VEC3) {
     tinygltf::Model m;
     tinygltf::Buffer buf;
     const float tri[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
@@ -41,8 +43,8 @@ void write_glb(const fs::path& path, const std::vector<NodeSpec>& specs) {
     tinygltf::Accessor acc;
     acc.bufferView = 0;
     acc.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
-    acc.count = 3;
-    acc.type = TINYGLTF_TYPE_VEC3;
+    acc.count = vertex_count;
+    acc.type = vertex_type;
     acc.minValues = {0, 0, 0};
     acc.maxValues = {1, 1, 0};
     m.accessors.push_back(acc);
@@ -167,6 +169,19 @@ TEST_F(ModelLibraryFile, BrokenOrOutsideFilesGiveTheStandIn) {
         EXPECT_TRUE(ModelLibrary::is_fallback(root.get())) << name;
         EXPECT_NE(root->find_child("Body"), nullptr) << name;
     }
+}
+
+TEST_F(ModelLibraryFile, AccessorCountingPastItsBufferGivesNoVerticesInsteadOfReadingOn) {
+    // 2^60 + 1 four-float vertices: the byte size wraps to 16 in 64 bits, inside the
+    // 36-byte buffer, so a check of the wrapped size would let the read run far past it.
+    write_glb(models_ / "test_huge_count.glb", {{"Body", -1, 3}}, (size_t(1) << 60) + 1, TINYGLTF_TYPE_VEC4);
+    ASSERT_TRUE(ModelLibrary::has_model("test_huge_count"));
+    auto root = ModelLibrary::instantiate("test_huge_count");
+    auto* body = root->find_child_as<kv::MeshInstance3D>("Body");
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->mesh()->vertex_count(), 0u);
+    EXPECT_EQ(root->find_child("ShadowProxy"), nullptr);
+    EXPECT_FALSE(ModelLibrary::local_aabb("test_huge_count").valid);
 }
 
 } // namespace

@@ -172,6 +172,24 @@ TEST_F(OffscreenRender, LitSceneMatchesTheStoredPicture) {
     EXPECT_LT(share, 0.01) << "picture differs; actual written to " << ::testing::TempDir();
 }
 
+TEST_F(OffscreenRender, GlowWithNothingAboveItsThresholdLeavesThePictureAlone) {
+    auto shot = [&](bool glow, kv::GlowBlend blend) {
+        kv::Node root("Root");
+        auto* view = static_cast<kv::Viewport*>(root.add_child(build_scene(nullptr)));
+        auto* env_node = view->find_child_as<kv::WorldEnvironment>("WorldEnv");
+        env_node->environment->glow_enabled = glow;
+        env_node->environment->glow_hdr_threshold = 1000.f; // nothing is that bright
+        env_node->environment->glow_blend = blend;
+        renderer_->render_viewport(*view);
+        return view->get_image();
+    };
+    const kv::Image plain = shot(false, kv::GlowBlend::SOFT_LIGHT);
+    for (kv::GlowBlend blend : {kv::GlowBlend::ADDITIVE, kv::GlowBlend::SOFT_LIGHT, kv::GlowBlend::SCREEN}) {
+        SCOPED_TRACE(int(blend));
+        EXPECT_LT(kv::Image::differing_share(shot(true, blend), plain, 3), 0.001);
+    }
+}
+
 TEST_F(OffscreenRender, SceneCountsDrawCallsAndInstancesOncePerBatch) {
     kv::Node root("Root");
     kv::Viewport* view = static_cast<kv::Viewport*>(root.add_child(build_scene(nullptr)));
