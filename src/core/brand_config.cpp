@@ -150,7 +150,12 @@ std::string BrandConfig::game_record_path() {
 }
 
 BrandConfig BrandConfig::load_game_record() {
-    return load_or_defaults(game_record_path());
+    if (std::optional<BrandConfig> brand = load(game_record_path())) {
+        return *brand;
+    }
+    // The warning names the record as the game knows it, not where this machine keeps it.
+    kv::log_warning(kv::str_format("GameState: could not load %s, using BrandConfig defaults", RESOURCE_PATH));
+    return BrandConfig{};
 }
 
 std::string BrandConfig::settings_file_name() {
