@@ -64,8 +64,10 @@ private:
     void begin_stats();
     void render_viewport_now(Viewport& viewport);
     void draw_view(GlFrame& frame, glm::ivec2 size, uint32_t dest_fbo, bool flip, int msaa);
+    void gather_items(GlFrame& frame);
     void draw_shadows(GlFrame& frame);
     void draw_items(GlFrame& frame, bool transparent);
+    void draw_sky(GlFrame& frame);
     void apply_glow_and_post(GlFrame& frame, glm::ivec2 size, uint32_t dest_fbo);
     ViewTarget& target_for(const Viewport* vp);
     Image read_viewport(const Viewport& vp);

@@ -14,19 +14,6 @@ namespace {
 
 constexpr int64_t CELL_LIMIT = int64_t(1) << 30;
 
-// Ground direction of a step, turned a quarter to the right of travel.
-glm::dvec3 right_of_step(const glm::vec3& from, const glm::vec3& to) {
-    double dx = double(to.x) - double(from.x);
-    double dz = double(to.z) - double(from.z);
-    double len = std::sqrt(dx * dx + dz * dz);
-    if (len <= 0.0) return {0.0, 0.0, 0.0};
-    return {-dz / len, 0.0, dx / len};
-}
-
-glm::vec3 shifted(const glm::vec3& p, const glm::dvec3& offset) {
-    return {float(double(p.x) + offset.x), p.y, float(double(p.z) + offset.z)};
-}
-
 double ground_d2(const glm::vec3& p, double x, double z) {
     double dx = double(p.x) - x;
     double dz = double(p.z) - z;
@@ -264,9 +251,7 @@ double DistrictGraph::lane_offset_at(int64_t a, int64_t b) const {
 
 std::vector<glm::vec3> DistrictGraph::lane_offset_path(const std::vector<int32_t>& path, double) const {
     std::vector<glm::vec3> out;
-    if (path.empty()) return out;
-    for (int32_t id : path)
-        if (!has_node(id)) return out;
+    if (!all_nodes(path)) return out;
     const size_t n = path.size();
     if (n == 1) return {positions[size_t(path[0])]};
     std::vector<glm::dvec3> right(n - 1);

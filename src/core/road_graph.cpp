@@ -14,21 +14,6 @@ namespace {
 std::string street_h(int row) { return Strings::t(kv::str_format("street.h.%d", row)); }
 std::string street_v(int column) { return Strings::t(kv::str_format("street.v.%d", column)); }
 
-// Ground direction of a step, turned a quarter to the right of travel.
-glm::dvec3 right_of_step(const glm::vec3& from, const glm::vec3& to) {
-    double dx = double(to.x) - double(from.x);
-    double dz = double(to.z) - double(from.z);
-    double len = std::sqrt(dx * dx + dz * dz);
-    if (len <= 0.0) return {0.0, 0.0, 0.0};
-    dx /= len;
-    dz /= len;
-    return {-dz, 0.0, dx};
-}
-
-glm::vec3 shifted(const glm::vec3& p, const glm::dvec3& offset) {
-    return {float(double(p.x) + offset.x), p.y, float(double(p.z) + offset.z)};
-}
-
 } // namespace
 
 RoadGraph::RoadGraph() : astar_(std::make_shared<kv::AStar>()) {}
@@ -189,11 +174,28 @@ int32_t RoadGraph::nearest_node(const glm::vec3& pos) const {
     return best;
 }
 
+bool RoadGraph::all_nodes(const std::vector<int32_t>& path) const {
+    if (path.empty()) return false;
+    for (int32_t id : path)
+        if (!has_node(id)) return false;
+    return true;
+}
+
+glm::dvec3 RoadGraph::right_of_step(const glm::vec3& from, const glm::vec3& to) {
+    double dx = double(to.x) - double(from.x);
+    double dz = double(to.z) - double(from.z);
+    double len = std::sqrt(dx * dx + dz * dz);
+    if (len <= 0.0) return {0.0, 0.0, 0.0};
+    return {-dz / len, 0.0, dx / len};
+}
+
+glm::vec3 RoadGraph::shifted(const glm::vec3& p, const glm::dvec3& offset) {
+    return {float(double(p.x) + offset.x), p.y, float(double(p.z) + offset.z)};
+}
+
 std::vector<glm::vec3> RoadGraph::lane_offset_path(const std::vector<int32_t>& path, double lane_m) const {
     std::vector<glm::vec3> out;
-    if (path.empty()) return out;
-    for (int32_t id : path)
-        if (!has_node(id)) return out;
+    if (!all_nodes(path)) return out;
     const size_t n = path.size();
     if (n == 1) return {positions[size_t(path[0])]};
     std::vector<glm::dvec3> right(n - 1);

@@ -96,6 +96,12 @@ protected:
     // Counts an edge that is not part of the adjacency (a repeated pair).
     void count_extra_edge() { ++edge_count_; }
     bool joined(int64_t a, int64_t b) const;
+    // Shared by the lane offset paths: whether the path is not empty and holds only nodes,
+    // the ground direction of a step turned a quarter to the right of travel (zero for a
+    // step of no length), and a point moved by a ground offset.
+    bool all_nodes(const std::vector<int32_t>& path) const;
+    static glm::dvec3 right_of_step(const glm::vec3& from, const glm::vec3& to);
+    static glm::vec3 shifted(const glm::vec3& p, const glm::dvec3& offset);
 
     std::vector<uint8_t> exists_;
     std::vector<int32_t> offer_nodes_;

@@ -1,6 +1,7 @@
 #include "src/core/tariff_config.h"
 
 #include <cmath>
+#include <optional>
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
@@ -26,15 +27,25 @@ struct Reader {
                                      source.data(), key.c_str(), why));
     }
 
-    // A finite number within [lo, hi].
-    bool real(const json& doc, const char* key, double& out, double lo, double hi) const {
+    // The number at `key` into `v` (left empty when the key is absent); false when the
+    // value is there but not a number.
+    bool number(const json& doc, const char* key, std::optional<double>& v) const {
         auto it = doc.find(key);
         if (it == doc.end()) return true;
         if (!it->is_number()) {
             refuse(key, "is not a number");
             return false;
         }
-        double v = it->get<double>();
+        v = it->get<double>();
+        return true;
+    }
+
+    // A finite number within [lo, hi].
+    bool real(const json& doc, const char* key, double& out, double lo, double hi) const {
+        std::optional<double> found;
+        if (!number(doc, key, found)) return false;
+        if (!found) return true;
+        double v = *found;
         if (!std::isfinite(v) || v < lo || v > hi) {
             refuse(key, kv::str_format("must lie within %g..%g", lo, hi).c_str());
             return false;
@@ -45,13 +56,10 @@ struct Reader {
 
     // A whole number within [lo, hi].
     bool whole(const json& doc, const char* key, int64_t& out, int64_t lo, int64_t hi) const {
-        auto it = doc.find(key);
-        if (it == doc.end()) return true;
-        if (!it->is_number()) {
-            refuse(key, "is not a number");
-            return false;
-        }
-        double v = it->get<double>();
+        std::optional<double> found;
+        if (!number(doc, key, found)) return false;
+        if (!found) return true;
+        double v = *found;
         if (!std::isfinite(v) || v != std::floor(v)) {
             refuse(key, "is not a whole number");
             return false;

@@ -47,15 +47,21 @@ constexpr double CORE_BOOST = 1.15;
 
 glm::vec3 whiten(const glm::vec3& c, double share) { return glm::mix(c, glm::vec3(1.f), float(share)); }
 
+// Every part of the beacon is an unlit, two-sided, see-through glow that fog and shadows
+// leave alone.
+void make_glow(kv::Material& m, const char* name) {
+    m.name = name;
+    m.blend = kv::BlendMode::ALPHA;
+    m.unshaded = true;
+    m.cull = kv::CullMode::DISABLED;
+    m.depth_write = false;
+    m.receive_shadows = false;
+    m.fog = false;
+}
+
 std::shared_ptr<kv::ShaderMaterial> shaft_material(float body, float edge, float bands, float fade_power) {
     auto m = std::make_shared<kv::ShaderMaterial>(Beacon::COLUMN_SHADER);
-    m->name = "beacon_column";
-    m->blend = kv::BlendMode::ALPHA;
-    m->unshaded = true;
-    m->cull = kv::CullMode::DISABLED;
-    m->depth_write = false;
-    m->receive_shadows = false;
-    m->fog = false;
+    make_glow(*m, "beacon_column");
     m->set_param("glow_color", glm::vec4(1.0f, 0.8f, 0.3f, 1.0f));
     m->set_param("intensity", 1.0f);
     m->set_param("column_height", float(Beacon::HEIGHT_M));
@@ -68,13 +74,7 @@ std::shared_ptr<kv::ShaderMaterial> shaft_material(float body, float edge, float
 
 std::shared_ptr<kv::StandardMaterial> translucent_material() {
     auto m = std::make_shared<kv::StandardMaterial>();
-    m->name = "beacon_ground";
-    m->blend = kv::BlendMode::ALPHA;
-    m->unshaded = true;
-    m->cull = kv::CullMode::DISABLED;
-    m->depth_write = false;
-    m->receive_shadows = false;
-    m->fog = false;
+    make_glow(*m, "beacon_ground");
     return m;
 }
 

@@ -307,14 +307,8 @@ TEST_F(DistrictOffers, ServiceEndFollowsTheStateOfTheRide) {
         Lines got;
         for (const std::string& e : h_.key_events())
             if (!e.starts_with("music_intensity_changed(")) got.push_back(e);
-        ASSERT_EQ(got.size(), row.signals.size()) << row.name << ": " << testing::PrintToString(got);
-        for (size_t i = 0; i < got.size(); ++i) {
-            const std::string& want = row.signals[i];
-            if (want.ends_with("(*)"))
-                EXPECT_TRUE(got[i].starts_with(want.substr(0, want.size() - 2))) << row.name << ": " << got[i];
-            else
-                EXPECT_EQ(got[i], want) << row.name;
-        }
+        test::expect_lines(got, row.signals, row.name);
+        if (HasFatalFailure()) return;
         EXPECT_EQ(g.state_name(), "IDLE") << row.name;
         EXPECT_EQ(g.shift()->phase, ShiftModel::Phase::ENDED) << row.name;
     }

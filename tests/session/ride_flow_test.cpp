@@ -133,14 +133,8 @@ TEST(RideFlow, TransitionsEmitTheirSignalsInOrder) {
         h.clear_events();
         row.trigger(h);
         const Lines got = h.key_events();
-        ASSERT_EQ(got.size(), row.signals.size()) << row.name << ": " << testing::PrintToString(got);
-        for (size_t i = 0; i < got.size(); ++i) {
-            const std::string& want = row.signals[i];
-            if (want.ends_with("(*)"))
-                EXPECT_TRUE(got[i].starts_with(want.substr(0, want.size() - 2))) << row.name << ": " << got[i];
-            else
-                EXPECT_EQ(got[i], want) << row.name;
-        }
+        test::expect_lines(got, row.signals, row.name);
+        if (::testing::Test::HasFatalFailure()) return;
         EXPECT_EQ(h.game().state_name(), row.state_after) << row.name;
     }
 }

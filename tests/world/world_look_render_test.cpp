@@ -9,7 +9,6 @@
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
-#include "engine/platform/gl_window.h"
 #include "engine/render/camera_3d.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/gpu_handle.h"
@@ -23,6 +22,7 @@
 #include "src/world/lamp_glow.h"
 #include "src/world/world_builder.h"
 #include "src/world/world_root.h"
+#include "tests/support/gl_test_context.h"
 
 namespace korvane {
 namespace {
@@ -41,21 +41,11 @@ double mean_luminance(const kv::Image& img) {
     return sum / double(img.width() * img.height());
 }
 
-class WorldLookRender : public ::testing::Test {
+class WorldLookRender : public kv::GlTestContext {
 protected:
-    static void SetUpTestSuite() {
-        window_ = kv::GlWindow::create("look test", 64, 64, true).release();
-        if (window_) renderer_ = kv::GlRenderer::create().release();
-    }
-    static void TearDownTestSuite() {
-        delete renderer_;
-        delete window_;
-        renderer_ = nullptr;
-        window_ = nullptr;
-    }
-
     void SetUp() override {
-        if (!renderer_) GTEST_SKIP() << "no GL 3.3 context (needs SDL_VIDEODRIVER=offscreen and Mesa)";
+        kv::GlTestContext::SetUp();
+        if (IsSkipped()) return;
         game = tree.root()->add_new_child<GameState>();
         view = tree.root()->add_new_child<kv::Viewport>("Shot", glm::ivec2(480, 270));
         view->update_mode = kv::ViewportUpdate::DISABLED;
@@ -93,16 +83,12 @@ protected:
         return img;
     }
 
-    static kv::GlWindow* window_;
-    static kv::GlRenderer* renderer_;
     kv::SceneTree tree;
     GameState* game = nullptr;
     kv::Viewport* view = nullptr;
     WorldRoot* world = nullptr;
     kv::Camera3D* overview = nullptr;
 };
-kv::GlWindow* WorldLookRender::window_ = nullptr;
-kv::GlRenderer* WorldLookRender::renderer_ = nullptr;
 
 TEST_F(WorldLookRender, TheTownDarkensThroughTheShiftAndItsLampsLightTheNight) {
     const glm::vec3 high(0, 70, 70), centre(0, 0, -30);

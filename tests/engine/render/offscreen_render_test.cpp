@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/platform/gl_window.h"
 #include "engine/render/camera_3d.h"
 #include "engine/render/environment.h"
 #include "engine/render/font.h"
@@ -16,6 +15,7 @@
 #include "engine/render/standard_material.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/node.h"
+#include "tests/support/gl_test_context.h"
 
 namespace {
 
@@ -31,26 +31,7 @@ std::shared_ptr<kv::StandardMaterial> lit(glm::vec3 srgb, float roughness = 0.8f
     return m;
 }
 
-class OffscreenRender : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        window_ = kv::GlWindow::create("render test", 64, 64, true).release();
-        if (window_) renderer_ = kv::GlRenderer::create().release();
-    }
-    static void TearDownTestSuite() {
-        delete renderer_;
-        delete window_;
-        renderer_ = nullptr;
-        window_ = nullptr;
-    }
-    void SetUp() override {
-        if (!renderer_) GTEST_SKIP() << "no GL 3.3 context (needs SDL_VIDEODRIVER=offscreen and Mesa)";
-    }
-    static kv::GlWindow* window_;
-    static kv::GlRenderer* renderer_;
-};
-kv::GlWindow* OffscreenRender::window_ = nullptr;
-kv::GlRenderer* OffscreenRender::renderer_ = nullptr;
+class OffscreenRender : public kv::GlTestContext {};
 
 // A street corner at dusk: ground, a building, a sign whose face is a 2D view, a row of
 // instanced posts with their own colours, an additive halo, sky, fog, shadows, glow.

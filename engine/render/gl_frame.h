@@ -1,0 +1,97 @@
+#pragma once
+// Private to the GL backend (engine/render/gl_renderer*.cpp): the working data of one
+// view as GlRenderer fills it (the nodes collected from the tree, the sorted draw items,
+// the shadow set-up), the view frustum test, and the helpers its files share.
+
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/render/aabb.h"
+#include "engine/render/mesh.h"
+#include "engine/render/visual_instance_3d.h"
+
+namespace kv {
+
+class Camera3D;
+class Canvas;
+class DirectionalLight3D;
+class Environment;
+class Light3D;
+class Material;
+class MeshInstance3D;
+class MultiMesh;
+class MultiMeshInstance3D;
+class Node;
+class Particles3D;
+class StandardMaterial;
+class Viewport;
+
+struct DrawItem {
+    const Surface* surface = nullptr;
+    const Material* material = nullptr;
+    const MultiMesh* multimesh = nullptr;
+    glm::mat4 model{1.f};
+    float distance = 0.f;
+    ShadowCasting shadow = ShadowCasting::ON;
+};
+
+struct GlFrame {
+    // Collected from the tree.
+    std::vector<MeshInstance3D*> meshes;
+    std::vector<MultiMeshInstance3D*> multimeshes;
+    std::vector<Particles3D*> particles;
+    std::vector<DirectionalLight3D*> suns;
+    std::vector<Light3D*> lights;
+    std::vector<Viewport*> viewports;
+    Camera3D* camera = nullptr;
+    const Environment* environment = nullptr;
+    const Canvas* canvas = nullptr; // a view's 2D picture
+    std::vector<const Canvas*> overlays;
+    glm::vec4 clear_color{0.f, 0.f, 0.f, 1.f};
+    bool draw_3d = true;
+
+    // Worked out per view.
+    glm::mat4 view{1.f}, projection{1.f};
+    glm::vec3 camera_position{0.f};
+    bool flip = false;
+    std::vector<DrawItem> opaque, transparent, shadow_casters;
+    std::vector<Surface> particle_surfaces;
+    bool shadow_on = false;
+    glm::mat4 shadow_matrix{1.f};
+    float shadow_normal_bias = 0.f;
+};
+
+namespace detail {
+
+struct Frustum {
+    glm::vec4 planes[6];
+    explicit Frustum(const glm::mat4& m) {
+        glm::mat4 t = glm::transpose(m);
+        planes[0] = t[3] + t[0];
+        planes[1] = t[3] - t[0];
+        planes[2] = t[3] + t[1];
+        planes[3] = t[3] - t[1];
+        planes[4] = t[3] + t[2];
+        planes[5] = t[3] - t[2];
+    }
+    bool intersects(const Aabb& b) const {
+        if (!b.valid) return false;
+        for (const glm::vec4& p : planes) {
+            glm::vec3 v(p.x >= 0 ? b.max.x : b.min.x, p.y >= 0 ? b.max.y : b.min.y, p.z >= 0 ? b.max.z : b.min.z);
+            if (glm::dot(glm::vec3(p), v) + p.w < 0.f) return false;
+        }
+        return true;
+    }
+};
+
+// The material of surfaces that have none.
+const StandardMaterial& default_material();
+
+// Walks the tree below `n`: offscreen views are listed and not entered; invisible 3D
+// branches are skipped.
+void collect(Node* n, GlFrame& f, bool is_root);
+
+} // namespace detail
+
+} // namespace kv

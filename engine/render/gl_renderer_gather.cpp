@@ -1,0 +1,166 @@
+// Gathering of a view: the walk of the tree that lists what a view holds (meshes,
+// multimeshes, particles, lights, cameras, environments and the offscreen views inside
+// it), then the draw items of what its camera sees, culled by frustum and visibility
+// range, particles built into camera-facing quads, opaque items sorted by material and
+// transparent ones back to front.
+
+#include "engine/render/gl_renderer.h"
+
+#include <algorithm>
+
+#include "engine/render/camera_3d.h"
+#include "engine/render/environment.h"
+#include "engine/render/gl_frame.h"
+#include "engine/render/light_3d.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "engine/render/multi_mesh_instance_3d.h"
+#include "engine/render/particles_3d.h"
+#include "engine/render/standard_material.h"
+#include "engine/render/viewport.h"
+
+namespace kv {
+
+namespace {
+
+const StandardMaterial& default_particle_material() {
+    static StandardMaterial m = [] {
+        StandardMaterial s;
+        s.name = "particles";
+        s.unshaded = true;
+        s.blend = BlendMode::ALPHA;
+        s.cull = CullMode::DISABLED;
+        return s;
+    }();
+    return m;
+}
+
+} // namespace
+
+namespace detail {
+
+const StandardMaterial& default_material() {
+    static StandardMaterial m = [] {
+        StandardMaterial s;
+        s.name = "default";
+        s.albedo = glm::vec4(0.8f, 0.8f, 0.8f, 1.f);
+        return s;
+    }();
+    return m;
+}
+
+void collect(Node* n, GlFrame& f, bool is_root) {
+    if (!is_root) {
+        if (auto* vp = dynamic_cast<Viewport*>(n)) {
+            f.viewports.push_back(vp);
+            return;
+        }
+    }
+    if (auto* n3 = dynamic_cast<Node3D*>(n)) {
+        if (!n3->visible()) return;
+        if (auto* mi = dynamic_cast<MeshInstance3D*>(n)) f.meshes.push_back(mi);
+        else if (auto* mm = dynamic_cast<MultiMeshInstance3D*>(n)) f.multimeshes.push_back(mm);
+        else if (auto* p = dynamic_cast<Particles3D*>(n)) f.particles.push_back(p);
+        else if (auto* d = dynamic_cast<DirectionalLight3D*>(n)) f.suns.push_back(d);
+        else if (auto* l = dynamic_cast<Light3D*>(n)) f.lights.push_back(l);
+        else if (auto* c = dynamic_cast<Camera3D*>(n)) {
+            if (c->current && !f.camera) f.camera = c;
+        }
+    } else if (auto* we = dynamic_cast<WorldEnvironment*>(n)) {
+        if (we->environment && !f.environment) f.environment = we->environment.get();
+    }
+    for (const auto& child : n->children()) collect(child.get(), f, false);
+}
+
+} // namespace detail
+
+using detail::default_material;
+using detail::Frustum;
+
+void GlRenderer::gather_items(GlFrame& f) {
+    Frustum frustum(f.projection * f.view);
+    auto add = [&](const VisualInstance3D& node, const Surface& s, const Material* m, const MultiMesh* mm,
+                   const glm::mat4& model) {
+        DrawItem it;
+        it.surface = &s;
+        it.material = m ? m : &default_material();
+        it.multimesh = mm;
+        it.model = model;
+        it.distance = glm::length(glm::vec3(model[3]) - f.camera_position);
+        it.shadow = node.cast_shadow;
+        if (it.shadow != ShadowCasting::OFF && !it.material->is_transparent()) f.shadow_casters.push_back(it);
+        if (it.shadow == ShadowCasting::SHADOWS_ONLY) return;
+        (it.material->is_transparent() ? f.transparent : f.opaque).push_back(it);
+    };
+    auto visible = [&](const VisualInstance3D& node, const glm::mat4& model) {
+        if (!node.within_visibility_range(f.camera_position)) return false;
+        Aabb box = node.local_aabb().transformed(model).grown(node.extra_cull_margin_m);
+        // Shadow-only geometry may be out of view and still cast into it.
+        if (node.cast_shadow == ShadowCasting::SHADOWS_ONLY) return box.valid;
+        return frustum.intersects(box);
+    };
+    for (MeshInstance3D* mi : f.meshes) {
+        if (!mi->mesh()) continue;
+        glm::mat4 model = mi->global_transform();
+        if (!visible(*mi, model)) {
+            ++stats_.objects_culled;
+            continue;
+        }
+        ++stats_.objects_drawn;
+        for (size_t i = 0; i < mi->mesh()->surface_count(); ++i) {
+            auto m = mi->active_material(i);
+            add(*mi, mi->mesh()->surface(i), m.get(), nullptr, model);
+        }
+    }
+    for (MultiMeshInstance3D* mmi : f.multimeshes) {
+        const auto& mm = mmi->multimesh();
+        if (!mm || !mm->mesh || mm->drawn_count() == 0) continue;
+        glm::mat4 model = mmi->global_transform();
+        if (!visible(*mmi, model)) {
+            ++stats_.objects_culled;
+            continue;
+        }
+        ++stats_.objects_drawn;
+        for (size_t i = 0; i < mm->mesh->surface_count(); ++i) {
+            auto m = mmi->active_material(i);
+            add(*mmi, mm->mesh->surface(i), m.get(), mm.get(), model);
+        }
+    }
+    // Particles: one camera-facing quad per particle, stretched along its velocity.
+    f.particle_surfaces.reserve(f.particles.size());
+    for (Particles3D* p : f.particles) {
+        if (p->particles().empty()) continue;
+        Surface s;
+        float hw = p->quad_width_m * 0.5f, hl = p->quad_length_m * 0.5f;
+        for (const auto& pt : p->particles()) {
+            glm::vec3 axis = glm::length(pt.velocity) > 1e-5f ? glm::normalize(pt.velocity) : glm::vec3(0, 1, 0);
+            glm::vec3 to_cam = f.camera_position - pt.position;
+            glm::vec3 side = glm::cross(axis, to_cam);
+            side = glm::length(side) > 1e-6f ? glm::normalize(side) * hw : glm::vec3(hw, 0, 0);
+            uint32_t b = uint32_t(s.positions.size());
+            s.positions.insert(s.positions.end(), {pt.position - axis * hl - side, pt.position - axis * hl + side,
+                                                   pt.position + axis * hl + side, pt.position + axis * hl - side});
+            s.uvs.insert(s.uvs.end(), {{0, 1}, {1, 1}, {1, 0}, {0, 0}});
+            s.indices.insert(s.indices.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+        }
+        s.normals.assign(s.positions.size(), glm::vec3(0, 1, 0));
+        f.particle_surfaces.push_back(std::move(s));
+        DrawItem it;
+        it.surface = &f.particle_surfaces.back();
+        it.material = p->material ? p->material.get() : &default_particle_material();
+        it.distance = glm::length(p->global_position() - f.camera_position);
+        it.shadow = ShadowCasting::OFF;
+        (it.material->is_transparent() ? f.transparent : f.opaque).push_back(it);
+        ++stats_.objects_drawn;
+    }
+    std::sort(f.opaque.begin(), f.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.material != b.material) return a.material < b.material;
+        return a.distance < b.distance;
+    });
+    std::stable_sort(f.transparent.begin(), f.transparent.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.material->render_priority != b.material->render_priority)
+            return a.material->render_priority < b.material->render_priority;
+        return a.distance > b.distance;
+    });
+}
+
+} // namespace kv

@@ -1,0 +1,416 @@
+// The drawing passes of a view: the sun's shadow map, the lit opaque and transparent
+// items (render state, lights, fog and material values per draw), the gradient sky, and
+// the glow chain with tone mapping and colour adjustment into the target.
+
+#include "engine/render/gl_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/format.h"
+#include "engine/render/camera_3d.h"
+#include "engine/render/gl_frame.h"
+#include "engine/render/gl_resources.h"
+#include "engine/render/gl_shader_sources.h"
+#include "engine/render/light_3d.h"
+#include "engine/render/multi_mesh.h"
+#include "engine/render/shader_material.h"
+#include "engine/render/standard_material.h"
+
+namespace kv {
+
+namespace {
+
+using detail::Frustum;
+
+void set_blend_state(const Material& m, bool flip) {
+    if (m.is_transparent()) {
+        glEnable(GL_BLEND);
+        switch (m.blend) {
+        case BlendMode::ALPHA: glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); break;
+        case BlendMode::ADDITIVE: glBlendFunc(GL_SRC_ALPHA, GL_ONE); break;
+        case BlendMode::MULTIPLY: glBlendFunc(GL_DST_COLOR, GL_ZERO); break;
+        case BlendMode::OPAQUE: break;
+        }
+        glDepthMask(GL_FALSE);
+    } else {
+        glDisable(GL_BLEND);
+        glDepthMask(m.depth_write ? GL_TRUE : GL_FALSE);
+    }
+    if (m.depth_test) glEnable(GL_DEPTH_TEST);
+    else glDisable(GL_DEPTH_TEST);
+    glFrontFace(flip ? GL_CW : GL_CCW);
+    switch (m.cull) {
+    case CullMode::BACK: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
+    case CullMode::FRONT: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
+    case CullMode::DISABLED: glDisable(GL_CULL_FACE); break;
+    }
+}
+
+void set_shader_params(const GlShader& s, const ShaderMaterial& m, GlResources& res, int first_unit) {
+    int unit = first_unit;
+    for (const auto& [name, value] : m.params()) {
+        if (auto v = std::get_if<float>(&value)) s.set(name, *v);
+        else if (auto i = std::get_if<int>(&value)) s.set(name, *i);
+        else if (auto v2 = std::get_if<glm::vec2>(&value)) s.set(name, *v2);
+        else if (auto v3 = std::get_if<glm::vec3>(&value)) s.set(name, *v3);
+        else if (auto v4 = std::get_if<glm::vec4>(&value)) s.set(name, *v4);
+        else if (auto m4 = std::get_if<glm::mat4>(&value)) s.set(name, *m4);
+        else if (auto a4 = std::get_if<std::vector<glm::vec4>>(&value)) s.set_array(name, a4->data(), int(a4->size()));
+        else if (auto af = std::get_if<std::vector<float>>(&value)) s.set_array(name, af->data(), int(af->size()));
+        else if (auto tex = std::get_if<std::shared_ptr<Texture>>(&value)) {
+            if (s.location(name) < 0) continue;
+            uint32_t id = res.texture(tex->get());
+            glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+            glBindTexture(GL_TEXTURE_2D, id);
+            s.set(name, unit);
+            ++unit;
+        }
+    }
+}
+
+// Issues the draw call of a bound surface, instanced for a multimesh; returns the instances drawn.
+int64_t submit_draw(GlResources& resources, const DrawItem& it) {
+    GLenum prim = it.surface->primitive == PrimitiveType::LINES ? GL_LINES : GL_TRIANGLES;
+    bool indexed = !it.surface->indices.empty();
+    GLsizei count = GLsizei(it.surface->index_count());
+    if (!it.multimesh) {
+        if (indexed) glDrawElements(prim, count, GL_UNSIGNED_INT, nullptr);
+        else glDrawArrays(prim, 0, count);
+        return 1;
+    }
+    resources.bind_instances(*it.multimesh);
+    GLsizei n = GLsizei(it.multimesh->drawn_count());
+    if (indexed) glDrawElementsInstanced(prim, count, GL_UNSIGNED_INT, nullptr, n);
+    else glDrawArraysInstanced(prim, 0, count, n);
+    resources.unbind_instances();
+    return n;
+}
+
+} // namespace
+
+void GlRenderer::draw_shadows(GlFrame& f) {
+    f.shadow_on = false;
+    DirectionalLight3D* sun = nullptr;
+    for (DirectionalLight3D* s : f.suns)
+        if (s->shadows && s->energy > 0.f) {
+            sun = s;
+            break;
+        }
+    if (!shadows_enabled_ || !sun || f.shadow_casters.empty()) return;
+    if (shadow_allocated_ != shadow_size_) {
+        if (shadow_fbo_) glDeleteFramebuffers(1, &shadow_fbo_);
+        if (shadow_tex_) glDeleteTextures(1, &shadow_tex_);
+        glGenTextures(1, &shadow_tex_);
+        glBindTexture(GL_TEXTURE_2D, shadow_tex_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size_, shadow_size_, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &shadow_fbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex_, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        shadow_allocated_ = shadow_size_;
+    }
+    // One map around the nearer part of the view, snapped to whole texels so it does not shimmer.
+    float reach = std::min(sun->shadow_max_distance_m, f.camera->far_m);
+    glm::vec3 fwd = f.camera->forward();
+    glm::vec3 centre = f.camera_position + fwd * reach * 0.5f;
+    float radius = reach * 0.6f;
+    glm::vec3 dir = sun->direction();
+    glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    glm::mat4 light_view = glm::lookAt(glm::vec3(0.f), dir, up);
+    float texel = 2.f * radius / float(shadow_size_);
+    glm::vec3 c_ls = glm::vec3(light_view * glm::vec4(centre, 1.f));
+    c_ls.x = std::floor(c_ls.x / texel) * texel;
+    c_ls.y = std::floor(c_ls.y / texel) * texel;
+    float depth_reach = radius * 4.f;
+    glm::mat4 proj = glm::ortho(c_ls.x - radius, c_ls.x + radius, c_ls.y - radius, c_ls.y + radius,
+                                -c_ls.z - depth_reach, -c_ls.z + depth_reach);
+    f.shadow_matrix = proj * light_view;
+    f.shadow_normal_bias = texel * 1.5f;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+    glViewport(0, 0, shadow_size_, shadow_size_);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.f);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    resources_->set_single_instance_attributes();
+    Frustum light_frustum(f.shadow_matrix);
+    const GlShader* current = nullptr;
+    for (const DrawItem& it : f.shadow_casters) {
+        if (it.material->billboard != BillboardMode::DISABLED) continue;
+        const GlShader* s = resources_->scene_program(*it.material, it.multimesh != nullptr, true);
+        if (!s) continue;
+        if (!it.multimesh) {
+            Aabb box = it.surface->aabb().transformed(it.model);
+            if (!light_frustum.intersects(box)) continue;
+        }
+        if (s != current) {
+            s->use();
+            s->set("u_view", glm::mat4(1.f));
+            s->set("u_projection", f.shadow_matrix);
+            s->set("u_camera_position", f.camera_position);
+            s->set("u_time", float(shader_time()));
+            current = s;
+        }
+        s->set("u_model", it.model);
+        if (auto* sm = dynamic_cast<const StandardMaterial*>(it.material)) {
+            s->set("u_albedo", sm->albedo);
+            s->set("u_alpha_scissor", sm->alpha_scissor);
+            s->set("u_uv_scale", sm->uv_scale);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, resources_->texture(sm->albedo_texture.get()));
+            s->set("u_albedo_tex", 0);
+        } else if (auto* cm = dynamic_cast<const ShaderMaterial*>(it.material)) {
+            set_shader_params(*s, *cm, *resources_, 3);
+        }
+        if (!resources_->bind_surface(*it.surface)) continue;
+        submit_draw(*resources_, it);
+        ++stats_.shadow_draw_calls;
+        ++stats_.draw_calls;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindVertexArray(0);
+    f.shadow_on = true;
+}
+
+void GlRenderer::draw_items(GlFrame& f, bool transparent) {
+    const Environment& env = *f.environment;
+    std::vector<DrawItem>& items = transparent ? f.transparent : f.opaque;
+    if (items.empty()) return;
+
+    // Lights of this view.
+    std::vector<DirectionalLight3D*> dirs;
+    for (DirectionalLight3D* s : f.suns)
+        if (s->energy > 0.f && dirs.size() < 2) dirs.push_back(s);
+    // The shadowed sun goes first.
+    std::stable_partition(dirs.begin(), dirs.end(), [](DirectionalLight3D* d) { return d->shadows; });
+    std::vector<Light3D*> near = f.lights;
+    std::erase_if(near, [](Light3D* l) { return l->energy <= 0.f; });
+    std::sort(near.begin(), near.end(), [&](Light3D* a, Light3D* b) {
+        return glm::length(a->global_position() - f.camera_position) <
+               glm::length(b->global_position() - f.camera_position);
+    });
+    if (near.size() > size_t(max_lights_)) near.resize(size_t(max_lights_));
+    DirectionalLight3D* sun = dirs.empty() ? nullptr : dirs[0];
+    float time = float(shader_time());
+
+    const GlShader* current = nullptr;
+    for (const DrawItem& it : items) {
+        const GlShader* s = resources_->scene_program(*it.material, it.multimesh != nullptr, false);
+        if (!s) continue;
+        if (s != current) {
+            current = s;
+            s->use();
+            s->set("u_view", f.view);
+            s->set("u_projection", f.projection);
+            s->set("u_camera_position", f.camera_position);
+            s->set("u_time", time);
+            s->set("u_ambient", env.ambient_color * env.ambient_energy);
+            s->set("u_dir_count", int(dirs.size()));
+            for (size_t i = 0; i < dirs.size(); ++i) {
+                s->set(str_format("u_dir_direction[%zu]", i), dirs[i]->direction());
+                s->set(str_format("u_dir_color[%zu]", i), dirs[i]->color * dirs[i]->energy);
+                s->set(str_format("u_dir_specular[%zu]", i), dirs[i]->specular);
+            }
+            s->set("u_light_count", int(near.size()));
+            for (size_t i = 0; i < near.size(); ++i) {
+                Light3D* l = near[i];
+                float range = 10.f, att = 1.f, cone = -2.f, cone_att = 1.f;
+                if (auto* o = dynamic_cast<OmniLight3D*>(l)) {
+                    range = o->range_m;
+                    att = o->attenuation;
+                } else if (auto* sp = dynamic_cast<SpotLight3D*>(l)) {
+                    range = sp->range_m;
+                    att = sp->attenuation;
+                    cone = std::cos(glm::radians(std::clamp(sp->angle_deg, 0.1f, 89.9f)));
+                    cone_att = sp->angle_attenuation;
+                }
+                s->set(str_format("u_light_position[%zu]", i), glm::vec4(l->global_position(), std::max(range, 0.01f)));
+                s->set(str_format("u_light_color[%zu]", i), glm::vec4(l->color * l->energy, l->specular));
+                s->set(str_format("u_light_direction[%zu]", i), glm::vec4(l->forward(), cone));
+                s->set(str_format("u_light_attenuation[%zu]", i), glm::vec2(att, cone_att));
+            }
+            s->set("u_shadow_enabled", f.shadow_on ? 1 : 0);
+            s->set("u_shadow_matrix", f.shadow_matrix);
+            s->set("u_shadow_texel", 1.f / float(shadow_size_));
+            s->set("u_shadow_normal_bias", f.shadow_normal_bias);
+            glActiveTexture(GL_TEXTURE2);
+            glBindTexture(GL_TEXTURE_2D, f.shadow_on ? shadow_tex_ : 0);
+            s->set("u_shadow_map", 2);
+            s->set("u_fog_color", env.fog_color);
+            s->set("u_fog_density", env.fog_enabled ? env.fog_density : 0.f);
+            s->set("u_fog_sun_scatter", env.fog_sun_scatter);
+            s->set("u_sun_direction", sun ? sun->direction() : glm::vec3(0, -1, 0));
+            s->set("u_sun_color", sun ? sun->color * sun->energy : glm::vec3(0.f));
+        }
+        set_blend_state(*it.material, f.flip);
+        s->set("u_model", it.model);
+        s->set("u_receive_shadows", it.material->receive_shadows ? 1 : 0);
+        if (auto* sm = dynamic_cast<const StandardMaterial*>(it.material)) {
+            s->set("u_albedo", sm->albedo);
+            s->set("u_roughness", sm->roughness);
+            s->set("u_metallic", sm->metallic);
+            s->set("u_specular", sm->specular);
+            s->set("u_emission", sm->emission_enabled ? sm->emission * sm->emission_energy : glm::vec3(0.f));
+            s->set("u_uv_scale", sm->uv_scale);
+            s->set("u_distance_fade", glm::vec2(sm->distance_fade_min_m, sm->distance_fade_max_m));
+            s->set("u_alpha_scissor", sm->alpha_scissor);
+            s->set("u_use_instance_color", it.multimesh && it.multimesh->use_colors ? 1 : 0);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, resources_->texture(sm->albedo_texture.get()));
+            s->set("u_albedo_tex", 0);
+            s->set("u_albedo_srgb", sm->albedo_texture && sm->albedo_texture->srgb ? 1 : 0);
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, resources_->texture(sm->emission_texture.get()));
+            s->set("u_emission_tex", 1);
+            s->set("u_emission_srgb", sm->emission_texture && sm->emission_texture->srgb ? 1 : 0);
+        } else if (auto* cm = dynamic_cast<const ShaderMaterial*>(it.material)) {
+            set_shader_params(*s, *cm, *resources_, 3);
+        }
+        if (!resources_->bind_surface(*it.surface)) continue;
+        const int64_t n = submit_draw(*resources_, it);
+        if (it.multimesh) stats_.instances_drawn += n;
+        stats_.triangles += int64_t(it.surface->triangle_count()) * n;
+        ++stats_.scene_draw_calls;
+        ++stats_.draw_calls;
+    }
+    glBindVertexArray(0);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void GlRenderer::draw_sky(GlFrame& f) {
+    const Environment& env = *f.environment;
+    const GlShader* sky = resources_->program("sky", glsl::FULLSCREEN_VERTEX, glsl::SKY_FRAGMENT);
+    if (!sky) return;
+    glm::mat4 rot_view = glm::mat4(glm::mat3(f.view));
+    sky->use();
+    sky->set("u_inverse_view_projection", glm::inverse(f.projection * rot_view));
+    sky->set("u_sky_top", env.sky_top_color);
+    sky->set("u_sky_horizon", env.sky_horizon_color);
+    sky->set("u_sky_curve", env.sky_curve);
+    sky->set("u_ground_horizon", env.ground_horizon_color);
+    sky->set("u_ground_bottom", env.ground_bottom_color);
+    sky->set("u_ground_curve", env.ground_curve);
+    sky->set("u_sky_energy", env.sky_energy);
+    sky->set("u_ground_energy", env.ground_energy);
+    int n = 0;
+    glm::vec3 dirs[2], cols[2];
+    for (DirectionalLight3D* s : f.suns) {
+        if (n == 2) break;
+        if (!s->in_sky || s->energy <= 0.f) continue;
+        dirs[n] = s->direction();
+        cols[n] = s->color * s->energy;
+        ++n;
+    }
+    sky->set("u_sun_count", n);
+    for (int i = 0; i < n; ++i) {
+        sky->set(str_format("u_sun_direction[%d]", i), dirs[i]);
+        sky->set(str_format("u_sun_color[%d]", i), cols[i]);
+    }
+    sky->set("u_sun_angle_max", glm::radians(env.sun_angle_max_deg));
+    sky->set("u_sun_curve", env.sun_curve);
+    sky->set("u_fog_enabled", env.fog_enabled ? 1 : 0);
+    sky->set("u_fog_color", env.fog_color);
+    sky->set("u_fog_sky_affect", env.fog_sky_affect);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(empty_vao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.draw_calls;
+    glDepthFunc(GL_LESS);
+}
+
+void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo) {
+    const Environment& env = *f.environment;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(empty_vao_);
+    bool glow = glow_allowed_ && env.glow_enabled && env.glow_intensity > 0.f;
+    if (glow) {
+        const GlShader* extract = resources_->program("glow_extract", glsl::FULLSCREEN_VERTEX, glsl::GLOW_EXTRACT_FRAGMENT);
+        const GlShader* blur = resources_->program("blur", glsl::FULLSCREEN_VERTEX, glsl::BLUR_FRAGMENT);
+        glow = extract && blur;
+        if (glow) {
+            glm::ivec2 level = glm::max(size / 2, glm::ivec2(1));
+            glow_extract_.ensure(level, GL_RGBA16F, 0, false);
+            glow_extract_.bind_draw();
+            extract->use();
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, hdr_.color_texture());
+            extract->set("u_source", 0);
+            extract->set("u_threshold", env.glow_hdr_threshold);
+            extract->set("u_bloom", env.glow_bloom);
+            extract->set("u_strength", env.glow_strength);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            ++stats_.draw_calls;
+            uint32_t source = glow_extract_.color_texture();
+            blur->use();
+            blur->set("u_source", 0);
+            for (int k = 0; k < 3; ++k) {
+                glow_tmp_[k].ensure(level, GL_RGBA16F, 0, false);
+                glow_final_[k].ensure(level, GL_RGBA16F, 0, false);
+                glow_tmp_[k].bind_draw();
+                glBindTexture(GL_TEXTURE_2D, source);
+                blur->set("u_step", glm::vec2(1.f / float(level.x), 0.f));
+                glDrawArrays(GL_TRIANGLES, 0, 3);
+                glow_final_[k].bind_draw();
+                glBindTexture(GL_TEXTURE_2D, glow_tmp_[k].color_texture());
+                blur->set("u_step", glm::vec2(0.f, 1.f / float(level.y)));
+                glDrawArrays(GL_TRIANGLES, 0, 3);
+                stats_.draw_calls += 2;
+                source = glow_final_[k].color_texture();
+                level = glm::max(level / 2, glm::ivec2(1));
+            }
+        }
+    }
+    const GlShader* post = resources_->program("post", glsl::FULLSCREEN_VERTEX, glsl::POST_FRAGMENT);
+    glBindFramebuffer(GL_FRAMEBUFFER, dest_fbo);
+    glViewport(0, 0, size.x, size.y);
+    if (!post) return;
+    post->use();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, hdr_.color_texture());
+    post->set("u_hdr", 0);
+    for (int k = 0; k < 3; ++k) {
+        glActiveTexture(GLenum(GL_TEXTURE1 + k));
+        glBindTexture(GL_TEXTURE_2D, glow ? glow_final_[k].color_texture() : resources_->white_texture());
+        post->set(str_format("u_glow%d", k), 1 + k);
+    }
+    post->set("u_glow_enabled", glow ? 1 : 0);
+    post->set("u_glow_blend", int(env.glow_blend));
+    post->set("u_glow_intensity", env.glow_intensity);
+    post->set("u_tonemap", int(env.tonemap));
+    post->set("u_exposure", env.exposure);
+    post->set("u_white", env.white);
+    post->set("u_adjust", env.adjustments_enabled ? 1 : 0);
+    post->set("u_brightness", env.brightness);
+    post->set("u_contrast", env.contrast);
+    post->set("u_saturation", env.saturation);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.draw_calls;
+    glActiveTexture(GL_TEXTURE0);
+    glDepthMask(GL_TRUE);
+}
+
+} // namespace kv

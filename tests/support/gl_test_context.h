@@ -1,0 +1,34 @@
+#pragma once
+// The fixture base of tests that draw with the GL backend: one hidden window and its
+// renderer for the whole test suite, made before its first test and freed after its last.
+// Each test skips when there is no GL 3.3 context; a derived SetUp calls this one first
+// and returns when IsSkipped().
+
+#include <gtest/gtest.h>
+
+#include "engine/platform/gl_window.h"
+#include "engine/render/gl_renderer.h"
+
+namespace kv {
+
+class GlTestContext : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        window_ = GlWindow::create("gl test", 64, 64, true).release();
+        if (window_) renderer_ = GlRenderer::create().release();
+    }
+    static void TearDownTestSuite() {
+        delete renderer_;
+        delete window_;
+        renderer_ = nullptr;
+        window_ = nullptr;
+    }
+    void SetUp() override {
+        if (!renderer_) GTEST_SKIP() << "no GL 3.3 context (needs SDL_VIDEODRIVER=offscreen and Mesa)";
+    }
+
+    inline static GlWindow* window_ = nullptr;
+    inline static GlRenderer* renderer_ = nullptr;
+};
+
+} // namespace kv
