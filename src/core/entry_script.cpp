@@ -93,7 +93,6 @@ void EntryScript::start_up_() {
 
     connect_session_();
     set_process(true);
-    set_physics_process(true);
     choose_run_();
 
     if (flags.print_stats && !add_component_(STATS_PATH, "StatsPrinter"))
@@ -131,8 +130,6 @@ void EntryScript::connect_session_() {
     }
     const kv::Lifetime& life = lifetime();
     game->shift_started.connect(life, [this](int64_t seed) { on_shift_started_(seed); });
-    game->ride_accepted.connect(life, [this](std::shared_ptr<Ride> r) { on_ride_accepted_(r); });
-    game->passenger_boarded.connect(life, [this](std::shared_ptr<Ride> r, std::string) { on_passenger_boarded_(r); });
     game->ride_completed.connect(life, [this](std::shared_ptr<RideResult> r) { on_ride_completed_(r); });
     game->shift_ended.connect(life, [this](std::shared_ptr<ShiftSummary> s) { on_shift_ended_(s); });
 }
@@ -383,9 +380,7 @@ void EntryScript::on_replay_requested_() {
 // --- session signals ---
 
 void EntryScript::on_shift_started_(int64_t seed) {
-    sim_s_ = 0.0;
     rides_.clear();
-    ride_info_.clear();
     shift_running_ = true;
     shift_seen_ = true;
     finished_ = false;
@@ -401,24 +396,6 @@ void EntryScript::on_shift_started_(int64_t seed) {
                                                                      : CliFlags::MODE_SHIFT;
         start_session(kind, flags.world_seed);
     });
-}
-
-void EntryScript::on_ride_accepted_(const std::shared_ptr<Ride>& ride) {
-    if (!ride || !ride->offer) return;
-    RideInfo info;
-    info.from = ride->offer->pickup_district;
-    info.to = ride->offer->dest_district;
-    info.accepted_s = game_() ? game_()->session_elapsed_s() : 0.0;
-    info.ride = ride;
-    ride_info_[ride->offer->id] = std::move(info);
-}
-
-void EntryScript::on_passenger_boarded_(const std::shared_ptr<Ride>& ride) {
-    if (!ride || !ride->offer) return;
-    auto it = ride_info_.find(ride->offer->id);
-    if (it == ride_info_.end()) return;
-    const double now = game_() ? game_()->session_elapsed_s() : 0.0;
-    it->second.approach_s = std::max(0.0, now - it->second.accepted_s);
 }
 
 void EntryScript::on_ride_completed_(const std::shared_ptr<RideResult>& result) {
@@ -444,9 +421,5 @@ void EntryScript::_process(double) {
     if (game && !game->shift()) go_to_menu();
 }
 
-void EntryScript::_physics_process(double delta) {
-    if (shift_running_) sim_s_ += delta;
-    // The watchdogs of an autopilot run step in its AutopilotCheck child.
-}
 
 } // namespace korvane

@@ -31,15 +31,6 @@ class MenuLink;
 class SummaryLink;
 class WorldScene;
 
-// What the entry script remembers of one accepted ride, by offer id.
-struct RideInfo {
-    std::string from;        // pickup district
-    std::string to;          // destination district
-    double accepted_s = 0.0; // session time at acceptance
-    double approach_s = -1.0; // acceptance to boarding; -1 until boarding
-    std::shared_ptr<Ride> ride;
-};
-
 class EntryScript : public kv::Node {
 public:
     static constexpr const char* NODE_NAME = "Main";
@@ -77,8 +68,6 @@ public:
 
     // --- run state ---
     const std::vector<std::shared_ptr<RideResult>>& rides() const { return rides_; }
-    const std::map<int64_t, RideInfo>& ride_info() const { return ride_info_; }
-    double sim_seconds() const { return sim_s_; }
     bool shift_running() const { return shift_running_; }
     bool shift_seen() const { return shift_seen_; }
     bool finished() const { return finished_; }
@@ -109,7 +98,6 @@ public:
 protected:
     void _ready() override;
     void _process(double delta) override;
-    void _physics_process(double delta) override;
 
 private:
     void start_up_();
@@ -124,8 +112,6 @@ private:
     void free_menu_();
 
     void on_shift_started_(int64_t seed);
-    void on_ride_accepted_(const std::shared_ptr<Ride>& ride);
-    void on_passenger_boarded_(const std::shared_ptr<Ride>& ride);
     void on_ride_completed_(const std::shared_ptr<RideResult>& result);
     void on_shift_ended_(const std::shared_ptr<ShiftSummary>& summary);
     void on_menu_start_requested_();
@@ -142,8 +128,6 @@ private:
     std::weak_ptr<void> summary_alive_;
 
     std::vector<std::shared_ptr<RideResult>> rides_;
-    std::map<int64_t, RideInfo> ride_info_;
-    double sim_s_ = 0.0;
     bool shift_running_ = false;
     bool shift_seen_ = false;
     bool finished_ = false;
