@@ -8,6 +8,7 @@
 #include <string>
 
 #include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 
 namespace korvane {
 
@@ -26,6 +27,24 @@ public:
     // 0: no cap.
     virtual void set_frame_rate_cap(int fps) = 0;
     virtual int frame_rate_cap() const = 0;
+
+    // Device facts the interface lays itself out by; the defaults are a desktop without a
+    // touch screen.
+    static constexpr int ORIENTATION_LANDSCAPE = 0;
+    static constexpr int ORIENTATION_PORTRAIT = 1;
+    static constexpr int ORIENTATION_REVERSE_LANDSCAPE = 2;
+    static constexpr int ORIENTATION_REVERSE_PORTRAIT = 3;
+    // Pixels per window unit.
+    virtual float content_scale() const { return 1.f; }
+    virtual bool is_mobile() const { return false; }
+    virtual bool has_touch_screen() const { return false; }
+    // Dots per inch of the screen, 0 when not known.
+    virtual float screen_dpi() const { return 0.f; }
+    // The screen's size in pixels, (0, 0) when not known.
+    virtual glm::ivec2 screen_size() const { return {0, 0}; }
+    // The display's safe rectangle (x, y, width, height) in window units; empty off mobile.
+    virtual glm::ivec4 display_safe_rect() const { return {0, 0, 0, 0}; }
+    virtual int screen_orientation() const { return ORIENTATION_LANDSCAPE; }
 
     // The installed services, or the headless stand-in. Main thread only.
     static PlatformServices& current();
