@@ -33,7 +33,7 @@ cmake --build build --parallel
 # The default district bundle is generated from the map data (never committed): again when
 # it is missing or older than the generator or the map data.
 BUNDLE=assets/districts/douala_b
-MAP_DATA=../shared/data/douala
+MAP_DATA=data/douala
 if [ ! -f "$BUNDLE/manifest.json" ] || [ build/korvane_bundlegen -nt "$BUNDLE/manifest.json" ] ||
    [ -n "$(find "$MAP_DATA" -type f -newer "$BUNDLE/manifest.json" 2>/dev/null)" ]; then
   ./build/korvane_bundlegen --map-data="$MAP_DATA" --out="$BUNDLE"

@@ -30,7 +30,7 @@ std::string source_dir() {
 fs::path out_dir() { return fs::temp_directory_path() / ("korvane_bench_bundle_" + std::to_string(getpid())); }
 
 int run_tool() {
-    std::string cmd = "'" + tool().string() + "' --map-data='" + source_dir() + "/../shared/data/douala' --out='" +
+    std::string cmd = "'" + tool().string() + "' --map-data='" + source_dir() + "/data/douala' --out='" +
                       out_dir().string() + "' >/dev/null";
     return std::system(cmd.c_str());
 }

@@ -246,7 +246,7 @@ struct TempDir {
     }
 };
 
-std::string map_source() { return source_dir() + "/../shared/data/douala"; }
+std::string map_source() { return source_dir() + "/data/douala"; }
 
 int run_tool(const fs::path& map_dir, const fs::path& out, const fs::path& err_file) {
     std::string cmd = "'" + tool_path() + "' --map-data='" + map_dir.string() + "' --out='" + out.string() + "' >/dev/null 2>'" +
@@ -262,7 +262,7 @@ std::string read_text(const fs::path& p) {
 
 TEST(DoualaBundleGenerator, BadMapDataFailsWithAMessageAndLeavesTheOldBundle) {
     if (!fs::exists(tool_path())) GTEST_SKIP() << "korvane_bundlegen is not built beside the tests";
-    if (!fs::exists(map_source())) GTEST_SKIP() << "no map data in " << map_source();
+    ASSERT_TRUE(fs::exists(map_source())) << "no map data in " << map_source();
     struct Case {
         const char* what;
         const char* file; // replaced (nullptr: removed)
@@ -301,7 +301,7 @@ TEST(DoualaBundleGenerator, BadMapDataFailsWithAMessageAndLeavesTheOldBundle) {
 
 TEST(DoualaBundleGenerator, SameMapDataGivesByteIdenticalBundles) {
     if (!fs::exists(tool_path())) GTEST_SKIP() << "korvane_bundlegen is not built beside the tests";
-    if (!fs::exists(map_source())) GTEST_SKIP() << "no map data in " << map_source();
+    ASSERT_TRUE(fs::exists(map_source())) << "no map data in " << map_source();
     TempDir tmp;
     ASSERT_EQ(run_tool(map_source(), tmp.path / "a", tmp.path / "err_a.txt"), 0);
     ASSERT_EQ(run_tool(map_source(), tmp.path / "b", tmp.path / "err_b.txt"), 0);

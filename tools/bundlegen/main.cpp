@@ -2,8 +2,8 @@
 //
 //   korvane_bundlegen [--map-data=DIR] [--out=DIR] [--seed=N]
 //
-// By default the map data is ../shared/data/douala beside the game folder and the bundle
-// goes to assets/districts/douala_b inside it. Exit status 0 on success, 1 when the map
+// By default the map data is data/douala in the game folder and the bundle goes to
+// assets/districts/douala_b in it. Exit status 0 on success, 1 when the map
 // data is missing or malformed or the bundle cannot be written, 2 on a bad command line.
 
 #include <chrono>
@@ -29,8 +29,7 @@ void usage() {
 
 int main(int argc, char** argv) {
     std::string root = kv::resource_root();
-    std::string map_dir = kv::path_join(kv::path_parent(root.back() == '/' ? root.substr(0, root.size() - 1) : root),
-                                        "shared/data/douala");
+    std::string map_dir = kv::path_join(root, "data/douala");
     std::string out_dir = kv::path_join(root, "assets/districts/douala_b");
     uint64_t seed = DistrictGenerator::DEFAULT_SEED;
     for (int i = 1; i < argc; ++i) {
