@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "engine/core/log.h"
-#include "src/core/district_data.h"
+#include "src/district/district_data.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engine/core/log.h"
-#include "src/core/district_data.h"
+#include "src/district/district_data.h"
 #include "src/core/strings.h"
 #include "tests/fixtures/bundle_writer.h"
 

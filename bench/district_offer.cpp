@@ -6,13 +6,13 @@
 
 #include <memory>
 
-#include "src/core/congestion_model.h"
-#include "src/core/demand_zones.h"
-#include "src/core/district_data.h"
-#include "src/core/district_graph.h"
-#include "src/core/district_offer_generator.h"
-#include "src/core/place_catalog.h"
-#include "src/core/route_planner.h"
+#include "src/district/congestion_model.h"
+#include "src/district/demand_zones.h"
+#include "src/district/district_data.h"
+#include "src/district/district_graph.h"
+#include "src/district/district_offer_generator.h"
+#include "src/district/place_catalog.h"
+#include "src/district/route_planner.h"
 #include "tests/fixtures/district_town.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "engine/core/pcg32.h"
-#include "src/core/district_data.h"
-#include "src/core/district_graph.h"
-#include "src/core/route_planner.h"
+#include "src/district/district_data.h"
+#include "src/district/district_graph.h"
+#include "src/district/route_planner.h"
 #include "tests/fixtures/bundle_writer.h"
 
 namespace {

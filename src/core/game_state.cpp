@@ -13,20 +13,20 @@
 #include "engine/core/worker_pool.h"
 #include "engine/input/input_map.h"
 #include "engine/scene/scene_tree.h"
-#include "src/core/cli_flags.h"
-#include "src/core/congestion_model.h"
-#include "src/core/demand_zones.h"
-#include "src/core/district_data.h"
-#include "src/core/district_graph.h"
-#include "src/core/district_offer_generator.h"
-#include "src/core/district_visits.h"
+#include "src/district/congestion_model.h"
+#include "src/district/demand_zones.h"
+#include "src/district/district_data.h"
+#include "src/district/district_graph.h"
+#include "src/district/district_offer_generator.h"
+#include "src/district/district_visits.h"
 #include "src/core/evening_timeline.h"
 #include "src/core/input_setup.h"
+#include "src/core/launch_options.h"
 #include "src/core/offer_generator.h"
-#include "src/core/place_catalog.h"
+#include "src/district/place_catalog.h"
 #include "src/core/ride_model.h"
 #include "src/core/road_graph.h"
-#include "src/core/route_planner.h"
+#include "src/district/route_planner.h"
 #include "src/core/strings.h"
 
 namespace korvane {
@@ -63,9 +63,9 @@ void GameState::_enter_tree() {
     started_up_ = true;
     // Resets the action map; the interface applies the stored key bindings on top later.
     InputSetup::register_actions();
-    const CliFlags flags = CliFlags::from_command_line();
-    if (flags.shift_seconds > 0.0) shift_duration_s = flags.shift_seconds;
-    async_offers = !g_headless_display && !flags.autopilot && !flags.capture;
+    const LaunchOptions& launch = LaunchOptions::current();
+    if (launch.shift_seconds > 0.0) shift_duration_s = launch.shift_seconds;
+    async_offers = !g_headless_display && !launch.autopilot && !launch.capture;
 }
 
 void GameState::_unhandled_input(const kv::InputEvent& event) {

@@ -11,12 +11,12 @@
 #include <memory>
 
 #include "engine/core/worker_pool.h"
-#include "src/core/demand_zones.h"
-#include "src/core/district_graph.h"
-#include "src/core/district_offer_generator.h"
-#include "src/core/district_visits.h"
+#include "src/district/demand_zones.h"
+#include "src/district/district_graph.h"
+#include "src/district/district_offer_generator.h"
+#include "src/district/district_visits.h"
 #include "src/core/game_state.h"
-#include "src/core/place_catalog.h"
+#include "src/district/place_catalog.h"
 #include "src/core/service_ranges.h"
 
 namespace korvane {

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "engine/core/format.h"
-#include "src/core/district_visits.h"
+#include "src/district/district_visits.h"
 #include "src/core/fare_calculator.h"
 #include "src/core/game_state.h"
 #include "src/core/offer_generator.h"

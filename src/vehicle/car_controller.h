@@ -24,6 +24,7 @@
 #include "engine/scene/node_3d.h"
 #include "src/vehicle/car_input.h"
 #include "src/vehicle/car_input_source.h"
+#include "src/vehicle/car_model_source.h"
 #include "src/vehicle/car_session_link.h"
 #include "src/vehicle/chase_target.h"
 #include "src/vehicle/recovery_pose.h"
@@ -85,6 +86,8 @@ public:
 
     // --- settings a scene may change before the car enters it ---
     std::string model_name = "car_player";
+    // Where the model comes from (not owned; it must outlive the car). None: an empty model.
+    const CarModelSource* model_source = nullptr;
     bool use_brand_color = true;
 
     // --- public state, written every physics step ---
@@ -183,7 +186,7 @@ private:
 
     // car_controller_visuals.cpp
     void build_visual_();
-    void dress_model_(kv::Node3D* model);
+    void dress_model_(kv::Node3D* model, const BrandConfig& brand);
     void update_visuals_(double dt);
 
     void announce_speed_();

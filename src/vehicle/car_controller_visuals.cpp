@@ -11,7 +11,6 @@
 #include "engine/render/standard_material.h"
 #include "src/core/tunables.h"
 #include "src/vehicle/car_controller.h"
-#include "src/world/model_library.h"
 
 namespace korvane {
 
@@ -45,10 +44,14 @@ void CarController::build_visual_() {
     visual_ = dynamic_cast<kv::Node3D*>(find_child("Visual"));
     if (visual_ == nullptr) visual_ = add_new_child<kv::Node3D>("Visual");
 
-    std::unique_ptr<kv::Node3D> model = ModelLibrary::instantiate(model_name);
+    const BrandConfig brand = link_->brand();
+    const std::optional<glm::vec4> body =
+        use_brand_color ? std::optional<glm::vec4>(display_color(brand.color_primary)) : std::nullopt;
+    std::unique_ptr<kv::Node3D> model =
+        model_source ? model_source->make_car_model(model_name, body) : std::make_unique<kv::Node3D>();
     model->set_name("Model");
     model_ = static_cast<kv::Node3D*>(visual_->add_child(std::move(model)));
-    dress_model_(model_);
+    dress_model_(model_, brand);
 
     auto lights = std::make_unique<kv::Node3D>("Headlights");
     lights->add_child(make_headlight("Headlight_L", {-0.6f, 0.75f, -2.0f}));
@@ -57,19 +60,7 @@ void CarController::build_visual_() {
     headlights_ = static_cast<kv::Node3D*>(visual_->add_child(std::move(lights)));
 }
 
-void CarController::dress_model_(kv::Node3D* model) {
-    ModelLibrary::share_materials(*model);
-    const BrandConfig brand = link_->brand();
-    if (use_brand_color) {
-        const glm::vec4 body = display_color(brand.color_primary);
-        ModelLibrary::tint_body(*model, body);
-        if (ModelLibrary::is_fallback(model)) {
-            if (auto* part = dynamic_cast<kv::MeshInstance3D*>(model->find_child("Body"))) {
-                part->material_override = ModelLibrary::material("fallback_body_" + ModelLibrary::hex6(body), body);
-            }
-        }
-    }
-
+void CarController::dress_model_(kv::Node3D* model, const BrandConfig& brand) {
     wheels_.clear();
     wheel_steers_.clear();
     for (const char* name : {"Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR"}) {

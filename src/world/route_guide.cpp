@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "engine/scene/node_3d.h"
-#include "src/core/district_graph.h"
+#include "src/district/district_graph.h"
 #include "src/core/game_state.h"
-#include "src/core/route_planner.h"
+#include "src/district/route_planner.h"
 #include "src/core/tunables.h"
 
 namespace korvane {

@@ -13,9 +13,9 @@
 #include "engine/render/light_3d.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
-#include "src/core/cli_flags.h"
 #include "src/core/day_curve.h"
 #include "src/core/game_state.h"
+#include "src/core/launch_options.h"
 #include "src/core/platform_services.h"
 #include "src/core/road_graph.h"
 #include "src/core/tunables.h"
@@ -24,6 +24,7 @@
 #include "src/world/beacon.h"
 #include "src/world/beacon_holder.h"
 #include "src/world/day_cycle.h"
+#include "src/world/library_car_models.h"
 #include "src/world/traffic_manager.h"
 #include "src/world/world_builder.h"
 #include "src/world/world_links.h"
@@ -51,7 +52,7 @@ std::unique_ptr<WorldRoot> WorldRoot::make_grid_scene() {
     light->aim(12.f, 258.f);
     root->add_new_child<WorldBuilder>(root->physics_.get())->set_name("WorldBuilder");
     root->add_new_child<TrafficManager>()->set_name("TrafficManager");
-    root->add_new_child<CarController>("PlayerCar");
+    root->add_new_child<CarController>("PlayerCar")->model_source = &LibraryCarModels::shared();
     root->add_new_child<CameraRig>("CameraRig");
     root->add_new_child<BeaconHolder>("BeaconHolder");
     root->add_new_child<DayCycle>("DayCycle");
@@ -94,9 +95,7 @@ void WorldRoot::_ready() {
     if (assembled_) return;
     assembled_ = true;
     add_to_group(GROUP);
-    const std::vector<std::string>& args =
-        CliFlags::test_args().empty() ? CliFlags::user_args() : CliFlags::test_args();
-    world_seed = world_seed_from_args(args);
+    world_seed = world_seed_from_args(LaunchOptions::current().args);
     find_children_();
     // The grid world keeps the normal quality preset; the per-frame callback stays off.
 

@@ -1,4 +1,4 @@
-#include "src/core/district_data.h"
+#include "src/district/district_data.h"
 
 #include <cmath>
 #include <filesystem>

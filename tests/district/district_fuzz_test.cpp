@@ -6,8 +6,8 @@
 #include "engine/core/log.h"
 #include "engine/core/pcg32.h"
 #include "engine/io/file_io.h"
-#include "src/core/district_binary.h"
-#include "src/core/district_data.h"
+#include "src/district/district_binary.h"
+#include "src/district/district_data.h"
 #include "src/core/strings.h"
 #include "tests/fixtures/bundle_writer.h"
 

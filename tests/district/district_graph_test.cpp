@@ -1,4 +1,4 @@
-#include "src/core/district_graph.h"
+#include "src/district/district_graph.h"
 
 #include <cmath>
 #include <tuple>

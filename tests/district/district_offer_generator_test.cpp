@@ -2,17 +2,17 @@
 // windows and their widening, the pickup and destination preferences, bridge trips and
 // the destination draw of the service windows.
 
-#include "src/core/district_offer_generator.h"
+#include "src/district/district_offer_generator.h"
 
 #include <map>
 #include <set>
 
 #include <gtest/gtest.h>
 
-#include "src/core/congestion_model.h"
-#include "src/core/demand_zones.h"
-#include "src/core/district_visits.h"
-#include "src/core/passenger_profile.h"
+#include "src/district/congestion_model.h"
+#include "src/district/demand_zones.h"
+#include "src/district/district_visits.h"
+#include "src/district/passenger_profile.h"
 #include "src/core/tariff_fare.h"
 #include "tests/district/graph_fixture.h"
 #include "tests/fixtures/district_town.h"

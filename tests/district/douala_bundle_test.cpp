@@ -14,7 +14,7 @@
 
 #include "engine/core/log.h"
 #include "engine/geom/polygon.h"
-#include "src/core/district_data.h"
+#include "src/district/district_data.h"
 
 using korvane::DistrictData;
 using kv::LogLevel;

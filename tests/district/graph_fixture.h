@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "src/core/district_data.h"
-#include "src/core/district_graph.h"
+#include "src/district/district_data.h"
+#include "src/district/district_graph.h"
 #include "tests/fixtures/bundle_writer.h"
 
 namespace korvane::test {

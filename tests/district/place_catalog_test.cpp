@@ -1,9 +1,9 @@
-#include "src/core/place_catalog.h"
+#include "src/district/place_catalog.h"
 
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
-#include "src/core/district_graph.h"
+#include "src/district/district_graph.h"
 #include "tests/district/graph_fixture.h"
 
 namespace korvane::test {

@@ -1,4 +1,4 @@
-#include "src/core/route_planner.h"
+#include "src/district/route_planner.h"
 
 #include <cmath>
 #include <limits>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/core/district_graph.h"
+#include "src/district/district_graph.h"
 #include "tests/district/graph_fixture.h"
 
 namespace korvane::test {

@@ -1,8 +1,8 @@
-#include "src/core/street_spots.h"
+#include "src/district/street_spots.h"
 
 #include <gtest/gtest.h>
 
-#include "src/core/district_graph.h"
+#include "src/district/district_graph.h"
 #include "tests/district/graph_fixture.h"
 
 namespace korvane::test {

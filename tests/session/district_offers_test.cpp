@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "src/core/congestion_model.h"
-#include "src/core/demand_zones.h"
-#include "src/core/district_data.h"
-#include "src/core/district_graph.h"
-#include "src/core/district_visits.h"
-#include "src/core/place_catalog.h"
+#include "src/district/congestion_model.h"
+#include "src/district/demand_zones.h"
+#include "src/district/district_data.h"
+#include "src/district/district_graph.h"
+#include "src/district/district_visits.h"
+#include "src/district/place_catalog.h"
 #include "src/core/ride_model.h"
 #include "src/core/service_ranges.h"
 #include "src/core/tariff_fare.h"

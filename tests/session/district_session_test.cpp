@@ -9,8 +9,8 @@
 
 #include "engine/core/log.h"
 #include "engine/io/paths.h"
-#include "src/core/district_data.h"
-#include "src/core/district_graph.h"
+#include "src/district/district_data.h"
+#include "src/district/district_graph.h"
 #include "src/core/road_graph.h"
 #include "tests/fixtures/bundle_writer.h"
 #include "tests/fixtures/session_harness.h"

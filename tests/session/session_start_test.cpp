@@ -9,7 +9,7 @@
 
 #include "engine/core/log.h"
 #include "engine/input/input_map.h"
-#include "src/core/cli_flags.h"
+#include "src/app/cli_flags.h"
 #include "src/core/input_setup.h"
 #include "src/core/road_graph.h"
 #include "tests/fixtures/session_harness.h"

@@ -10,7 +10,7 @@
 
 #include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
-#include "src/core/cli_flags.h"
+#include "src/app/cli_flags.h"
 #include "src/core/game_state.h"
 #include "src/core/platform_services.h"
 #include "src/core/road_graph.h"

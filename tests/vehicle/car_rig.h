@@ -14,6 +14,7 @@
 #include "src/core/road_graph.h"
 #include "src/vehicle/car_controller.h"
 #include "src/vehicle/car_session_link.h"
+#include "src/world/library_car_models.h"
 
 namespace korvane::test {
 
@@ -48,7 +49,9 @@ public:
             floor.position = {0.f, -0.5f, 0.f};
             world.add_static_box(floor, {2000.f, 0.5f, 2000.f}, 1, 0);
         }
-        car = static_cast<CarController*>(tree.root()->add_child(std::make_unique<CarController>()));
+        auto made = std::make_unique<CarController>();
+        made->model_source = &LibraryCarModels::shared();
+        car = static_cast<CarController*>(tree.root()->add_child(std::move(made)));
         link = std::make_shared<RecordingLink>();
         car->set_session_link(link);
         car->attach_physics(world);

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/node_3d.h"
-#include "src/core/district_graph.h"
+#include "src/district/district_graph.h"
 #include "src/core/game_state.h"
 #include "src/core/road_graph.h"
 #include "tests/district/graph_fixture.h"

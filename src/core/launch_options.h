@@ -1,0 +1,23 @@
+#pragma once
+// LaunchOptions: what the command line tells the layers below the composition root. The
+// switches themselves are parsed in src/app (CliFlags), which publishes a new record here
+// whenever its argument lists change; readers take `current()` when they start up.
+
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+struct LaunchOptions {
+    // The game's arguments in effect (the test override when set, else the user's).
+    std::vector<std::string> args;
+    double shift_seconds = 0.0; // 0: not given
+    bool autopilot = false;
+    bool capture = false;
+
+    // Main thread only.
+    static const LaunchOptions& current();
+    static void publish(LaunchOptions options);
+};
+
+} // namespace korvane
