@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "src/ui/safe_area.h"
+
 namespace korvane {
 
 // Whatever runs the fixed-step loop (the engine's app, behind a small adapter).
@@ -40,7 +42,7 @@ struct CliFlags {
     static constexpr int64_t UI_SCALE_STEP = 10;
     static constexpr double INSETS_MAX_PCT = 30.0;
     // Left, top, right, bottom.
-    static constexpr std::array<float, 4> NOTCH_INSETS_PCT = {8.0f, 3.0f, 3.0f, 3.0f};
+    static constexpr std::array<float, 4> NOTCH_INSETS_PCT = SafeArea::NOTCH_INSETS_PCT;
     static constexpr const char* DEFAULT_DISTRICTS_DIR = "assets/districts";
     static constexpr int64_t PHYSICS_TICKS_PER_S = 60;
 

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-#include "src/core/cli_flags.h"
-
 namespace korvane {
 
-Insets SafeArea::simulated(float w, float h) { return simulated_from_pct(CliFlags::NOTCH_INSETS_PCT, w, h); }
+Insets SafeArea::simulated(float w, float h) { return simulated_from_pct(NOTCH_INSETS_PCT, w, h); }
 
 Insets SafeArea::simulated_from_pct(const std::array<float, 4>& pct, float w, float h) {
     return {pct[0] * w / 100.f, pct[1] * h / 100.f, pct[2] * w / 100.f, pct[3] * h / 100.f};

@@ -15,6 +15,9 @@ class SafeArea {
 public:
     SafeArea() = delete;
 
+    // The test notch ("--notch"): left, top, right, bottom, in percent of the view.
+    static constexpr std::array<float, 4> NOTCH_INSETS_PCT = {8.0f, 3.0f, 3.0f, 3.0f};
+
     // The test notch of a w x h view: 8 % of the width left, 3 % of the height top and
     // bottom, 3 % of the width right.
     static Insets simulated(float w, float h);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "src/core/cli_flags.h"
 #include "src/core/platform_services.h"
 
 namespace korvane {
@@ -15,8 +14,8 @@ UiProfile UiProfile::of(Kind kind) {
 }
 
 UiProfile UiProfile::detect(std::string_view forced, const Device& device) {
-    if (forced == CliFlags::PROFILE_PHONE) return of(Kind::PHONE);
-    if (forced == CliFlags::PROFILE_PC) return of(Kind::PC);
+    if (forced == name_of(Kind::PHONE)) return of(Kind::PHONE);
+    if (forced == name_of(Kind::PC)) return of(Kind::PC);
     if (device.mobile) return of(Kind::PHONE);
     if (device.touch_screen && device.dpi > 0.f) {
         const double diagonal_px = std::hypot(static_cast<double>(device.screen_px.x), device.screen_px.y);
