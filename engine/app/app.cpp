@@ -8,6 +8,8 @@
 #include "engine/core/log.h"
 #include "engine/input/input_map.h"
 #include "engine/platform/gl_window.h"
+#include "engine/platform/headless_platform.h"
+#include "engine/platform/sdl_platform.h"
 #include "engine/platform/sdl_events.h"
 #include "engine/scene/scene_tree.h"
 
@@ -19,7 +21,15 @@ App* g_current = nullptr;
 
 App::App(int argc, const char* const* argv) : App(EngineOptions::from_command_line(argc, argv)) {}
 
-App::App(EngineOptions options) : options_(std::move(options)), os_(this) {
+App::App(EngineOptions options) : options_(std::move(options)) {
+    if (options_.headless()) {
+        platform_ = std::make_unique<HeadlessPlatform>(options_.resolution());
+    } else {
+        auto sdl = std::make_unique<SdlPlatform>(options_.resolution());
+        sdl_platform_ = sdl.get();
+        platform_ = std::move(sdl);
+    }
+    previous_platform_ = Platform::install(platform_.get());
     previous_ = g_current;
     g_current = this;
     tree_ = std::make_unique<SceneTree>();
@@ -29,9 +39,11 @@ App::~App() {
     // Nodes may still hold GPU objects: the tree goes first, while the context lives.
     tree_.reset();
     events_.reset();
+    if (sdl_platform_) sdl_platform_->attach_window(nullptr);
     window_.reset();
     if (sdl_started_) SDL_Quit();
     if (g_current == this) g_current = previous_;
+    if (&Platform::current() == platform_.get()) Platform::install(previous_platform_);
 }
 
 App* App::current() { return g_current; }
@@ -47,12 +59,12 @@ bool App::open() {
     }
     sdl_started_ = true;
     glm::ivec2 size = options_.resolution();
-    window_ = GlWindow::create(os_.window_title(), size.x, size.y);
+    window_ = GlWindow::create(platform_->window_title(), size.x, size.y);
     if (!window_) {
         log_error("App: cannot open the window (run with --headless to go without one)");
         return false;
     }
-    if (os_.frame_rate_cap() > 0) window_->set_frame_rate_cap(os_.frame_rate_cap());
+    if (sdl_platform_) sdl_platform_->attach_window(window_.get());
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         log_warning(str_format("App: game controllers unavailable: %s", SDL_GetError()));
     events_ = std::make_unique<SdlEvents>();

@@ -23,12 +23,13 @@
 
 #include "engine/app/engine_options.h"
 #include "engine/app/fixed_stepper.h"
-#include "engine/app/os.h"
 
 namespace kv {
 
 class GlWindow;
+class Platform;
 class SceneTree;
+class SdlPlatform;
 class SdlEvents;
 
 class App {
@@ -44,7 +45,9 @@ public:
 
     const EngineOptions& options() const { return options_; }
     SceneTree& tree() { return *tree_; }
-    Os& os() { return os_; }
+    // The platform of this run (headless under --headless, else SDL's), installed as
+    // Platform::current() while the App lives.
+    Platform& platform() { return *platform_; }
     // nullptr when headless or not open yet.
     GlWindow* window() const { return window_.get(); }
 
@@ -68,7 +71,9 @@ private:
     void draw();
 
     EngineOptions options_;
-    Os os_;
+    std::unique_ptr<Platform> platform_;
+    SdlPlatform* sdl_platform_ = nullptr; // platform_ when it is SDL's
+    Platform* previous_platform_ = nullptr;
     App* previous_ = nullptr;
     std::unique_ptr<GlWindow> window_;
     std::unique_ptr<SdlEvents> events_;

@@ -13,7 +13,7 @@
 #include "src/core/brand_config.h"
 #include "src/app/entry_links.h"
 #include "src/core/game_state.h"
-#include "src/core/platform_services.h"
+#include "engine/platform/platform.h"
 #include "src/core/ride_offer.h"
 #include "src/core/world_scene.h"
 #include "src/autopilot/autopilot_input.h"
@@ -80,7 +80,7 @@ void EntryScript::start_up_() {
 
     GameState* game = game_();
     if (game && !game->brand.brand_name.empty())
-        PlatformServices::current().set_window_title(game->brand.brand_name);
+        kv::Platform::current().set_window_title(game->brand.brand_name);
 
     if (flags.time_scale > 1.0 && tree()) {
         TreeTimeScale target(*tree());
@@ -106,7 +106,7 @@ std::string EntryScript::resolve_brand_path(const std::string& path, const std::
 
 bool EntryScript::apply_brand_override_() {
     if (flags.brand_path.empty()) return true;
-    const std::string pwd = PlatformServices::current().get_env("PWD").value_or("");
+    const std::string pwd = kv::Platform::current().get_env("PWD").value_or("");
     const std::string path = resolve_brand_path(flags.brand_path, pwd);
     std::optional<BrandConfig> record = BrandConfig::load(path);
     if (!record) {
@@ -296,7 +296,7 @@ void EntryScript::show_menu() {
         return;
     }
     bool world_prepared = false;
-    if (menu_world_enabled(&flags, PlatformServices::current().display_name())) {
+    if (menu_world_enabled(&flags, kv::Platform::current().display_name())) {
         ensure_world();
         WorldScene* w = world_scene();
         if (!w || !w->is_built()) {
@@ -335,7 +335,7 @@ void EntryScript::go_to_menu() {
     shift_running_ = false;
     shift_seen_ = false;
     free_summary_();
-    if (!menu_world_enabled(&flags, PlatformServices::current().display_name())) free_world_();
+    if (!menu_world_enabled(&flags, kv::Platform::current().display_name())) free_world_();
     if (GameState* game = game_()) game->return_to_menu();
     show_menu();
 }

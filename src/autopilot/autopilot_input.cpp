@@ -10,7 +10,7 @@
 #include "engine/physics/physics_world.h"
 #include "src/district/district_graph.h"
 #include "src/core/game_state.h"
-#include "src/core/platform_services.h"
+#include "engine/platform/platform.h"
 #include "src/core/road_graph.h"
 #include "src/core/tunables.h"
 #include "src/vehicle/car_controller.h"
@@ -37,7 +37,7 @@ double brake_to_stop(double speed) { return std::clamp(0.25 + 0.08 * speed, 0.0,
 } // namespace
 
 AutopilotInput::AutopilotInput() {
-    const std::optional<std::string> env = PlatformServices::current().get_env("AUTOPILOT_LOG");
+    const std::optional<std::string> env = kv::Platform::current().get_env("AUTOPILOT_LOG");
     logging_ = env && !env->empty();
     route_.set_logger([this](const std::string& message) { log_(message); });
     route_.request_replan();

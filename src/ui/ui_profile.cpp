@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "src/core/platform_services.h"
+#include "engine/platform/platform.h"
 
 namespace korvane {
 
@@ -27,7 +27,7 @@ UiProfile UiProfile::detect(std::string_view forced, const Device& device) {
 UiProfile UiProfile::detect(std::string_view forced) { return detect(forced, current_device()); }
 
 UiProfile::Device UiProfile::current_device() {
-    const PlatformServices& p = PlatformServices::current();
+    const kv::Platform& p = kv::Platform::current();
     Device d;
     d.mobile = p.is_mobile();
     d.touch_screen = p.has_touch_screen();

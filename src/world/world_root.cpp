@@ -16,7 +16,7 @@
 #include "src/core/day_curve.h"
 #include "src/core/game_state.h"
 #include "src/core/launch_options.h"
-#include "src/core/platform_services.h"
+#include "engine/platform/platform.h"
 #include "src/core/road_graph.h"
 #include "src/core/tunables.h"
 #include "src/vehicle/camera_rig.h"
@@ -121,7 +121,7 @@ void WorldRoot::_ready() {
     }
     if (camera_rig) {
         camera_rig->set_physics_world(physics_.get());
-        camera_rig->set_view_size(PlatformServices::current().window_size());
+        camera_rig->set_view_size(kv::Platform::current().window_size());
         if (car) camera_rig->set_target(car);
     }
     attach_hud_();
@@ -198,7 +198,7 @@ void WorldRoot::set_headlights_(bool on) {
 
 void WorldRoot::enter_showcase() {
     if (!built) return;
-    PlatformServices& platform = PlatformServices::current();
+    kv::Platform& platform = kv::Platform::current();
     HudLink* hud_link = hud_link_();
     PauseOverlayLink* overlay = hud_link ? hud_link->pause_overlay() : nullptr;
     if (!showcase_) {
@@ -234,7 +234,7 @@ void WorldRoot::leave_showcase() {
         else car->set_input_source(nullptr);
     }
     saved_source_ = CarInputSource();
-    PlatformServices::current().set_frame_rate_cap(saved_fps_cap_);
+    kv::Platform::current().set_frame_rate_cap(saved_fps_cap_);
     if (day_cycle) day_cycle->apply_elapsed(0.0);
     set_headlights_(false);
     HudLink* hud_link = hud_link_();

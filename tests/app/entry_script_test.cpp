@@ -13,7 +13,7 @@
 #include "src/app/entry_links.h"
 #include "src/app/entry_script.h"
 #include "src/core/game_state.h"
-#include "src/core/platform_services.h"
+#include "engine/platform/headless_platform.h"
 #include "src/core/world_scene.h"
 #include "src/autopilot/autopilot_input.h"
 #include "src/vehicle/car_controller.h"
@@ -38,14 +38,14 @@ struct FakeComponent : kv::Node, HarnessComponent {
 // A process's start: the session singleton, the registered scenes, then the entry node.
 struct Boot {
     kv::SceneTree tree;
-    HeadlessPlatform platform;
+    kv::HeadlessPlatform platform;
     GameState* game = nullptr;
     EntryScript* entry = nullptr;
     std::vector<int64_t> started;
 
     explicit Boot(std::vector<std::string> args, bool with_menu = false, bool with_capture = false) {
         CliFlags::set_test_args(args.empty() ? std::vector<std::string>{"--district=grid"} : std::move(args));
-        PlatformServices::install(&platform);
+        kv::Platform::install(&platform);
         WorldRoot::register_scenes(tree.registry());
         if (with_menu) tree.registry().register_scene(EntryScript::MENU_PATH, [] { return std::make_unique<FakeMenu>(); });
         if (with_capture)
@@ -56,7 +56,7 @@ struct Boot {
     }
     ~Boot() {
         CliFlags::set_test_args({});
-        PlatformServices::install(nullptr);
+        kv::Platform::install(nullptr);
     }
     void frame() { tree.process_frame(1.0 / 60.0, 1.0 / 60.0); }
 };

@@ -12,7 +12,7 @@
 #include "engine/scene/scene_tree.h"
 #include "src/app/cli_flags.h"
 #include "src/core/game_state.h"
-#include "src/core/platform_services.h"
+#include "engine/platform/headless_platform.h"
 #include "src/core/road_graph.h"
 #include "src/vehicle/camera_rig.h"
 #include "src/vehicle/car_controller.h"
@@ -28,7 +28,7 @@ constexpr double DT = 1.0 / 60.0;
 
 struct GridWorld {
     kv::SceneTree tree;
-    HeadlessPlatform platform;
+    kv::HeadlessPlatform platform;
     GameState* game = nullptr;
     WorldRoot* world = nullptr;
 
@@ -36,7 +36,7 @@ struct GridWorld {
     explicit GridWorld(std::vector<std::string> args = {"--district=grid"},
                        const std::function<void(kv::SceneTree&, WorldRoot&)>& prepare = {}) {
         CliFlags::set_test_args(std::move(args));
-        PlatformServices::install(&platform);
+        kv::Platform::install(&platform);
         game = static_cast<GameState*>(tree.root()->add_child(std::make_unique<GameState>()));
         std::unique_ptr<WorldRoot> scene = WorldRoot::make_grid_scene();
         if (prepare) prepare(tree, *scene);
@@ -44,7 +44,7 @@ struct GridWorld {
     }
     ~GridWorld() {
         CliFlags::set_test_args({});
-        PlatformServices::install(nullptr);
+        kv::Platform::install(nullptr);
     }
     void steps(int n) {
         for (int i = 0; i < n; ++i) {

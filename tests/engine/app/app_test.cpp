@@ -4,12 +4,13 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
 #include <epoxy/gl.h>
 
 #include "engine/app/app.h"
-#include "engine/app/os.h"
 #include "engine/core/log.h"
 #include "engine/platform/gl_window.h"
+#include "engine/platform/platform.h"
 #include "engine/scene/node.h"
 #include "engine/scene/scene_tree.h"
 
@@ -75,30 +76,26 @@ TEST(App, FixedFpsStepCountsFollowTheTimeScale) {
     }
 }
 
-TEST(App, OsReportsTheRunningApp) {
-    EXPECT_EQ(kv::Os::get().display_name(), "headless"); // no App: headless defaults
-    EXPECT_TRUE(kv::Os::get().user_args().empty());
+TEST(App, InstallsItsPlatformWhileItLives) {
+    EXPECT_EQ(kv::Platform::current().display_name(), "headless"); // no App: a headless one
     {
         App app(EngineOptions::parse({"--headless", "--resolution=640x360", "--district=grid"}));
-        kv::Os& os = kv::Os::get();
-        EXPECT_EQ(&os, &app.os());
-        EXPECT_EQ(os.display_name(), "headless");
-        EXPECT_EQ(os.user_args(), std::vector<std::string>{"--district=grid"});
-        EXPECT_EQ(os.window_size(), glm::ivec2(640, 360));
-        EXPECT_FLOAT_EQ(os.content_scale(), 1.f);
-        os.set_window_title("Titre");
-        EXPECT_EQ(os.window_title(), "Titre");
-        EXPECT_FALSE(os.is_mobile());
-        EXPECT_TRUE(os.has_threads());
+        kv::Platform& platform = kv::Platform::current();
+        EXPECT_EQ(&platform, &app.platform());
+        EXPECT_EQ(platform.display_name(), "headless");
+        EXPECT_EQ(app.options().user_args(), std::vector<std::string>{"--district=grid"});
+        EXPECT_EQ(platform.window_size(), glm::ivec2(640, 360));
+        platform.set_window_title("Titre");
+        EXPECT_EQ(platform.window_title(), "Titre");
         ::setenv("KORVANE_APP_TEST_VAR", "valeur", 1);
-        EXPECT_EQ(os.get_env("KORVANE_APP_TEST_VAR"), std::optional<std::string>("valeur"));
+        EXPECT_EQ(platform.get_env("KORVANE_APP_TEST_VAR"), std::optional<std::string>("valeur"));
         ::unsetenv("KORVANE_APP_TEST_VAR");
-        EXPECT_EQ(os.get_env("KORVANE_APP_TEST_VAR"), std::nullopt);
-        os.quit(5);
+        EXPECT_EQ(platform.get_env("KORVANE_APP_TEST_VAR"), std::nullopt);
+        app.tree().quit(5);
         EXPECT_EQ(app.run(), 5);
         EXPECT_EQ(app.frames_run(), 0u);
     }
-    EXPECT_EQ(kv::Os::get().display_name(), "headless");
+    EXPECT_NE(kv::Platform::current().window_size(), glm::ivec2(640, 360)); // the App's is gone
 }
 
 // ctest runs this with SDL_VIDEODRIVER=offscreen.
@@ -106,9 +103,15 @@ TEST(App, WindowHasAGl33CoreContextAndClearsEachFrame) {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (!driver || std::string(driver) != "offscreen") GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
     App app(EngineOptions::parse({"--resolution=320x200", "--quit-after=3"}));
+    app.platform().set_window_title("Titre");
+    app.platform().set_frame_rate_cap(500);
     ASSERT_TRUE(app.open());
     ASSERT_NE(app.window(), nullptr);
-    EXPECT_EQ(app.os().display_name(), "offscreen");
+    EXPECT_EQ(app.platform().display_name(), "offscreen");
+    // What was told before the window opened reaches it.
+    EXPECT_STREQ(SDL_GetWindowTitle(app.window()->sdl_window()), "Titre");
+    EXPECT_EQ(app.window()->frame_rate_cap(), 500);
+    EXPECT_EQ(app.platform().window_size(), glm::ivec2(320, 200));
     EXPECT_GE(epoxy_gl_version(), 33);
     GLint profile = 0;
     glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
