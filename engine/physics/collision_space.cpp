@@ -21,25 +21,22 @@ bool accepts(const btBroadphaseProxy* proxy, std::uint32_t mask, ColliderId self
     const auto* rec = record_of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
     if (!rec || rec->ref.kind == ColliderKind::AREA || rec->ref.id == self) return false;
     if ((rec->ref.layer & mask) == 0) return false;
-    if (exclude && std::find(exclude->begin(), exclude->end(), rec->ref.id) != exclude->end())
-        return false;
+    if (exclude && std::find(exclude->begin(), exclude->end(), rec->ref.id) != exclude->end()) return false;
     return true;
 }
 
 float box_extent(const btMatrix3x3& basis, glm::vec3 half, const btVector3& n) {
-    return half.x * std::fabs(basis.getColumn(0).dot(n)) +
-           half.y * std::fabs(basis.getColumn(1).dot(n)) +
+    return half.x * std::fabs(basis.getColumn(0).dot(n)) + half.y * std::fabs(basis.getColumn(1).dot(n)) +
            half.z * std::fabs(basis.getColumn(2).dot(n));
 }
 
 // Bullet's normals on flat faces of boxes and cylinders carry a little noise from its
 // iterative search; a normal within about 5 degrees of a face's is taken as exactly that.
-btVector3 snap_to_faces(const ColliderRecord& rec, const btVector3& n) {
-    if (rec.shape_kind == ShapeKind::MESH) return n;
-    const btMatrix3x3& basis = rec.object.getWorldTransform().getBasis();
+btVector3 snap_to_shape_faces(ShapeKind kind, const btMatrix3x3& basis, const btVector3& n) {
+    if (kind != ShapeKind::BOX && kind != ShapeKind::CYLINDER) return n;
     btVector3 local = basis.transpose() * n;
     constexpr btScalar CLOSE = 0.996f;
-    if (rec.shape_kind == ShapeKind::BOX) {
+    if (kind == ShapeKind::BOX) {
         int axis = local.closestAxis();
         if (std::fabs(local[axis]) < CLOSE) return n;
         btVector3 face(0, 0, 0);
@@ -54,16 +51,29 @@ btVector3 snap_to_faces(const ColliderRecord& rec, const btVector3& n) {
     return n;
 }
 
+// The same for a collider; `part` is the part of a compound body that was met.
+btVector3 snap_to_faces(const ColliderRecord& rec, const btVector3& n, int part = -1) {
+    const btMatrix3x3& basis = rec.object.getWorldTransform().getBasis();
+    if (rec.shape_kind != ShapeKind::COMPOUND) return snap_to_shape_faces(rec.shape_kind, basis, n);
+    if (part < 0 || part >= static_cast<int>(rec.children.size())) return n;
+    const CompoundChild& c = rec.children[static_cast<std::size_t>(part)];
+    return snap_to_shape_faces(c.kind, basis * c.local.getBasis(), n);
+}
+
+// The part of a compound body a query met (-1 for other colliders).
+int part_of(const ColliderRecord& rec, int index) {
+    if (rec.shape_kind != ShapeKind::COMPOUND) return -1;
+    return index >= 0 && index < static_cast<int>(rec.children.size()) ? index : -1;
+}
+
 enum class FaceSide { BACK, FACE, EDGE };
 
 // How a box at `center` meets triangle `tri` of a mesh record: from the back of a one-sided
 // triangle (ignored), in front of its plane within `tolerance` (FACE: `normal` becomes the face
 // normal toward the box, `gap` the box's distance to the plane), or across the plane (EDGE).
-FaceSide face_side(const ColliderRecord& rec, int tri, const btVector3& center,
-                   const btMatrix3x3& box_basis, glm::vec3 half, float tolerance,
-                   btVector3& normal, btScalar& gap) {
-    if (rec.shape_kind != ShapeKind::MESH || tri < 0 ||
-        tri >= static_cast<int>(rec.face_normals.size()))
+FaceSide face_side(const ColliderRecord& rec, int tri, const btVector3& center, const btMatrix3x3& box_basis,
+                   glm::vec3 half, float tolerance, btVector3& normal, btScalar& gap) {
+    if (rec.shape_kind != ShapeKind::MESH || tri < 0 || tri >= static_cast<int>(rec.face_normals.size()))
         return FaceSide::EDGE;
     const btTransform& xf = rec.object.getWorldTransform();
     btVector3 n = xf.getBasis() * rec.face_normals[static_cast<std::size_t>(tri)];
@@ -105,15 +115,16 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool in_world) override {
         const auto* rec = record_of(r.m_hitCollisionObject);
         if (!rec) return m_closestHitFraction;
-        btVector3 n = in_world ? r.m_hitNormalLocal
-                               : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 n =
+            in_world ? r.m_hitNormalLocal : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         btVector3 center = from + motion * r.m_hitFraction;
         if (n.dot(center - r.m_hitPointLocal) < 0) n = -n;
-        n = snap_to_faces(*rec, n);
+        const int part = part_of(*rec, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1);
+        n = snap_to_faces(*rec, n, part);
         if (r.m_localShapeInfo) {
             btScalar gap = 0;
-            FaceSide side = face_side(*rec, r.m_localShapeInfo->m_triangleIndex, center, basis,
-                                      half, FACE_TOLERANCE_M, n, gap);
+            FaceSide side =
+                face_side(*rec, r.m_localShapeInfo->m_triangleIndex, center, basis, half, FACE_TOLERANCE_M, n, gap);
             if (side == FaceSide::BACK) return m_closestHitFraction;
         }
         btVector3 up = to_bt(filter->up);
@@ -125,6 +136,7 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
             hit.normal = to_glm(n);
             hit.point = to_glm(r.m_hitPointLocal);
             hit.collider = rec->ref;
+            hit.collider.part = part;
             best = hit;
             m_closestHitFraction = r.m_hitFraction;
         }
@@ -154,7 +166,8 @@ struct PenetrationCallback : btCollisionWorld::ContactResultCallback {
         if (!rec) return 0;
         btVector3 n = mine_first ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
         btScalar depth = -cp.getDistance();
-        n = snap_to_faces(*rec, n);
+        const int part = part_of(*rec, tri);
+        n = snap_to_faces(*rec, n, part);
         btScalar gap = 0;
         FaceSide side = face_side(*rec, tri, center, basis, half, FACE_DEPTH_TOLERANCE_M, n, gap);
         if (side == FaceSide::BACK) return 0;
@@ -171,6 +184,7 @@ struct PenetrationCallback : btCollisionWorld::ContactResultCallback {
         p.normal = to_glm(n.normalized());
         p.depth = static_cast<float>(depth);
         p.collider = rec->ref;
+        p.collider.part = part;
         found.push_back(p);
         return 0;
     }
@@ -183,21 +197,19 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     btVector3 to;
     std::optional<RayHit> best;
 
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return accepts(proxy, mask, NO_COLLIDER, exclude);
-    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return accepts(proxy, mask, NO_COLLIDER, exclude); }
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool in_world) override {
         const auto* rec = record_of(r.m_collisionObject);
         if (!rec) return m_closestHitFraction;
         btVector3 dir = to - from;
-        btVector3 n = in_world ? r.m_hitNormalLocal
-                               : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 n =
+            in_world ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         if (rec->shape_kind == ShapeKind::MESH && !rec->two_sided && r.m_localShapeInfo) {
             int tri = r.m_localShapeInfo->m_triangleIndex;
             if (tri >= 0 && tri < static_cast<int>(rec->face_normals.size())) {
-                btVector3 face = rec->object.getWorldTransform().getBasis() *
-                                 rec->face_normals[static_cast<std::size_t>(tri)];
+                btVector3 face =
+                    rec->object.getWorldTransform().getBasis() * rec->face_normals[static_cast<std::size_t>(tri)];
                 if (face.dot(dir) > 0) return m_closestHitFraction; // from behind
             }
         }
@@ -208,6 +220,7 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
         hit.position = to_glm(from.lerp(to, r.m_hitFraction));
         hit.normal = to_glm(n);
         hit.collider = rec->ref;
+        hit.collider.part = part_of(*rec, r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1);
         best = hit;
         m_closestHitFraction = r.m_hitFraction;
         m_collisionObject = r.m_collisionObject;
@@ -222,20 +235,19 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
     const btCollisionObject* probe = nullptr;
     std::vector<ColliderRef> found;
 
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return accepts(proxy, mask, self, exclude);
-    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return accepts(proxy, mask, self, exclude); }
 
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
-                             const btCollisionObjectWrapper* w1, int, int) override {
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                             const btCollisionObjectWrapper* w1, int, int index1) override {
         if (cp.getDistance() > 0) return 0;
-        const btCollisionObject* other =
-            w0->getCollisionObject() == probe ? w1->getCollisionObject() : w0->getCollisionObject();
+        const bool probe_first = w0->getCollisionObject() == probe;
+        const btCollisionObject* other = probe_first ? w1->getCollisionObject() : w0->getCollisionObject();
         const auto* rec = record_of(other);
         if (!rec) return 0;
         for (const auto& f : found)
             if (f.id == rec->ref.id) return 0;
         found.push_back(rec->ref);
+        found.back().part = part_of(*rec, probe_first ? index1 : index0);
         return 0;
     }
 };
@@ -261,8 +273,7 @@ const ColliderRecord* record_of(const btCollisionObject* object) {
 
 CollisionSpace::CollisionSpace()
     : config_(std::make_unique<btDefaultCollisionConfiguration>()),
-      dispatcher_(std::make_unique<btCollisionDispatcher>(config_.get())),
-      pairs_(std::make_unique<btNullPairCache>()),
+      dispatcher_(std::make_unique<btCollisionDispatcher>(config_.get())), pairs_(std::make_unique<btNullPairCache>()),
       broadphase_(std::make_unique<btDbvtBroadphase>(pairs_.get())),
       world_(std::make_unique<btCollisionWorld>(dispatcher_.get(), broadphase_.get(), config_.get())) {
     // Nothing here ever asks for broadphase pairs: queries walk the tree themselves.
@@ -270,7 +281,8 @@ CollisionSpace::CollisionSpace()
 }
 
 CollisionSpace::~CollisionSpace() {
-    for (auto& [id, rec] : records_) world_->removeCollisionObject(&rec->object);
+    for (auto& [id, rec] : records_)
+        world_->removeCollisionObject(&rec->object);
     records_.clear();
 }
 
@@ -287,6 +299,8 @@ ColliderId CollisionSpace::add(std::unique_ptr<ColliderRecord> record, const btT
     else
         record->object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
     world_->addCollisionObject(&record->object, 1, -1);
+    count_layers_(*record, 1);
+    if (record->ref.kind == ColliderKind::KINEMATIC) kinematics_.push_back(record.get());
     records_.emplace(id, std::move(record));
     return id;
 }
@@ -295,9 +309,26 @@ bool CollisionSpace::remove(ColliderId id) {
     auto it = records_.find(id);
     if (it == records_.end()) return false;
     world_->removeCollisionObject(&it->second->object);
+    count_layers_(*it->second, -1);
+    std::erase(kinematics_, it->second.get());
     records_.erase(it);
     return true;
 }
+
+void CollisionSpace::count_layers_(const ColliderRecord& record, int sign) {
+    if (record.ref.kind != ColliderKind::STATIC) return;
+    for (int b = 0; b < 32; ++b)
+        if (record.ref.layer & (1u << b)) static_layer_count_[b] += static_cast<std::uint32_t>(sign);
+}
+
+std::uint32_t CollisionSpace::static_layers_() const {
+    std::uint32_t layers = 0;
+    for (int b = 0; b < 32; ++b)
+        if (static_layer_count_[b] > 0) layers |= 1u << b;
+    return layers;
+}
+
+void CollisionSpace::optimize() { broadphase_->optimize(); }
 
 ColliderRecord* CollisionSpace::find(ColliderId id) {
     auto it = records_.find(id);
@@ -327,8 +358,8 @@ void CollisionSpace::set_box(ColliderRecord& record, glm::vec3 half_extents, flo
     if (added) world_->addCollisionObject(&record.object, 1, -1);
 }
 
-std::optional<SweepHit> CollisionSpace::sweep_box(const ColliderRecord& body, glm::vec3 center,
-                                                  glm::vec3 motion, const BoxFilter& filter) {
+std::optional<SweepHit> CollisionSpace::sweep_box(const ColliderRecord& body, glm::vec3 center, glm::vec3 motion,
+                                                  const BoxFilter& filter) {
     float length = glm::length(motion);
     if (!(length > 1e-7f)) return std::nullopt;
     if (!body.cast_shape) return std::nullopt;
@@ -345,8 +376,8 @@ std::optional<SweepHit> CollisionSpace::sweep_box(const ColliderRecord& body, gl
     return cb.best;
 }
 
-std::vector<Penetration> CollisionSpace::penetrations(ColliderRecord& body, glm::vec3 center,
-                                                      const BoxFilter& filter, float min_depth) {
+std::vector<Penetration> CollisionSpace::penetrations(ColliderRecord& body, glm::vec3 center, const BoxFilter& filter,
+                                                      float min_depth) {
     if (!body.cast_shape) return {};
     btTransform at(body.object.getWorldTransform().getBasis(), to_bt(center));
     body.cast_object.setWorldTransform(at);
@@ -369,12 +400,27 @@ std::optional<RayHit> CollisionSpace::ray(glm::vec3 from, glm::vec3 to, std::uin
     cb.exclude = &exclude;
     cb.from = to_bt(from);
     cb.to = to_bt(to);
-    world_->rayTest(cb.from, cb.to, cb);
+    if ((static_layers_() & mask) != 0) {
+        world_->rayTest(cb.from, cb.to, cb);
+        return cb.best;
+    }
+    // Only moving boxes can be met: test them one by one, as the tree walk would, without
+    // walking a tree that holds every static collider of the world.
+    const btTransform from_xf(btMatrix3x3::getIdentity(), cb.from), to_xf(btMatrix3x3::getIdentity(), cb.to);
+    for (ColliderRecord* rec : kinematics_) {
+        const btBroadphaseProxy* proxy = rec->object.getBroadphaseHandle();
+        if (!proxy || !accepts(proxy, mask, NO_COLLIDER, &exclude)) continue;
+        btScalar param = 1;
+        btVector3 normal;
+        if (!btRayAabb(cb.from, cb.to, proxy->m_aabbMin, proxy->m_aabbMax, param, normal)) continue;
+        btCollisionWorld::rayTestSingle(from_xf, to_xf, &rec->object, rec->object.getCollisionShape(),
+                                        rec->object.getWorldTransform(), cb);
+        if (cb.m_closestHitFraction == 0) break;
+    }
     return cb.best;
 }
 
-std::vector<ColliderRef> CollisionSpace::overlaps(btCollisionObject& probe, std::uint32_t mask,
-                                                  ColliderId self,
+std::vector<ColliderRef> CollisionSpace::overlaps(btCollisionObject& probe, std::uint32_t mask, ColliderId self,
                                                   const std::vector<ColliderId>& exclude) {
     OverlapCallback cb;
     cb.mask = mask;

@@ -18,7 +18,15 @@
 
 namespace kv {
 
-enum class ShapeKind { BOX, CYLINDER, MESH };
+enum class ShapeKind { BOX, CYLINDER, MESH, COMPOUND };
+
+// One part of a compound record: its shape, size (as ColliderRecord::size) and place in the body.
+struct CompoundChild {
+    ShapeKind kind = ShapeKind::BOX;
+    glm::vec3 size{0.f};
+    btTransform local;
+    std::unique_ptr<btCollisionShape> shape;
+};
 
 struct ColliderRecord {
     ColliderRef ref;
@@ -33,6 +41,8 @@ struct ColliderRecord {
     std::vector<int> indices;
     std::vector<btVector3> face_normals;
     std::unique_ptr<btTriangleIndexVertexArray> mesh;
+    // Compound bodies: the parts (the compound shape refers to their shapes).
+    std::vector<CompoundChild> children;
     btCollisionObject object;
     // Kinematic bodies: the box grown by the safety margin, swept and tested in their moves
     // (the box in the world keeps its true size for everyone else).
@@ -88,17 +98,18 @@ public:
 
     // Sweeps the cast box of kinematic `body` from `center` by `motion`, keeping its rotation.
     // Hits the box is not moving into are ignored, so a box can slide along what it touches.
-    std::optional<SweepHit> sweep_box(const ColliderRecord& body, glm::vec3 center,
-                                      glm::vec3 motion, const BoxFilter& filter);
+    std::optional<SweepHit> sweep_box(const ColliderRecord& body, glm::vec3 center, glm::vec3 motion,
+                                      const BoxFilter& filter);
     // What the cast box of `body`, placed at `center`, overlaps more deeply than `min_depth`.
-    std::vector<Penetration> penetrations(ColliderRecord& body, glm::vec3 center,
-                                          const BoxFilter& filter, float min_depth);
+    std::vector<Penetration> penetrations(ColliderRecord& body, glm::vec3 center, const BoxFilter& filter,
+                                          float min_depth);
 
-    std::optional<RayHit> ray(glm::vec3 from, glm::vec3 to, std::uint32_t mask,
-                              const std::vector<ColliderId>& exclude);
+    std::optional<RayHit> ray(glm::vec3 from, glm::vec3 to, std::uint32_t mask, const std::vector<ColliderId>& exclude);
+    // Rebalances the broadphase tree.
+    void optimize();
     // Colliders (not areas) on `mask` that overlap `probe`, each once.
-    std::vector<ColliderRef> overlaps(btCollisionObject& probe, std::uint32_t mask,
-                                      ColliderId self, const std::vector<ColliderId>& exclude);
+    std::vector<ColliderRef> overlaps(btCollisionObject& probe, std::uint32_t mask, ColliderId self,
+                                      const std::vector<ColliderId>& exclude);
 
 private:
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
@@ -107,7 +118,15 @@ private:
     std::unique_ptr<btDbvtBroadphase> broadphase_;
     std::unique_ptr<btCollisionWorld> world_;
     std::unordered_map<ColliderId, std::unique_ptr<ColliderRecord>> records_;
+    // Kinematic records by id, and how many static colliders use each layer bit: a ray whose
+    // mask meets no static collider is tested against the moving boxes alone.
+    std::vector<ColliderRecord*> kinematics_;
+    std::uint32_t static_layer_count_[32] = {};
     ColliderId next_id_ = 1;
+
+    void count_layers_(const ColliderRecord& record, int sign);
+    std::uint32_t static_layers_() const;
+    friend class PhysicsWorld;
 };
 
 // The record behind a Bullet object (null for objects that are not ours).

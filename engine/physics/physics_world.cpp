@@ -21,8 +21,7 @@ bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && st
 
 bool finite(const Pose& p) {
     return finite(p.position) && std::isfinite(p.rotation.w) && std::isfinite(p.rotation.x) &&
-           std::isfinite(p.rotation.y) && std::isfinite(p.rotation.z) &&
-           glm::length(p.rotation) > 1e-6f;
+           std::isfinite(p.rotation.y) && std::isfinite(p.rotation.z) && glm::length(p.rotation) > 1e-6f;
 }
 
 // Bullet keeps a rounded margin inside convex shapes; keep it small against the shape's size.
@@ -53,7 +52,8 @@ glm::mat4 Pose::to_matrix() const {
 PhysicsWorld::PhysicsWorld() : space_(std::make_unique<CollisionSpace>()) {}
 
 PhysicsWorld::~PhysicsWorld() {
-    for (KinematicBody* body : bodies_) body->forget_world_();
+    for (KinematicBody* body : bodies_)
+        body->forget_world_();
     bodies_.clear();
 }
 
@@ -63,9 +63,8 @@ void PhysicsWorld::detach_(KinematicBody* body) {
     bodies_.erase(std::remove(bodies_.begin(), bodies_.end(), body), bodies_.end());
 }
 
-ColliderId PhysicsWorld::add_shape_(ColliderKind kind, const Pose& pose, int shape_kind,
-                                    glm::vec3 size, std::uint32_t layer, std::uint32_t mask,
-                                    void* user) {
+ColliderId PhysicsWorld::add_shape_(ColliderKind kind, const Pose& pose, int shape_kind, glm::vec3 size,
+                                    std::uint32_t layer, std::uint32_t mask, void* user) {
     if (!finite(pose) || !finite(size) || std::min({size.x, size.y, size.z}) < MIN_SIZE_M) {
         log_warning("PhysicsWorld: refused a collider with an invalid size or pose");
         return NO_COLLIDER;
@@ -89,31 +88,28 @@ ColliderId PhysicsWorld::add_shape_(ColliderKind kind, const Pose& pose, int sha
 
 ColliderId PhysicsWorld::add_static_box(const Pose& pose, glm::vec3 half_extents, std::uint32_t layer,
                                         std::uint32_t mask, void* user) {
-    return add_shape_(ColliderKind::STATIC, pose, static_cast<int>(ShapeKind::BOX), half_extents,
-                      layer, mask, user);
+    return add_shape_(ColliderKind::STATIC, pose, static_cast<int>(ShapeKind::BOX), half_extents, layer, mask, user);
 }
 
-ColliderId PhysicsWorld::add_static_cylinder(const Pose& pose, float radius, float half_height,
-                                             std::uint32_t layer, std::uint32_t mask, void* user) {
+ColliderId PhysicsWorld::add_static_cylinder(const Pose& pose, float radius, float half_height, std::uint32_t layer,
+                                             std::uint32_t mask, void* user) {
     return add_shape_(ColliderKind::STATIC, pose, static_cast<int>(ShapeKind::CYLINDER),
                       glm::vec3(radius, half_height, radius), layer, mask, user);
 }
 
-ColliderId PhysicsWorld::add_area_box(const Pose& pose, glm::vec3 half_extents, std::uint32_t layer,
-                                      std::uint32_t mask, void* user) {
-    return add_shape_(ColliderKind::AREA, pose, static_cast<int>(ShapeKind::BOX), half_extents,
-                      layer, mask, user);
+ColliderId PhysicsWorld::add_area_box(const Pose& pose, glm::vec3 half_extents, std::uint32_t layer, std::uint32_t mask,
+                                      void* user) {
+    return add_shape_(ColliderKind::AREA, pose, static_cast<int>(ShapeKind::BOX), half_extents, layer, mask, user);
 }
 
-ColliderId PhysicsWorld::add_area_cylinder(const Pose& pose, float radius, float half_height,
-                                           std::uint32_t layer, std::uint32_t mask, void* user) {
+ColliderId PhysicsWorld::add_area_cylinder(const Pose& pose, float radius, float half_height, std::uint32_t layer,
+                                           std::uint32_t mask, void* user) {
     return add_shape_(ColliderKind::AREA, pose, static_cast<int>(ShapeKind::CYLINDER),
                       glm::vec3(radius, half_height, radius), layer, mask, user);
 }
 
-ColliderId PhysicsWorld::add_static_mesh(const Pose& pose, const std::vector<glm::vec3>& corners,
-                                         bool two_sided, std::uint32_t layer, std::uint32_t mask,
-                                         void* user) {
+ColliderId PhysicsWorld::add_static_mesh(const Pose& pose, const std::vector<glm::vec3>& corners, bool two_sided,
+                                         std::uint32_t layer, std::uint32_t mask, void* user) {
     if (!finite(pose)) {
         log_warning("PhysicsWorld: refused a triangle mesh with an invalid pose");
         return NO_COLLIDER;
@@ -141,20 +137,67 @@ ColliderId PhysicsWorld::add_static_mesh(const Pose& pose, const std::vector<glm
         rec->face_normals.push_back(to_bt(n / twice_area));
     }
     if (dropped > 0)
-        log_warning(str_format("PhysicsWorld: dropped %zu corners of degenerate or invalid triangles",
-                               dropped));
+        log_warning(str_format("PhysicsWorld: dropped %zu corners of degenerate or invalid triangles", dropped));
     if (rec->face_normals.empty()) {
         log_warning("PhysicsWorld: refused a triangle mesh without a usable triangle");
         return NO_COLLIDER;
     }
     int triangles = static_cast<int>(rec->face_normals.size());
     rec->mesh = std::make_unique<btTriangleIndexVertexArray>(
-        triangles, rec->indices.data(), 3 * static_cast<int>(sizeof(int)),
-        static_cast<int>(rec->corners.size()), const_cast<btScalar*>(&rec->corners[0][0]),
-        static_cast<int>(sizeof(btVector3)));
+        triangles, rec->indices.data(), 3 * static_cast<int>(sizeof(int)), static_cast<int>(rec->corners.size()),
+        const_cast<btScalar*>(&rec->corners[0][0]), static_cast<int>(sizeof(btVector3)));
     rec->shape = std::make_unique<btBvhTriangleMeshShape>(rec->mesh.get(), true);
     return space_->add(std::move(rec), to_bt(pose));
 }
+
+ColliderId PhysicsWorld::add_static_compound(const Pose& pose, const std::vector<StaticPart>& parts,
+                                             std::uint32_t layer, std::uint32_t mask, void* user) {
+    if (!finite(pose)) {
+        log_warning("PhysicsWorld: refused a compound body with an invalid pose");
+        return NO_COLLIDER;
+    }
+    auto rec = std::make_unique<ColliderRecord>();
+    rec->ref.kind = ColliderKind::STATIC;
+    rec->ref.layer = layer;
+    rec->ref.user = user;
+    rec->mask = mask;
+    rec->shape_kind = ShapeKind::COMPOUND;
+    rec->children.reserve(parts.size());
+    std::size_t dropped = 0;
+    for (const StaticPart& p : parts) {
+        const glm::vec3 size = p.size;
+        if (!finite(p.pose) || !finite(size) || std::min({size.x, size.y, size.z}) < MIN_SIZE_M) {
+            ++dropped;
+            continue;
+        }
+        CompoundChild c;
+        c.size = size;
+        c.local = to_bt(p.pose);
+        if (p.shape == StaticPart::Shape::CYLINDER) {
+            c.kind = ShapeKind::CYLINDER;
+            c.shape = std::make_unique<btCylinderShape>(to_bt(size));
+        } else {
+            c.kind = ShapeKind::BOX;
+            c.shape = std::make_unique<btBoxShape>(to_bt(size));
+        }
+        fit_margin(*c.shape, std::min({size.x, size.y, size.z}));
+        rec->children.push_back(std::move(c));
+    }
+    if (dropped > 0)
+        log_warning(
+            str_format("PhysicsWorld: dropped %zu parts of a compound body with an invalid size or pose", dropped));
+    if (rec->children.empty()) {
+        log_warning("PhysicsWorld: refused a compound body without a usable part");
+        return NO_COLLIDER;
+    }
+    auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(rec->children.size()));
+    for (CompoundChild& c : rec->children)
+        compound->addChildShape(c.local, c.shape.get());
+    rec->shape = std::move(compound);
+    return space_->add(std::move(rec), to_bt(pose));
+}
+
+void PhysicsWorld::optimize() { space_->optimize(); }
 
 bool PhysicsWorld::remove(ColliderId id) {
     const ColliderRecord* rec = space_->find(id);
@@ -193,8 +236,10 @@ std::optional<Pose> PhysicsWorld::pose(ColliderId id) const {
 bool PhysicsWorld::set_layer_mask(ColliderId id, std::uint32_t layer, std::uint32_t mask) {
     ColliderRecord* rec = space_->find(id);
     if (!rec || rec->ref.kind == ColliderKind::KINEMATIC) return false;
+    space_->count_layers_(*rec, -1);
     rec->ref.layer = layer;
     rec->mask = mask;
+    space_->count_layers_(*rec, 1);
     return true;
 }
 
@@ -204,9 +249,8 @@ std::optional<RayHit> PhysicsWorld::intersect_ray(glm::vec3 from, glm::vec3 to, 
     return space_->ray(from, to, mask, exclude);
 }
 
-std::vector<ColliderRef> PhysicsWorld::overlap_box(glm::vec3 center, glm::vec3 half_extents,
-                                                   glm::quat rotation, std::uint32_t mask,
-                                                   const std::vector<ColliderId>& exclude) const {
+std::vector<ColliderRef> PhysicsWorld::overlap_box(glm::vec3 center, glm::vec3 half_extents, glm::quat rotation,
+                                                   std::uint32_t mask, const std::vector<ColliderId>& exclude) const {
     // A zero quaternion (as `{}` gives) means no rotation.
     if (glm::length(rotation) < 1e-6f) rotation = glm::quat(1.f, 0.f, 0.f, 0.f);
     Pose pose{center, rotation};

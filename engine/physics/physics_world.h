@@ -41,12 +41,24 @@ struct ColliderRef {
     ColliderKind kind = ColliderKind::STATIC;
     std::uint32_t layer = 0;
     void* user = nullptr;
+    // For a compound body: the index of the part that was met (-1 when not known, and for
+    // every other collider).
+    int part = -1;
+};
+
+// One piece of a compound static body (add_static_compound), placed in the body's frame.
+struct StaticPart {
+    enum class Shape { BOX, CYLINDER };
+    Shape shape = Shape::BOX;
+    Pose pose;
+    // Box: half extents. Cylinder (standing along its local y): (radius, half height, radius).
+    glm::vec3 size{0.5f};
 };
 
 struct RayHit {
     glm::vec3 position{0.f};
     glm::vec3 normal{0.f, 1.f, 0.f}; // unit, facing the ray's start
-    float fraction = 0.f;           // 0 at the start of the ray, 1 at its end
+    float fraction = 0.f;            // 0 at the start of the ray, 1 at its end
     ColliderRef collider;
 };
 
@@ -59,24 +71,39 @@ public:
 
     // Static colliders. Invalid sizes or non-finite poses are refused (NO_COLLIDER and a
     // warning). `user` is handed back by every query that finds the collider.
-    ColliderId add_static_box(const Pose& pose, glm::vec3 half_extents, std::uint32_t layer,
-                              std::uint32_t mask, void* user = nullptr);
+    ColliderId add_static_box(const Pose& pose, glm::vec3 half_extents, std::uint32_t layer, std::uint32_t mask,
+                              void* user = nullptr);
     // A cylinder standing along its local y axis.
-    ColliderId add_static_cylinder(const Pose& pose, float radius, float half_height,
-                                   std::uint32_t layer, std::uint32_t mask, void* user = nullptr);
+    ColliderId add_static_cylinder(const Pose& pose, float radius, float half_height, std::uint32_t layer,
+                                   std::uint32_t mask, void* user = nullptr);
     // Triangles as a flat list of corners, three per triangle, in the pose's frame. The world
     // keeps its own copy. Degenerate and non-finite triangles are dropped; a list that keeps
     // none is refused. A one-sided mesh only blocks from the side its triangles face
     // (counter-clockwise seen from the front).
-    ColliderId add_static_mesh(const Pose& pose, const std::vector<glm::vec3>& corners,
-                               bool two_sided, std::uint32_t layer, std::uint32_t mask,
-                               void* user = nullptr);
+    ColliderId add_static_mesh(const Pose& pose, const std::vector<glm::vec3>& corners, bool two_sided,
+                               std::uint32_t layer, std::uint32_t mask, void* user = nullptr);
+
+    // Many static boxes and cylinders as ONE collider: one entry in the collision tree and one
+    // id, with its own small tree over the parts. This is how a whole chunk of a city (its
+    // buildings, walls, posts) goes into the world at once and leaves it with one remove();
+    // a query that meets it reports the body's id, layer and user, and in `part` the index
+    // of the part (in the order given). Parts with an invalid size or pose are dropped with a
+    // warning; a list that keeps none is refused (NO_COLLIDER). Triangle geometry of a chunk
+    // (shells of any footprint, ground) goes in one add_static_mesh with all its triangles.
+    ColliderId add_static_compound(const Pose& pose, const std::vector<StaticPart>& parts, std::uint32_t layer,
+                                   std::uint32_t mask, void* user = nullptr);
+
+    // Rebalances the collision tree. A tree grown one collider at a time (as a world is built)
+    // is deep and lopsided and makes every query slow; call this once after a world's static
+    // colliders are in (and again after large batches of adds or removes). Queries give the
+    // same answers before and after.
+    void optimize();
 
     // Trigger areas: they report the colliders on their mask that overlap them.
-    ColliderId add_area_box(const Pose& pose, glm::vec3 half_extents, std::uint32_t layer,
-                            std::uint32_t mask, void* user = nullptr);
-    ColliderId add_area_cylinder(const Pose& pose, float radius, float half_height,
-                                 std::uint32_t layer, std::uint32_t mask, void* user = nullptr);
+    ColliderId add_area_box(const Pose& pose, glm::vec3 half_extents, std::uint32_t layer, std::uint32_t mask,
+                            void* user = nullptr);
+    ColliderId add_area_cylinder(const Pose& pose, float radius, float half_height, std::uint32_t layer,
+                                 std::uint32_t mask, void* user = nullptr);
 
     // Removes a static collider or an area (a kinematic body leaves with its object).
     bool remove(ColliderId id);
@@ -94,9 +121,8 @@ public:
                                         const std::vector<ColliderId>& exclude = {}) const;
     // Colliders on `mask` (not in `exclude`) that overlap or touch the box, each once.
     // A zero quaternion counts as no rotation.
-    std::vector<ColliderRef> overlap_box(glm::vec3 center, glm::vec3 half_extents,
-                                         glm::quat rotation, std::uint32_t mask,
-                                         const std::vector<ColliderId>& exclude = {}) const;
+    std::vector<ColliderRef> overlap_box(glm::vec3 center, glm::vec3 half_extents, glm::quat rotation,
+                                         std::uint32_t mask, const std::vector<ColliderId>& exclude = {}) const;
 
     // Colliders on the area's mask that overlap it now, each once, in no set order.
     std::vector<ColliderRef> area_overlaps(ColliderId area) const;
@@ -105,8 +131,8 @@ public:
 private:
     friend class KinematicBody;
 
-    ColliderId add_shape_(ColliderKind kind, const Pose& pose, int shape_kind, glm::vec3 size,
-                          std::uint32_t layer, std::uint32_t mask, void* user);
+    ColliderId add_shape_(ColliderKind kind, const Pose& pose, int shape_kind, glm::vec3 size, std::uint32_t layer,
+                          std::uint32_t mask, void* user);
     void attach_(KinematicBody* body);
     void detach_(KinematicBody* body);
 

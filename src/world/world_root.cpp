@@ -125,6 +125,8 @@ void WorldRoot::_ready() {
         if (car) camera_rig->set_target(car);
     }
     attach_hud_();
+    // Every static collider is in: rebalance the collision tree the builds grew one by one.
+    physics_->optimize();
     if (day_cycle) day_cycle->bind(sun, world_env, car);
     if (WorldSoundLink* s = sound_link_(); s && car) s->bind_car(car);
     connect_session_();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ TEST(PhysicsWorldRay, HitsNearestColliderOnMaskAndSkipsExcluded) {
         {1, {}, near_box, 4.5f},
         {4, {}, far_box, 9.5f},
         {5, {near_box}, far_box, 9.5f},
-        {4, {far_box}, agent.id(), 19.f},  // a kinematic box has its true size for queries
+        {4, {far_box}, agent.id(), 19.f}, // a kinematic box has its true size for queries
         {8, {}, pillar, 14.f},
         {2, {}, NO_COLLIDER, 0.f},
     };
@@ -126,11 +127,8 @@ TEST(PhysicsWorldArea, ReportsWhichBodiesAreInside) {
         bool in_box_zone;
     };
     const std::vector<Case> cases = {
-        {{0, 0, 0}, true, false},
-        {{0, 0, 5.5f}, true, false},    // the car's end reaches into the cylinder
-        {{0, 0, 7.f}, false, false},
-        {{20, 0, 3.f}, false, true},
-        {{0, 10, 0}, false, false},     // above the area
+        {{0, 0, 0}, true, false},    {{0, 0, 5.5f}, true, false}, // the car's end reaches into the cylinder
+        {{0, 0, 7.f}, false, false}, {{20, 0, 3.f}, false, true}, {{0, 10, 0}, false, false}, // above the area
     };
     agent.set_position({2, 0, 0});
     for (const Case& c : cases) {
@@ -150,6 +148,163 @@ TEST(PhysicsWorldArea, ReportsWhichBodiesAreInside) {
     EXPECT_FALSE(world.area_contains(zone, car.id()));
     // An area is never hit by rays.
     EXPECT_FALSE(world.intersect_ray({40, 10, 0}, {40, 1.5f, 0}, 0xff));
+}
+
+TEST(PhysicsWorldRay, RaysThatOnlyMovingBoxesCanMeetFindTheSameHitsAsTheTreeWalk) {
+    // Statics on layer 1 only, moving boxes on layers 2 and 4. A second world holds the same
+    // boxes plus a far static box on layers 2 and 4, so that its rays walk the collision tree.
+    struct Scene {
+        PhysicsWorld world;
+        std::vector<std::unique_ptr<KinematicBody>> boxes;
+        explicit Scene(bool far_static) {
+            world.add_static_box({{0, -1, 0}}, {100, 1, 100}, 1, 0);
+            if (far_static) world.add_static_box({{0, 0, 900}}, {1, 1, 1}, 2 | 4, 0);
+            for (int i = 0; i < 6; ++i) {
+                boxes.push_back(std::make_unique<KinematicBody>(world, glm::vec3(1, 0.6f, 2), glm::vec3(0, 0.6f, 0),
+                                                                i % 2 ? 2u : 4u, 0u));
+                boxes.back()->set_position({float(i) * 6.f + 4.f, 0, float(i % 3) - 1.f});
+            }
+        }
+    };
+    Scene fast(false), walked(true);
+    struct Ray {
+        glm::vec3 from, to;
+        std::uint32_t mask;
+        std::vector<int> exclude;
+    };
+    const std::vector<Ray> rays = {
+        {{0, 0.6f, 0}, {60, 0.6f, 0}, 2 | 4, {}}, {{0, 0.6f, 0}, {60, 0.6f, 0}, 2, {}},
+        {{0, 0.6f, 0}, {60, 0.6f, 0}, 4, {0}},    {{0, 0.6f, -1}, {60, 0.6f, -1}, 6, {0, 1}},
+        {{30, 5, 0}, {30, -5, 0}, 6, {}},         {{16, 0.6f, 0.5f}, {0, 0.6f, 0.5f}, 6, {}},
+        {{0, 3, 0}, {60, 3, 0}, 6, {}},           {{4, 0.6f, -1}, {60, 0.6f, -1}, 6, {}}, // starts inside
+        {{0, 0.6f, 0}, {60, 0.6f, 0}, 8, {}},
+    };
+    auto cast = [](Scene& s, const Ray& r) {
+        std::vector<ColliderId> exclude;
+        for (int i : r.exclude)
+            exclude.push_back(s.boxes[size_t(i)]->id());
+        return s.world.intersect_ray(r.from, r.to, r.mask, exclude);
+    };
+    auto index_of = [](const Scene& s, ColliderId id) {
+        for (size_t i = 0; i < s.boxes.size(); ++i)
+            if (s.boxes[i]->id() == id) return int(i);
+        return -1;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (size_t k = 0; k < rays.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " ray " << k);
+            auto a = cast(fast, rays[k]), b = cast(walked, rays[k]);
+            ASSERT_EQ(a.has_value(), b.has_value());
+            if (!a) continue;
+            EXPECT_EQ(index_of(fast, a->collider.id), index_of(walked, b->collider.id));
+            EXPECT_FLOAT_EQ(a->fraction, b->fraction);
+            EXPECT_EQ(a->normal, b->normal);
+            EXPECT_EQ(a->collider.layer, b->collider.layer);
+        }
+        // The boxes move, one leaves its layers, and one is gone.
+        for (Scene* s : {&fast, &walked}) {
+            for (auto& box : s->boxes)
+                box->set_position(box->position() + glm::vec3(-2.f, 0, 0.7f));
+            s->boxes[1]->set_layer(0);
+            s->boxes.erase(s->boxes.begin() + 2);
+        }
+    }
+    // A static collider that joins the layer is seen again by those rays.
+    ColliderId wall = fast.world.add_static_box({{1, 1, 0}}, {0.2f, 2, 3}, 4, 0);
+    auto hit = fast.world.intersect_ray({0, 0.6f, 0}, {60, 0.6f, 0}, 4);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider.id, wall);
+    ASSERT_TRUE(fast.world.set_layer_mask(wall, 1, 0));
+    hit = fast.world.intersect_ray({0, 0.6f, 0}, {60, 0.6f, 0}, 4);
+    ASSERT_TRUE(hit);
+    EXPECT_NE(hit->collider.id, wall);
+}
+
+TEST(PhysicsWorldCompound, ManyPartsAreOneColliderThatReportsThePartMet) {
+    PhysicsWorld world;
+    LogCapture log;
+    int chunk_tag = 0;
+    const glm::quat turned = glm::angleAxis(glm::radians(90.f), glm::vec3(0, 1, 0));
+    std::vector<StaticPart> parts = {
+        {StaticPart::Shape::BOX, {{10, 2, 0}}, {0.5f, 2, 6}},          // a wall across +x
+        {StaticPart::Shape::CYLINDER, {{0, 2, 10}}, {0.4f, 2, 0.4f}},  // a post on +z
+        {StaticPart::Shape::BOX, {{-10, 2, 0}, turned}, {6, 2, 0.5f}}, // a turned wall across -x
+        {StaticPart::Shape::BOX, {{0, 0, 0}}, {0, 1, 1}},              // unusable: dropped
+    };
+    const ColliderId chunk = world.add_static_compound({{0, 0, 5}}, parts, 1, 0, &chunk_tag);
+    ASSERT_NE(chunk, NO_COLLIDER);
+    EXPECT_TRUE(log.contains(LogLevel::WARNING, "dropped 1 parts"));
+    EXPECT_EQ(world.collider_count(), 1u);
+
+    struct Case {
+        glm::vec3 to;
+        int part;
+        glm::vec3 normal;
+    };
+    const std::vector<Case> cases = {
+        {{30, 1, 5}, 0, {-1, 0, 0}}, {{0, 1, 30}, 1, {0, 0, -1}}, {{-30, 1, 5}, 2, {1, 0, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        auto hit = world.intersect_ray({0, 1, 5}, c.to, 1);
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(hit->collider.id, chunk);
+        EXPECT_EQ(hit->collider.user, &chunk_tag);
+        EXPECT_EQ(hit->collider.part, c.part);
+        EXPECT_NEAR(glm::dot(hit->normal, c.normal), 1.f, 1e-4);
+    }
+    auto plain = world.add_static_box({{0, 0, -50}}, {1, 1, 1}, 1, 0);
+    EXPECT_EQ(world.intersect_ray({0, 0, -40}, {0, 0, -60}, 1)->collider.part, -1);
+    auto found = world.overlap_box({10, 1, 5}, {1, 1, 1}, {}, 1);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].part, 0);
+
+    // A car driving diagonally into the compound's wall slides along it as along a box.
+    KinematicBody car(world, {1, 0.6f, 2}, {0, 0.65f, 0}, 2, 1);
+    car.motion_mode = MotionMode::FLOATING;
+    car.set_position({5, 0, 5});
+    for (int i = 0; i < 60; ++i)
+        car.move_and_slide({8, 0, 4}, 1.f / 60.f);
+    EXPECT_NEAR(car.position().x, 9.5f - 1.f - car.safe_margin_m, 0.02f);
+    EXPECT_GT(car.position().z, 8.f);
+    ASSERT_FALSE(car.contacts().empty());
+    EXPECT_EQ(car.contacts().back().collider.part, 0);
+    EXPECT_NEAR(car.contacts().back().normal.x, -1.f, 1e-4);
+
+    // One remove takes every part out.
+    EXPECT_TRUE(world.remove(chunk));
+    EXPECT_FALSE(world.intersect_ray({0, 1, 5}, {30, 1, 5}, 1));
+    EXPECT_TRUE(world.remove(plain));
+    log.clear();
+    EXPECT_EQ(world.add_static_compound({}, {{StaticPart::Shape::BOX, {}, {1, -1, 1}}}, 1, 0), NO_COLLIDER);
+    EXPECT_TRUE(log.contains(LogLevel::WARNING, "refused a compound body"));
+}
+
+TEST(PhysicsWorldTree, RebalancingKeepsEveryAnswer) {
+    PhysicsWorld world;
+    std::vector<ColliderId> boxes;
+    for (int i = 0; i < 40; ++i)
+        for (int k = 0; k < 40; ++k)
+            if ((i * 7 + k * 3) % 5 == 0)
+                boxes.push_back(world.add_static_box({{float(i) * 4.f, 1, float(k) * 4.f}}, {1, 1, 1}, 1, 0));
+    KinematicBody car(world, {1, 0.6f, 2}, {0, 0.65f, 0}, 2, 1);
+    car.set_position({2, 0, 2});
+    auto answers = [&] {
+        std::vector<std::pair<ColliderId, float>> out;
+        for (int i = 0; i < 40; ++i) {
+            glm::vec3 from(-5.f, 1.f, float(i) * 4.f + 0.5f), to(170.f, 1.f, float(i) * 3.f);
+            auto hit = world.intersect_ray(from, to, 3);
+            out.emplace_back(hit ? hit->collider.id : NO_COLLIDER, hit ? hit->fraction : 2.f);
+            out.emplace_back(ColliderId(world.overlap_box(from + glm::vec3(20, 0, 0), {3, 1, 3}, {}, 3).size()), 0.f);
+        }
+        return out;
+    };
+    const auto before = answers();
+    world.optimize();
+    EXPECT_EQ(answers(), before);
+    car.set_position({50, 0, 50});
+    world.optimize();
+    car.set_position({2, 0, 2});
+    EXPECT_EQ(answers(), before);
 }
 
 TEST(PhysicsWorldInput, RefusesUnusableCollidersWithAWarning) {
