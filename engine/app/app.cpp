@@ -91,7 +91,7 @@ bool App::iterate(double real_delta_s) {
             InputMap::instance().parse_event(e);
             tree.input_event(e);
         });
-        if (close) tree.quit(0);
+        if (close) tree.stop("the window was closed");
     }
     if (tree.quit_requested()) return false;
 
@@ -112,7 +112,8 @@ bool App::iterate(double real_delta_s) {
     draw();
 
     ++frames_run_;
-    if (options_.quit_after() > 0 && frames_run_ >= uint64_t(options_.quit_after())) tree.quit(0);
+    if (options_.quit_after() > 0 && frames_run_ >= uint64_t(options_.quit_after()))
+        tree.stop(str_format("--quit-after=%d ended the run", options_.quit_after()));
     return !tree.quit_requested();
 }
 

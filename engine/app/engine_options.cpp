@@ -11,10 +11,10 @@ namespace kv {
 
 namespace {
 
-// A whole number from 1 to INT_MAX.
-std::optional<int> positive_int(std::string_view text) {
+// A whole number from 1 to `most`.
+std::optional<int> positive_int(std::string_view text, int most = INT_MAX) {
     std::optional<int64_t> v = parse_int(text);
-    if (!v || *v < 1 || *v > INT_MAX) return std::nullopt;
+    if (!v || *v < 1 || *v > most) return std::nullopt;
     return int(*v);
 }
 
@@ -39,11 +39,11 @@ EngineOptions EngineOptions::parse(const std::vector<std::string>& args) {
         if (a == "--headless") {
             o.headless_ = true;
         } else if (a == "--fixed-fps" || starts_with(a, "--fixed-fps=")) {
-            std::optional<int> v = a.size() > 12 ? positive_int(a.substr(12)) : std::nullopt;
+            std::optional<int> v = a.size() > 12 ? positive_int(a.substr(12), MAX_FIXED_FPS) : std::nullopt;
             if (v)
                 o.fixed_fps_ = *v;
             else
-                warn(arg, "a whole number of frames per second of at least 1");
+                warn(arg, str_format("a whole number of frames per second from 1 to %d", MAX_FIXED_FPS).c_str());
         } else if (a == "--quit-after" || starts_with(a, "--quit-after=")) {
             std::optional<int> v = a.size() > 13 ? positive_int(a.substr(13)) : std::nullopt;
             if (v)
@@ -55,13 +55,13 @@ EngineOptions EngineOptions::parse(const std::vector<std::string>& args) {
             size_t x = value.find('x');
             std::optional<int> w, h;
             if (x != std::string_view::npos) {
-                w = positive_int(value.substr(0, x));
-                h = positive_int(value.substr(x + 1));
+                w = positive_int(value.substr(0, x), MAX_RESOLUTION);
+                h = positive_int(value.substr(x + 1), MAX_RESOLUTION);
             }
             if (w && h)
                 o.resolution_ = {*w, *h};
             else
-                warn(arg, "a size WIDTHxHEIGHT in pixels");
+                warn(arg, str_format("a size WIDTHxHEIGHT of 1 to %d pixels each", MAX_RESOLUTION).c_str());
         } else {
             o.user_args_.push_back(arg);
         }

@@ -3,8 +3,10 @@
 // reads its switches:
 //   --headless         no window, no GL, no audio device; the display name is "headless"
 //   --fixed-fps=N      every frame advances exactly 1/N s, as fast as the CPU allows
-//   --resolution=WxH   window size
-//   --quit-after=N     quit with exit code 0 after N frames
+//                      (1 to MAX_FIXED_FPS: beyond it a run would barely advance)
+//   --resolution=WxH   window size (each side 1 to MAX_RESOLUTION)
+//   --quit-after=N     stop after N frames (SceneTree::stop: exit code 0 unless the
+//                      game answers the stop with a code of its own)
 // A malformed value is reported as a warning naming the option and keeps the default.
 // Everything else, in order, is left for the game (user_args()).
 
@@ -19,6 +21,8 @@ class EngineOptions {
 public:
     static constexpr int DEFAULT_WIDTH = 1280;
     static constexpr int DEFAULT_HEIGHT = 720;
+    static constexpr int MAX_FIXED_FPS = 1000;
+    static constexpr int MAX_RESOLUTION = 16384;
 
     // argv[0] (the program) is skipped.
     static EngineOptions from_command_line(int argc, const char* const* argv);

@@ -41,14 +41,23 @@ bool write_all(int fd, std::string_view bytes) {
 
 } // namespace
 
-std::optional<std::string> read_file(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
+std::optional<std::string> read_file(const std::string& path, size_t max_bytes, std::string* error) {
+    // Opened without blocking: opening a named pipe would otherwise wait for a writer.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        set_error(error, errno == ENOENT ? std::string("does not exist") : "cannot be opened (" + errno_text() + ")");
         return std::nullopt;
     }
+    auto fail = [&](const std::string& why) -> std::optional<std::string> {
+        ::close(fd);
+        set_error(error, why);
+        return std::nullopt;
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail("cannot be read (" + errno_text() + ")");
+    if (!S_ISREG(st.st_mode)) return fail("is not a regular file");
+    const std::string too_large = str_format("is larger than %zu bytes", max_bytes);
+    if (st.st_size > 0 && uint64_t(st.st_size) > max_bytes) return fail(too_large);
     std::string out;
     if (st.st_size > 0) out.reserve(size_t(st.st_size));
     char buf[65536];
@@ -56,10 +65,11 @@ std::optional<std::string> read_file(const std::string& path) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
+            return fail("cannot be read (" + errno_text() + ")");
         }
         if (n == 0) break;
+        // The file may have grown since it was measured.
+        if (out.size() + size_t(n) > max_bytes) return fail(too_large);
         out.append(buf, size_t(n));
     }
     ::close(fd);

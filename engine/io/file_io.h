@@ -2,6 +2,7 @@
 // Whole-file reading, atomic writing, folders and path helpers. Nothing here throws and
 // nothing here logs: callers report failures with their own prefix.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,8 +10,15 @@
 
 namespace kv {
 
-// The whole file, or nothing when it cannot be opened or read (or is a folder).
-std::optional<std::string> read_file(const std::string& path);
+// The size limit of read_file unless a caller gives its own.
+constexpr size_t READ_FILE_MAX_BYTES = size_t(64) << 20;
+
+// The whole file, or nothing when it cannot be opened or read, is not a regular file (a
+// folder, a named pipe, a device: these are never read) or holds more than `max_bytes`.
+// `error` (when given) then receives the reason, to follow the path: "does not exist",
+// "is not a regular file", "is larger than N bytes", "cannot be read (...)".
+std::optional<std::string> read_file(const std::string& path, size_t max_bytes = READ_FILE_MAX_BYTES,
+                                     std::string* error = nullptr);
 
 // Writes `bytes` to a new file beside `path`, flushes it to disk, then renames it over
 // `path`. The old file is never deleted first: on any failure it is left as it was, the

@@ -298,4 +298,10 @@ void SceneTree::quit(int exit_code) {
     exit_code_ = exit_code;
 }
 
+void SceneTree::stop(const std::string& reason) {
+    if (quit_requested_) return;
+    stop_requested.emit(reason);
+    quit(0);
+}
+
 } // namespace kv

@@ -131,6 +131,10 @@ public:
     // Asks the main loop to stop after this frame; the first request's code is kept.
     void quit(int exit_code = 0);
     bool quit_requested() const { return quit_requested_; }
+    // Stops the run from outside the game (a frame limit ran out, the window was closed):
+    // emits stop_requested(reason) first, so that a node can quit with a code of its own,
+    // then quits with 0 (a code asked for before is kept).
+    void stop(const std::string& reason);
     int exit_code() const { return exit_code_; }
 
     SceneRegistry& registry() { return *registry_; }
@@ -139,6 +143,7 @@ public:
     Signal<> physics_frame_started;
     Signal<Node*> node_added;
     Signal<Node*> node_removed;
+    Signal<std::string> stop_requested;
 
 private:
     friend class Node;

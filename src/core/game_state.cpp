@@ -43,7 +43,8 @@ constexpr float NO_TARGET = std::numeric_limits<float>::infinity();
 GameState::GameState() : kv::Node(NODE_NAME), pool_(std::make_unique<kv::WorkerPool>()) {
     brand = BrandConfig::load_game_record();
     int64_t n = 0;
-    while (Strings::has_builtin(kv::str_format(_BOARDING_KEY_FORMAT, int(n + 1)))) ++n;
+    while (Strings::has_builtin(kv::str_format(_BOARDING_KEY_FORMAT, int(n + 1))))
+        ++n;
     boarding_lines_ = n;
     set_process_input(true);
     g_instance = this;
@@ -171,7 +172,7 @@ void GameState::return_to_menu() {
 }
 
 void GameState::set_world(std::shared_ptr<RoadGraph> graph) {
-    discard_offer_job_();
+    discard_offer_task();
     road_graph_ = std::move(graph);
     const auto district_graph = std::dynamic_pointer_cast<DistrictGraph>(road_graph_);
     district_mode_ = district_graph != nullptr;

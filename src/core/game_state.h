@@ -133,8 +133,9 @@ public:
     void set_world(std::shared_ptr<RoadGraph> graph);
     // Waits for a running service offer task and drops its result. World builders call it
     // before they load a district bundle (which re-registers the district texts); set_world
-    // and every session reset do it themselves.
-    void discard_offer_task() { discard_offer_job_(); }
+    // and every session reset do it themselves. The session goes on: when a task was
+    // dropped, the offer timer is armed again so that the service keeps offering.
+    void discard_offer_task();
     void set_paused(bool p);
 
     // --- the car's reports ---
@@ -210,7 +211,8 @@ private:
     // game_state.cpp
     void start_session_(Mode mode, int64_t seed);
     void reset_run_state_();
-    void discard_offer_job_();
+    // True when a task was dropped.
+    bool discard_offer_job_();
     void step_clock_(double delta);
     void step_free_marker_(const glm::vec3& pos);
     void step_music_(const glm::vec3& pos);

@@ -96,10 +96,18 @@ void GameState::finish_offer_job_() {
     deliver_offer_(ok ? job->result : nullptr);
 }
 
-void GameState::discard_offer_job_() {
+void GameState::discard_offer_task() {
+    // The offer the dropped task was computing is asked for again, or the session would
+    // wait for it for good.
+    if (discard_offer_job_() && shift_ && shift_->can_offer() && !ride_model_ && !offer_)
+        offer_timer_ = Tunables::NEXT_OFFER_DELAY_S;
+}
+
+bool GameState::discard_offer_job_() {
     const std::shared_ptr<OfferJob> job = std::move(offer_job_);
     offer_job_.reset();
     if (job && pool_) pool_->wait_for_task_completion(job->task_id);
+    return job != nullptr;
 }
 
 } // namespace korvane

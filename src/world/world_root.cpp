@@ -65,14 +65,7 @@ void WorldRoot::register_scenes(kv::SceneRegistry& registry) {
 }
 
 int64_t WorldRoot::world_seed_from_args(const std::vector<std::string>& args) {
-    static constexpr std::string_view PREFIX = "--seed=";
-    for (const std::string& a : args) {
-        if (!kv::starts_with(a, PREFIX)) continue;
-        std::optional<int64_t> v = kv::parse_int(std::string_view(a).substr(PREFIX.size()));
-        if (!v) continue;
-        return *v < 0 ? 0 : *v;
-    }
-    return Tunables::DEFAULT_SEED;
+    return CliFlags::parse(args).effective_seed();
 }
 
 kv::Node3D* WorldRoot::player_car() const { return car; }
@@ -114,8 +107,8 @@ void WorldRoot::_ready() {
     if (traffic) {
         traffic->set_physics_world(physics_.get());
         if (std::shared_ptr<RoadGraph> graph = world_graph())
-            traffic->setup(graph, uint64_t(world_seed), car ? std::optional<glm::vec3>(car->global_position())
-                                                            : std::nullopt);
+            traffic->setup(graph, uint64_t(world_seed),
+                           car ? std::optional<glm::vec3>(car->global_position()) : std::nullopt);
         if (car) traffic->connect_horn(*car);
         traffic->set_density_scale(TRAFFIC_SCALE);
     }
@@ -232,8 +225,10 @@ void WorldRoot::leave_showcase() {
     showcase_ = false;
     if (camera_rig) camera_rig->set_showcase(false);
     if (car) {
-        if (saved_source_.is_usable()) car->set_input_source(saved_source_);
-        else car->set_input_source(nullptr);
+        if (saved_source_.is_usable())
+            car->set_input_source(saved_source_);
+        else
+            car->set_input_source(nullptr);
     }
     saved_source_ = CarInputSource();
     kv::Platform::current().set_frame_rate_cap(saved_fps_cap_);

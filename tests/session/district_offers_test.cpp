@@ -149,7 +149,7 @@ TEST_F(DistrictOffers, EndingAServiceWhileATaskRunsDropsItsResult) {
 TEST_F(DistrictOffers, ANewSessionOrWorldWhileATaskRunsNeverPresentsItsOffer) {
     GameState& g = h_.game();
     g.async_offers = true;
-    for (int variant = 0; variant < 3; ++variant) {
+    for (int variant = 0; variant < 2; ++variant) {
         g.set_world(graph_);
         g.start_service(14);
         for (int i = 0; i < 120; ++i)
@@ -157,10 +157,29 @@ TEST_F(DistrictOffers, ANewSessionOrWorldWhileATaskRunsNeverPresentsItsOffer) {
         h_.clear_events();
         if (variant == 0) g.start_service(15);
         if (variant == 1) g.return_to_menu();
-        if (variant == 2) g.set_world(graph_); // the session goes on without its answer
-        h_.idle(1.5);                          // less than the new session's first delay
+        h_.idle(1.5); // less than the new session's first delay
         EXPECT_EQ(h_.count("offer_made"), 0) << variant;
     }
+}
+
+TEST_F(DistrictOffers, AWorldInstalledWhileATaskRunsDropsItsOfferAndTheServiceOffersAgain) {
+    GameState& g = h_.game();
+    g.async_offers = true;
+    g.start_service(14);
+    for (int i = 0; i < 120; ++i)
+        h_.report_at(spawn_);
+    h_.clear_events();
+    g.set_world(graph_); // the session goes on without its answer
+    h_.idle(1.0);        // less than the delay before the next offer
+    EXPECT_EQ(h_.count("offer_made"), 0);
+    // The next offer comes from a new task: give the worker real time.
+    for (int i = 0; i < 5000 && !g.offer(); ++i) {
+        h_.report_at(spawn_);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(g.offer(), nullptr);
+    EXPECT_EQ(h_.count("offer_made"), 1);
+    EXPECT_EQ(validation(*g.offer(), ServiceRanges::service()), Lines{});
 }
 
 TEST_F(DistrictOffers, CashRidesWaitForTheDriverCardRidesCompleteAtOnce) {
@@ -270,15 +289,15 @@ TEST_F(DistrictOffers, ServiceEndFollowsTheStateOfTheRide) {
         ASSERT_TRUE(g.is_waiting());
     };
     const std::vector<Row> rows = {
-        {"offered", offered, [] {},
-         {"ride_cancelled(SHIFT_ENDED)", "service_end_requested(false)", "shift_ended(0)"}},
-        {"late passenger awaited, then a no-show", waiting,
+        {"offered", offered, [] {}, {"ride_cancelled(SHIFT_ENDED)", "service_end_requested(false)", "shift_ended(0)"}},
+        {"late passenger awaited, then a no-show",
+         waiting,
          [this] {
              h_.idle(10.0); // the free wait, in overtime
              EXPECT_TRUE(h_.game().cancel_ride());
          },
-         {"service_end_requested(true)", "shift_overtime_started", "ride_cancelled(NO_SHOW)",
-          "earnings_changed(300)", "ride_cancelled_by_player(NO_SHOW,300)", "shift_ended(300)"}},
+         {"service_end_requested(true)", "shift_overtime_started", "ride_cancelled(NO_SHOW)", "earnings_changed(300)",
+          "ride_cancelled_by_player(NO_SHOW,300)", "shift_ended(300)"}},
         {"result on show",
          [this] {
              ASSERT_TRUE(h_.wait_for_offer(5.0));

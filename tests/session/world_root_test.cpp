@@ -102,20 +102,26 @@ TEST(WorldRoot, HeadlightsFollowTheEveningStreetLight) {
     EXPECT_TRUE(w.world->car->headlights_on());
 }
 
-TEST(WorldRoot, WorldSeedIsTheFirstWholeNumberSeedRaisedToZero) {
+TEST(WorldRoot, WorldSeedIsTheSessionSeedOfTheSameCommandLine) {
     struct Case {
         std::vector<std::string> args;
         int64_t seed;
     };
     const std::vector<Case> cases = {
         {{}, 20261106},
-        {{"--seed=0"}, 0},
-        {{"--seed=-7"}, 0},
+        {{"--seed=0"}, 20261106},
+        {{"--seed=-7"}, 20261106},
         {{"--seed=abc"}, 20261106},
         {{"--seed=1.5", "--seed=12"}, 12},
-        {{"--seed=5", "--seed=9"}, 5},
+        {{"--seed=5", "--seed=9"}, 9},
+        {{"--seed=9", "--seed=x"}, 9},
+        {{"--seed=42=7"}, 42},
+        {{"--seed=+5"}, 5},
     };
-    for (const Case& c : cases) EXPECT_EQ(WorldRoot::world_seed_from_args(c.args), c.seed) << testing::PrintToString(c.args);
+    for (const Case& c : cases) {
+        EXPECT_EQ(WorldRoot::world_seed_from_args(c.args), c.seed) << testing::PrintToString(c.args);
+        EXPECT_EQ(CliFlags::parse(c.args).effective_seed(), c.seed) << testing::PrintToString(c.args);
+    }
 }
 
 TEST(WorldRoot, ShowcaseFreezesTheCarAndLeavingRestoresWhatTheFirstEntrySaved) {

@@ -45,6 +45,18 @@ TEST(App, QuitAfterStopsWithCodeZeroAfterThatManyFrames) {
     EXPECT_EQ(c->process, 120);
 }
 
+TEST(App, QuitAfterLetsTheGameAnswerTheStopWithItsOwnCode) {
+    App app(EngineOptions::parse({"--headless", "--fixed-fps=60", "--quit-after=5"}));
+    std::vector<std::string> reasons;
+    app.tree().stop_requested.connect(app.tree().root()->lifetime(), [&](std::string why) {
+        reasons.push_back(why);
+        app.tree().quit(3);
+    });
+    EXPECT_EQ(app.run(), 3);
+    EXPECT_EQ(app.frames_run(), 5u);
+    EXPECT_EQ(reasons, std::vector<std::string>{"--quit-after=5 ended the run"});
+}
+
 TEST(App, RunReturnsTheExitCodeTheTreeQuitWith) {
     App app(EngineOptions::parse({"--headless", "--fixed-fps=60", "--quit-after=50"}));
     auto* c = app.tree().root()->add_new_child<Counter>();

@@ -19,6 +19,11 @@ TEST(EngineOptions, TakesItsOwnOptionsOffAndKeepsTheRestInOrder) {
     EXPECT_EQ(o.user_args(), (std::vector<std::string>{"--autopilot", "--seed=7", "--time-scale=4"}));
     EXPECT_EQ(log.count(kv::LogLevel::WARNING), 0);
 
+    EngineOptions most = EngineOptions::parse({"--fixed-fps=1000", "--resolution=16384x1"});
+    EXPECT_EQ(most.fixed_fps(), EngineOptions::MAX_FIXED_FPS);
+    EXPECT_EQ(most.resolution(), glm::ivec2(EngineOptions::MAX_RESOLUTION, 1));
+    EXPECT_TRUE(most.warnings().empty());
+
     EngineOptions d = EngineOptions::parse({});
     EXPECT_FALSE(d.headless());
     EXPECT_EQ(d.fixed_fps(), 0);
@@ -37,6 +42,9 @@ TEST(EngineOptions, MalformedValuesWarnNamingTheOptionAndKeepTheDefault) {
         "--fixed-fps= 30",
         "--fixed-fps=123456789012345678901234567890",
         "--fixed-fps=99999999999",
+        "--fixed-fps=2147483647",
+        "--fixed-fps=1001",
+        "--resolution=100000x100000",
         "--resolution=12",
         "--resolution=x600",
         "--resolution=800x",

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "engine/io/paths.h"
 #include "tests/engine/io/temp_dir.h"
@@ -61,10 +62,28 @@ TEST(FileIo, AtomicWriteFailingMidwayKeepsTheOldFileAndRemovesTheTemporary) {
     EXPECT_EQ(kv::list_dir(dir.path()), std::vector<std::string>{"save.cfg"});
 }
 
-TEST(FileIo, ReadFileRefusesMissingFilesAndFolders) {
+TEST(FileIo, ReadFileRefusesWhatIsNotARegularFileOrTooLargeAndSaysWhy) {
     TempDir dir;
-    EXPECT_FALSE(kv::read_file(dir.file("missing")).has_value());
-    EXPECT_FALSE(kv::read_file(dir.path()).has_value());
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0); // opening it must not wait for a writer
+    ASSERT_TRUE(kv::write_file_atomic(dir.file("ten"), "0123456789"));
+    struct Case {
+        std::string path;
+        size_t max_bytes;
+        std::string error;
+    };
+    const Case cases[] = {
+        {dir.file("missing"), kv::READ_FILE_MAX_BYTES, "does not exist"},
+        {dir.path(), kv::READ_FILE_MAX_BYTES, "is not a regular file"},
+        {dir.file("pipe"), kv::READ_FILE_MAX_BYTES, "is not a regular file"},
+        {"/dev/zero", kv::READ_FILE_MAX_BYTES, "is not a regular file"},
+        {dir.file("ten"), 9, "is larger than 9 bytes"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(kv::read_file(c.path, c.max_bytes, &error).has_value()) << c.path;
+        EXPECT_EQ(error, c.error) << c.path;
+    }
+    EXPECT_EQ(kv::read_file(dir.file("ten"), 10), "0123456789");
     ASSERT_TRUE(kv::write_file_atomic(dir.file("empty"), ""));
     EXPECT_EQ(kv::read_file(dir.file("empty")), "");
 }
