@@ -37,19 +37,22 @@ std::optional<double> parse_number(std::string_view text) {
     const size_t n = text.size();
     if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
     size_t digits = i;
-    while (i < n && is_digit(text[i])) ++i;
+    while (i < n && is_digit(text[i]))
+        ++i;
     if (i == digits) return std::nullopt;
     if (i < n && text[i] == '.') {
         ++i;
         size_t frac = i;
-        while (i < n && is_digit(text[i])) ++i;
+        while (i < n && is_digit(text[i]))
+            ++i;
         if (i == frac) return std::nullopt;
     }
     if (i < n && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
         if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
         size_t exp = i;
-        while (i < n && is_digit(text[i])) ++i;
+        while (i < n && is_digit(text[i]))
+            ++i;
         if (i == exp) return std::nullopt;
     }
     if (i != n) return std::nullopt;
@@ -87,6 +90,7 @@ void publish_launch_options() {
     LaunchOptions options;
     options.args = args;
     options.shift_seconds = flags.shift_seconds;
+    options.seed = flags.effective_seed();
     options.autopilot = flags.autopilot;
     options.capture = flags.capture;
     LaunchOptions::publish(std::move(options));
@@ -112,7 +116,8 @@ const std::string& CliFlags::districts_dir() { return districts_dir_store(); }
 
 CliFlags CliFlags::parse(const std::vector<std::string>& args) {
     CliFlags flags;
-    for (const std::string& arg : args) flags.apply(arg);
+    for (const std::string& arg : args)
+        flags.apply(arg);
     return flags;
 }
 
@@ -185,40 +190,57 @@ void CliFlags::apply(const std::string& arg) {
         print_stats = true;
     } else if (is("--shift-seconds=")) {
         auto v = parse_number(first_field(value));
-        if (v && *v > 0.0) shift_seconds = *v;
-        else warn("ignored %s (a positive number of seconds is expected)");
+        if (v && *v > 0.0)
+            shift_seconds = *v;
+        else
+            warn("ignored %s (a positive number of seconds is expected)");
     } else if (is("--seed=")) {
         auto v = parse_whole(first_field(value));
-        if (v && *v >= 0) world_seed = *v;
-        else warn("ignored %s (a non-negative integer is expected)");
+        if (v && *v >= 0)
+            world_seed = *v;
+        else
+            warn("ignored %s (a non-negative integer is expected)");
     } else if (is("--time-scale=")) {
         auto v = parse_number(first_field(value));
-        if (v && *v >= 1.0) time_scale = std::min(*v, MAX_TIME_SCALE);
-        else warn("ignored %s (a number of at least 1 is expected)");
+        if (v && *v >= 1.0)
+            time_scale = std::min(*v, MAX_TIME_SCALE);
+        else
+            warn("ignored %s (a number of at least 1 is expected)");
     } else if (is("--start-delay=")) {
         auto v = parse_number(first_field(value));
-        if (v && *v >= 0.0) start_delay = *v;
-        else warn(SECONDS_AT_LEAST_0);
+        if (v && *v >= 0.0)
+            start_delay = *v;
+        else
+            warn(SECONDS_AT_LEAST_0);
     } else if (is("--end-hold=")) {
         auto v = parse_number(first_field(value));
-        if (v && *v >= 0.0) end_hold = *v;
-        else warn(SECONDS_AT_LEAST_0);
+        if (v && *v >= 0.0)
+            end_hold = *v;
+        else
+            warn(SECONDS_AT_LEAST_0);
     } else if (is("--brand=")) {
-        if (!value.empty()) brand_path = value;
-        else warn("ignored %s (a path is expected)");
+        if (!value.empty())
+            brand_path = value;
+        else
+            warn("ignored %s (a path is expected)");
     } else if (is("--district=")) {
         if (is_known_district(value)) {
             district = value;
         } else {
-            warnings.push_back(kv::str_format("ignored %s (%s, %s or a district that has a bundle under %s is expected)", s,
-                                              DISTRICT_DOUALA, DISTRICT_GRID, districts_dir().c_str()));
+            warnings.push_back(
+                kv::str_format("ignored %s (%s, %s or a district that has a bundle under %s is expected)", s,
+                               DISTRICT_DOUALA, DISTRICT_GRID, districts_dir().c_str()));
         }
     } else if (is("--district-path=")) {
-        if (!value.empty()) district_path = value;
-        else warn("ignored %s (a directory is expected)");
+        if (!value.empty())
+            district_path = value;
+        else
+            warn("ignored %s (a directory is expected)");
     } else if (is("--start-at=")) {
-        if (!value.empty()) start_at = value;
-        else warn("ignored %s (a place id is expected)");
+        if (!value.empty())
+            start_at = value;
+        else
+            warn("ignored %s (a place id is expected)");
     } else if (is("--quality=")) {
         if (is_valid_quality(value)) {
             quality = value;
@@ -228,20 +250,28 @@ void CliFlags::apply(const std::string& arg) {
                 kv::str_format("ignored %s (%s, %s, %s or %s is expected)", s, "low", "normal", "mobile", "auto"));
         }
     } else if (is("--mode=")) {
-        if (is_valid_mode(value)) mode = value;
+        if (is_valid_mode(value))
+            mode = value;
         else
-            warnings.push_back(kv::str_format("ignored %s (%s, %s or %s is expected)", s, MODE_SERVICE, MODE_FREE, MODE_SHIFT));
+            warnings.push_back(
+                kv::str_format("ignored %s (%s, %s or %s is expected)", s, MODE_SERVICE, MODE_FREE, MODE_SHIFT));
     } else if (is("--service-seconds=")) {
         auto v = parse_number(first_field(value));
-        if (v && *v >= 0.0) service_seconds = *v;
-        else warn(SECONDS_AT_LEAST_0);
+        if (v && *v >= 0.0)
+            service_seconds = *v;
+        else
+            warn(SECONDS_AT_LEAST_0);
     } else if (is("--soak=")) {
         auto v = parse_number(first_field(value));
-        if (v && *v >= 0.0) soak = *v;
-        else warn(SECONDS_AT_LEAST_0);
+        if (v && *v >= 0.0)
+            soak = *v;
+        else
+            warn(SECONDS_AT_LEAST_0);
     } else if (is("--profile=")) {
-        if (is_valid_profile(value)) profile = value;
-        else warnings.push_back(kv::str_format("ignored %s (%s or %s is expected)", s, PROFILE_PC, PROFILE_PHONE));
+        if (is_valid_profile(value))
+            profile = value;
+        else
+            warnings.push_back(kv::str_format("ignored %s (%s or %s is expected)", s, PROFILE_PC, PROFILE_PHONE));
     } else if (is("--ui-scale=")) {
         if (is_valid_ui_scale(value)) {
             ui_scale = *kv::parse_int(value);
@@ -250,7 +280,8 @@ void CliFlags::apply(const std::string& arg) {
                                               int(UI_SCALE_MIN), int(UI_SCALE_MAX), int(UI_SCALE_STEP)));
         }
     } else if (is("--text-size=")) {
-        if (is_valid_text_size(value)) text_size = value;
+        if (is_valid_text_size(value))
+            text_size = value;
         else
             warnings.push_back(
                 kv::str_format("ignored %s (%s, %s or %s is expected)", s, TEXT_NORMAL, TEXT_GRAND, TEXT_TRES_GRAND));
@@ -267,19 +298,24 @@ void CliFlags::apply(const std::string& arg) {
             insets_pct = got;
             insets_given = true;
         } else {
-            warnings.push_back(kv::str_format(
-                "ignored %s (four percentages from 0 to %d, left,top,right,bottom, are expected)", s, int(INSETS_MAX_PCT)));
+            warnings.push_back(
+                kv::str_format("ignored %s (four percentages from 0 to %d, left,top,right,bottom, are expected)", s,
+                               int(INSETS_MAX_PCT)));
         }
     } else if (a == "--notch") {
         notch = true;
     } else if (a == "--touch") {
         touch = true;
     } else if (is("--settings=")) {
-        if (!value.empty()) settings = value;
-        else warnings.push_back(kv::str_format("ignored %s (a file path or %s is expected)", s, SETTINGS_NONE));
+        if (!value.empty())
+            settings = value;
+        else
+            warnings.push_back(kv::str_format("ignored %s (a file path or %s is expected)", s, SETTINGS_NONE));
     } else if (is("--menu-world=")) {
-        if (is_valid_menu_world(value)) menu_world = value;
-        else warnings.push_back(kv::str_format("ignored %s (%s or %s is expected)", s, MENU_WORLD_ON, MENU_WORLD_OFF));
+        if (is_valid_menu_world(value))
+            menu_world = value;
+        else
+            warnings.push_back(kv::str_format("ignored %s (%s or %s is expected)", s, MENU_WORLD_ON, MENU_WORLD_OFF));
     } else if (a == "--ui-screens") {
         ui_screens = true;
     } else if (a == "--ui-sweep") {

@@ -64,10 +64,6 @@ void WorldRoot::register_scenes(kv::SceneRegistry& registry) {
     registry.register_scene(Beacon::SCENE_PATH, [] { return std::unique_ptr<kv::Node>(new Beacon()); });
 }
 
-int64_t WorldRoot::world_seed_from_args(const std::vector<std::string>& args) {
-    return CliFlags::parse(args).effective_seed();
-}
-
 kv::Node3D* WorldRoot::player_car() const { return car; }
 
 void WorldRoot::find_children_() {
@@ -88,7 +84,7 @@ void WorldRoot::_ready() {
     if (assembled_) return;
     assembled_ = true;
     add_to_group(GROUP);
-    world_seed = world_seed_from_args(LaunchOptions::current().args);
+    world_seed = LaunchOptions::current().seed;
     find_children_();
     // The grid world keeps the normal quality preset; the per-frame callback stays off.
 

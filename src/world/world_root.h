@@ -77,9 +77,6 @@ public:
     static std::unique_ptr<WorldRoot> make_grid_scene();
     // Registers scenes/world (the grid town) and scenes/beacon.
     static void register_scenes(kv::SceneRegistry& registry);
-    // The seed the command line gives its sessions (the last accepted "--seed=", the
-    // default seed for none or 0), so that one command line gives one world and one session.
-    static int64_t world_seed_from_args(const std::vector<std::string>& args);
 
     // --- members ---
     int64_t world_seed;

@@ -119,8 +119,11 @@ TEST(WorldRoot, WorldSeedIsTheSessionSeedOfTheSameCommandLine) {
         {{"--seed=+5"}, 5},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(WorldRoot::world_seed_from_args(c.args), c.seed) << testing::PrintToString(c.args);
-        EXPECT_EQ(CliFlags::parse(c.args).effective_seed(), c.seed) << testing::PrintToString(c.args);
+        std::vector<std::string> args = c.args;
+        args.push_back("--district=grid");
+        GridWorld w(args);
+        EXPECT_EQ(w.world->world_seed, c.seed) << testing::PrintToString(c.args);
+        EXPECT_EQ(CliFlags::from_command_line().effective_seed(), c.seed) << testing::PrintToString(c.args);
     }
 }
 
