@@ -32,4 +32,19 @@ kv::ColliderId StaticBody::add_cylinder(const glm::vec3& center, float radius, f
     return shapes_.back().id;
 }
 
+kv::ColliderId StaticBody::add_mesh(const std::vector<glm::vec3>& corners, bool two_sided, std::string shape_name) {
+    if (corners.size() < 3) return kv::NO_COLLIDER;
+    Shape s{ShapeKind::MESH, std::move(shape_name), glm::vec3(0.f), glm::vec3(0.f), 0.f,
+            kv::NO_COLLIDER, corners.size() / 3,    two_sided};
+    if (world_) s.id = world_->add_static_mesh(kv::Pose{}, corners, two_sided, layer_, mask_, this);
+    shapes_.push_back(std::move(s));
+    return shapes_.back().id;
+}
+
+const StaticBody::Shape* StaticBody::find_shape(std::string_view shape_name) const {
+    for (const Shape& s : shapes_)
+        if (s.name == shape_name) return &s;
+    return nullptr;
+}
+
 } // namespace korvane

@@ -1,6 +1,6 @@
 #pragma once
-// StaticBody: a node that owns a set of static colliders of the collision world (boxes and
-// upright cylinders), all on one layer and mask. The shapes are given in world space (the
+// StaticBody: a node that owns a set of static colliders of the collision world (boxes,
+// upright cylinders and triangle meshes), all on one layer and mask. The shapes are given in world space (the
 // node's own transform is not applied) and are remembered, so their sizes can be read back.
 // The colliders leave the collision world when the node is destroyed, so a rebuilt town
 // never doubles them; the collision world must therefore outlive the node.
@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -19,7 +20,7 @@ namespace korvane {
 
 class StaticBody : public kv::Node3D {
 public:
-    enum class ShapeKind { BOX, CYLINDER };
+    enum class ShapeKind { BOX, CYLINDER, MESH };
 
     struct Shape {
         ShapeKind kind = ShapeKind::BOX;
@@ -28,6 +29,8 @@ public:
         glm::vec3 size{0.f};   // full size (cylinder: diameter, height, diameter)
         float yaw_rad = 0.f;   // turn about the vertical
         kv::ColliderId id = kv::NO_COLLIDER;
+        size_t triangles = 0; // meshes: triangles given
+        bool two_sided = false;
     };
 
     StaticBody(std::string name, kv::PhysicsWorld* world, std::uint32_t layer = 1, std::uint32_t mask = 0);
@@ -38,6 +41,13 @@ public:
                            std::string shape_name = {});
     // An upright cylinder centred at `center`.
     kv::ColliderId add_cylinder(const glm::vec3& center, float radius, float height, std::string shape_name = {});
+
+    // A triangle mesh from a flat list of corners (three per triangle), in world space. A
+    // one-sided mesh blocks only from the side its triangles face. Fewer than 3 corners
+    // add nothing (NO_COLLIDER).
+    kv::ColliderId add_mesh(const std::vector<glm::vec3>& corners, bool two_sided, std::string shape_name = {});
+    // The first shape of that name, or null.
+    const Shape* find_shape(std::string_view shape_name) const;
 
     const std::vector<Shape>& shapes() const { return shapes_; }
     kv::PhysicsWorld* physics_world() const { return world_; }

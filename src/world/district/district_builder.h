@@ -1,0 +1,214 @@
+#pragma once
+// DistrictBuilder: the node of a district world that turns one district bundle into the
+// drivable city. `build` loads the bundle and makes once what never changes (ground, water
+// surfaces, river banks and their walls, boundary walls, the shared materials); then chunks
+// are streamed around the tracked node (the player car). A chunk is built in a visual stage
+// (roads, landmarks, lamps and palms, street life, then its buildings in batches of 64) and,
+// near the car, a solid stage (collision, one piece per building batch). The costly steps
+// are jobs run within a per-frame budget of 5 ms, on the main thread. The builder also
+// answers poses for the spawn, places and graph nodes, and publishes the groups through
+// which the day cycle reaches its roads, lamps and facades.
+//
+// Index:
+//   district_builder.cpp         build, ground, water, walls, materials, static helpers
+//   district_builder_chunks.cpp  streaming, chunk visual stage, jobs, solid stage, release
+//   district_builder_poses.cpp   spawn, place and node poses
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/signal.h"
+#include "engine/scene/node_3d.h"
+#include "src/district/district_records.h"
+#include "src/world/district/chunk_stages.h"
+#include "src/world/district/chunk_streamer.h"
+#include "src/world/district/quality_settings.h"
+#include "src/world/district/water_mesh.h"
+#include "src/world/facade_light_receiver.h"
+
+namespace kv {
+class Material;
+class MeshInstance3D;
+class PhysicsWorld;
+class StandardMaterial;
+class ShaderMaterial;
+} // namespace kv
+
+namespace korvane {
+
+class DistrictData;
+class DistrictGraph;
+class PlaceCatalog;
+class StaticBody;
+
+class DistrictBuilder : public kv::Node3D, public FacadeLightReceiver {
+public:
+    static constexpr const char* NODE_NAME = "DistrictBuilder";
+    static constexpr const char* GROUP_ROADS = "road_surface";
+    static constexpr const char* GROUP_LAMPS = "street_lamps";
+    static constexpr const char* GROUP_FACADE_LIGHT = "facade_light";
+    static constexpr float GROUND_Y = 0.0f;
+    static constexpr float GROUND_MARGIN_M = 200.0f;
+    static constexpr float GROUND_THICKNESS_M = 2.0f;
+    static constexpr float WALL_HEIGHT_M = 3.0f;
+    static constexpr float WALL_THICKNESS_M = 1.0f;
+    static constexpr float SPAWN_Y = 0.05f;
+    static constexpr uint32_t BODY_LAYER = 1;
+    static constexpr int BUILDING_BATCH = 64;
+    static constexpr double FRAME_BUDGET_MS = 5.0;
+    static constexpr int LOAD_AROUND_MAX_ROUNDS = 4096;
+
+    struct Pose {
+        glm::vec3 position{0.f};
+        double yaw = 0.0; // about +y; forward is (-sin yaw, 0, -cos yaw)
+        bool operator==(const Pose&) const = default;
+    };
+
+    explicit DistrictBuilder(kv::PhysicsWorld* physics = nullptr);
+    ~DistrictBuilder() override;
+
+    // The collision world every body of the district lives in (it must outlive them).
+    void set_physics_world(kv::PhysicsWorld* physics) { physics_ = physics; }
+    // Replaces the chunk stages (tests install their own; the game uses the defaults).
+    void set_stages(ChunkStages stages) { stages_ = std::move(stages); }
+    const ChunkStages& stages() const { return stages_; }
+
+    // --- public state ---
+    int64_t world_seed;
+    std::shared_ptr<const DistrictData> data;
+    std::shared_ptr<DistrictGraph> graph;
+    std::shared_ptr<PlaceCatalog> places;
+    std::shared_ptr<ChunkStreamer> streamer;
+    QualitySettings quality;
+    bool crowd_shown = true;
+    std::vector<kv::Node3D*> streetlight_lamps;
+
+    int64_t chunk_activations = 0;
+    int64_t buildings_loaded = 0;
+    double last_chunk_build_ms = 0.0;
+    double max_chunk_build_ms = 0.0;
+    double max_build_ms = 0.0;
+    double max_frame_build_ms = 0.0;
+    double build_ms = 0.0;
+    int64_t build_count = 0;
+
+    std::shared_ptr<kv::StandardMaterial> road_material, marking_material, sidewalk_material, ground_material,
+        bank_material, bridge_material, water_material, lamp_material;
+    // The facade material; null until the facade shader exists.
+    std::shared_ptr<kv::ShaderMaterial> building_material;
+
+    kv::Signal<> built;
+
+    // --- operations ---
+    // Builds the district of the bundle folder; false (after the bundle reader's error)
+    // when it cannot be loaded, the builder then empty.
+    bool build(const std::string& data_dir, int64_t seed = -1);
+    void track(kv::Node3D* node);
+    kv::Node3D* tracked() const { return tracked_; }
+    // One streaming step at pos; the number of chunk changes carried out.
+    int update_streaming(const glm::vec3& pos);
+    // Streams until nothing changes (at most 4096 rounds), then runs every job unbudgeted.
+    int load_around(const glm::vec3& pos);
+    // Makes the chunk under pos solid now and finishes all its jobs, also when the chunk
+    // already was solid with jobs still queued, so the car never stands without collision.
+    void force_solid_at(const glm::vec3& pos);
+    // Chunk steps within budget_ms from started_usec (now when negative); a negative budget
+    // runs until the work order is empty. The number of steps run.
+    int run_chunk_jobs(double budget_ms, int64_t started_usec = -1);
+    int pending_job_count() const { return int(work_order_.size()); }
+    ChunkStreamer::State chunk_state(const ChunkKey& key) const;
+    kv::Node3D* chunk_node(const ChunkKey& key) const;
+    int64_t active_chunk_count() const;
+
+    void apply_quality(const QualitySettings* q);
+    void set_crowd_shown(bool shown);
+    void set_facade_light(double lights, double wetness) override;
+    void set_wetness(double w);
+    void set_lights_level(double level);
+    // "active_chunks", "chunk_activations", "buildings", "last_chunk_ms", "max_chunk_ms",
+    // "max_build_ms", "max_frame_ms", "bundle_load_ms".
+    std::map<std::string, double> stats() const;
+    uint32_t layout_hash() const;
+    // The three advert materials of billboard gantries, made on first need.
+    const std::vector<std::shared_ptr<kv::Material>>& billboard_materials();
+    const std::vector<int32_t>& node_degree_table() const { return node_degrees_; }
+
+    Pose spawn_pose() const;
+    int64_t place_access_node(const std::string& id) const;
+    Pose place_pose(const std::string& id) const;
+    Pose node_pose(int64_t node) const;
+
+    // --- static helpers ---
+    static std::vector<int32_t> node_degrees(const std::vector<int32_t>& edge_a, const std::vector<int32_t>& edge_b,
+                                             int64_t node_count);
+    static std::vector<WaterMesh::Road> road_segments(const std::vector<glm::vec3>& positions,
+                                                      const std::vector<int32_t>& edge_a,
+                                                      const std::vector<int32_t>& edge_b,
+                                                      const std::vector<uint8_t>& edge_class,
+                                                      const std::vector<uint8_t>& edge_width_half);
+    static std::vector<int32_t> extra_junction_nodes(const std::vector<int32_t>& edge_a,
+                                                     const std::vector<int32_t>& edge_b,
+                                                     const std::vector<int32_t>& degree,
+                                                     const std::vector<int32_t>& refs);
+    static std::unique_ptr<StaticBody> create_boundary_walls(const std::vector<glm::vec2>& outline,
+                                                             kv::PhysicsWorld* physics);
+    // Half widths in quarter metres of the road classes 0 to 6, for a width byte of 0.
+    static constexpr int DEFAULT_WIDTH_HALF[7] = {24, 24, 20, 18, 14, 10, 14};
+
+protected:
+    void _enter_tree() override;
+    void _process(double delta) override;
+
+private:
+    struct ChunkJob {
+        std::vector<BuildingRecord> buildings;
+        size_t next_building = 0;
+        int batches_built = 0;
+        std::vector<std::vector<glm::vec3>> face_sets;
+        std::vector<glm::vec3> bridge_deck_faces, parapet_faces;
+        int64_t buildings_built = 0;
+        double ms = 0.0;
+        bool solid = false;
+        size_t pieces_done = 0;
+        kv::Node3D* lamps = nullptr;
+    };
+
+    void clear_();
+    void make_materials_();
+    void build_ground_();
+    void build_water_();
+    void apply_facade_state_();
+    void carry_out_(const ChunkStreamer::Change& change);
+    void build_visual_(const ChunkKey& key);
+    void add_collision_(const ChunkKey& key);
+    void remove_collision_(const ChunkKey& key);
+    void release_(const ChunkKey& key);
+    // One job of the chunk; false when it had none to run.
+    bool step_chunk_(const ChunkKey& key);
+    bool wants_collision_(const ChunkJob& job) const;
+    void queue_(const ChunkKey& key);
+    void unqueue_(const ChunkKey& key);
+    void note_chunk_time_(double ms);
+    double lane_offset_(int64_t node, const glm::vec3& direction) const;
+
+    kv::PhysicsWorld* physics_ = nullptr;
+    ChunkStages stages_;
+    kv::Node3D* tracked_ = nullptr;
+    std::weak_ptr<void> tracked_alive_;
+    kv::Node3D* chunks_root_ = nullptr;
+    std::vector<int32_t> node_degrees_;
+    std::map<ChunkKey, kv::Node3D*> chunk_nodes_;
+    std::map<ChunkKey, ChunkJob> jobs_;
+    std::vector<ChunkKey> work_order_;
+    kv::Node* billboard_views_ = nullptr;
+    std::vector<std::shared_ptr<kv::Material>> billboard_materials_;
+    double facade_light_ = 0.0;
+    double facade_wetness_ = 0.0;
+};
+
+} // namespace korvane

@@ -1,0 +1,279 @@
+// DistrictBuilder: streaming steps, the chunk visual stage, chunk jobs (collision pieces and
+// building batches), the solid stage, releases and the per-frame budget.
+
+#include <algorithm>
+
+#include "engine/core/clock.h"
+#include "engine/core/format.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "engine/render/shader_material.h"
+#include "engine/render/standard_material.h"
+#include "src/district/district_data.h"
+#include "src/world/district/district_builder.h"
+#include "src/world/static_body.h"
+
+namespace korvane {
+
+namespace {
+
+double ms_since(uint64_t usec) { return double(kv::ticks_usec() - usec) / 1000.0; }
+
+kv::MeshInstance3D* add_mesh(kv::Node* parent, const char* name, std::shared_ptr<kv::Mesh> mesh,
+                             std::shared_ptr<kv::Material> material, bool shadows) {
+    if (!mesh) return nullptr;
+    auto* node = parent->add_new_child<kv::MeshInstance3D>(name, std::move(mesh), std::move(material));
+    node->cast_shadow = shadows ? kv::ShadowCasting::ON : kv::ShadowCasting::OFF;
+    return node;
+}
+
+} // namespace
+
+ChunkStreamer::State DistrictBuilder::chunk_state(const ChunkKey& key) const {
+    return streamer ? streamer->state_of(key) : ChunkStreamer::State::UNLOADED;
+}
+
+kv::Node3D* DistrictBuilder::chunk_node(const ChunkKey& key) const {
+    auto it = chunk_nodes_.find(key);
+    return it == chunk_nodes_.end() ? nullptr : it->second;
+}
+
+int64_t DistrictBuilder::active_chunk_count() const { return streamer ? streamer->active_count() : 0; }
+
+void DistrictBuilder::track(kv::Node3D* node) {
+    tracked_ = node;
+    tracked_alive_ = node ? node->lifetime().token() : std::weak_ptr<void>();
+}
+
+// --- streaming ---
+
+int DistrictBuilder::update_streaming(const glm::vec3& pos) {
+    if (!streamer) return 0;
+    const std::vector<ChunkStreamer::Change> changes = streamer->update(pos);
+    for (const ChunkStreamer::Change& c : changes)
+        carry_out_(c);
+    streamer->apply(changes);
+    return int(changes.size());
+}
+
+int DistrictBuilder::load_around(const glm::vec3& pos) {
+    int total = 0;
+    for (int round = 0; round < LOAD_AROUND_MAX_ROUNDS; ++round) {
+        const int n = update_streaming(pos);
+        if (n == 0) break;
+        total += n;
+    }
+    run_chunk_jobs(-1.0);
+    return total;
+}
+
+void DistrictBuilder::carry_out_(const ChunkStreamer::Change& change) {
+    if (change.to == ChunkStreamer::State::UNLOADED) {
+        release_(change.key);
+        return;
+    }
+    if (!chunk_node(change.key)) build_visual_(change.key);
+    if (change.to == ChunkStreamer::State::SOLID)
+        add_collision_(change.key);
+    else
+        remove_collision_(change.key);
+}
+
+void DistrictBuilder::force_solid_at(const glm::vec3& pos) {
+    if (!streamer) return;
+    const std::vector<ChunkKey> named = streamer->force_solid_at(pos);
+    ChunkKey key;
+    if (!named.empty()) {
+        key = named.front();
+        if (!chunk_node(key)) build_visual_(key);
+        add_collision_(key);
+    } else {
+        // Already solid: its queued collision pieces (and batches) must not wait for later
+        // frames, or the car would be put down among buildings it can drive through.
+        key = streamer->key_at(pos);
+        if (streamer->state_of(key) != ChunkStreamer::State::SOLID) return;
+    }
+    while (step_chunk_(key)) {
+    }
+}
+
+void DistrictBuilder::_process(double /*delta*/) {
+    const uint64_t start = kv::ticks_usec();
+    int changes = 0;
+    if (tracked_ && !tracked_alive_.expired() && tracked_->is_inside_tree())
+        changes = update_streaming(tracked_->global_position());
+    else if (tracked_ && tracked_alive_.expired())
+        tracked_ = nullptr;
+    const int steps = run_chunk_jobs(FRAME_BUDGET_MS, int64_t(start));
+    if (changes > 0 || steps > 0) max_frame_build_ms = std::max(max_frame_build_ms, ms_since(start));
+}
+
+// --- chunk visual stage ---
+
+void DistrictBuilder::build_visual_(const ChunkKey& key) {
+    if (!data || !chunks_root_) return;
+    const uint64_t start = kv::ticks_usec();
+    const ChunkRecord chunk = data->load_chunk(key.col, key.row);
+    auto node_owner = std::make_unique<kv::Node3D>(kv::str_format("Chunk_%d_%d", key.col, key.row));
+    kv::Node3D& node = *node_owner;
+    ChunkJob& job = jobs_[key];
+    job = ChunkJob();
+    job.buildings = chunk.buildings;
+    ChunkContext ctx{*this, *data, key, chunk, node, job.buildings, quality};
+
+    if (stages_.roads) {
+        const std::vector<int32_t> extra =
+            extra_junction_nodes(data->edge_a, data->edge_b, node_degrees_, chunk.edge_refs);
+        ChunkRoads roads = stages_.roads->build(ctx, extra, quality.level == QualitySettings::LOW);
+        if (kv::MeshInstance3D* r = add_mesh(&node, "Roads", roads.roads, road_material, false))
+            r->add_to_group(GROUP_ROADS);
+        add_mesh(&node, "Sidewalks", roads.sidewalks, sidewalk_material, false);
+        add_mesh(&node, "Markings", roads.markings, marking_material, false);
+        add_mesh(&node, "Bridge", roads.bridge, bridge_material, false);
+        job.bridge_deck_faces = std::move(roads.bridge_deck_faces);
+        job.parapet_faces = std::move(roads.parapet_faces);
+    }
+    node.add_new_child<kv::Node3D>("Buildings");
+    if (stages_.landmarks) stages_.landmarks->place(ctx);
+    ChunkProps props;
+    if (stages_.props && !node.find_child("Props")) {
+        props = stages_.props->build(ctx);
+        if (props.node) {
+            kv::Node* added = node.add_child(std::move(props.node));
+            if (auto* lamps = dynamic_cast<kv::Node3D*>(added->find_child("Lamps"))) {
+                streetlight_lamps.push_back(lamps);
+                job.lamps = lamps;
+            }
+        }
+    }
+    if (stages_.street_life && !node.find_child("StreetLife"))
+        if (std::unique_ptr<kv::Node3D> life = stages_.street_life->build(ctx, props)) node.add_child(std::move(life));
+
+    chunk_nodes_[key] = static_cast<kv::Node3D*>(chunks_root_->add_child(std::move(node_owner)));
+    ++chunk_activations;
+    job.ms = ms_since(start);
+    max_build_ms = std::max(max_build_ms, job.ms);
+    if (job.buildings.empty())
+        note_chunk_time_(job.ms);
+    else
+        queue_(key);
+}
+
+void DistrictBuilder::note_chunk_time_(double ms) {
+    last_chunk_build_ms = ms;
+    max_chunk_build_ms = std::max(max_chunk_build_ms, ms);
+}
+
+// --- jobs ---
+
+void DistrictBuilder::queue_(const ChunkKey& key) {
+    if (std::find(work_order_.begin(), work_order_.end(), key) == work_order_.end()) work_order_.push_back(key);
+}
+
+void DistrictBuilder::unqueue_(const ChunkKey& key) {
+    work_order_.erase(std::remove(work_order_.begin(), work_order_.end(), key), work_order_.end());
+}
+
+bool DistrictBuilder::wants_collision_(const ChunkJob& job) const {
+    return job.solid && job.pieces_done < job.face_sets.size();
+}
+
+bool DistrictBuilder::step_chunk_(const ChunkKey& key) {
+    auto it = jobs_.find(key);
+    if (it == jobs_.end()) {
+        unqueue_(key);
+        return false;
+    }
+    ChunkJob& job = it->second;
+    if (wants_collision_(job)) {
+        const std::vector<glm::vec3>& faces = job.face_sets[job.pieces_done];
+        kv::Node3D* node = chunk_node(key);
+        auto* body = node ? dynamic_cast<StaticBody*>(node->find_child("Collision")) : nullptr;
+        if (body && faces.size() >= 3) body->add_mesh(faces, true, kv::str_format("Buildings_%zu", job.pieces_done));
+        ++job.pieces_done;
+    } else if (job.next_building < job.buildings.size()) {
+        const uint64_t start = kv::ticks_usec();
+        const size_t end = std::min(job.buildings.size(), job.next_building + size_t(BUILDING_BATCH));
+        const std::vector<BuildingRecord> batch(job.buildings.begin() + std::ptrdiff_t(job.next_building),
+                                                job.buildings.begin() + std::ptrdiff_t(end));
+        BuildingBatch built;
+        if (stages_.buildings && data) built = stages_.buildings->build(batch, data->labels);
+        if (kv::Node3D* node = chunk_node(key); node && built.mesh)
+            if (kv::Node* holder = node->find_child("Buildings"))
+                add_mesh(holder, kv::str_format("Batch_%d", job.batches_built).c_str(), built.mesh,
+                         std::static_pointer_cast<kv::Material>(building_material), true);
+        job.face_sets.push_back(std::move(built.collision_faces));
+        const int64_t count = int64_t(end - job.next_building);
+        job.buildings_built += count;
+        buildings_loaded += count;
+        job.next_building = end;
+        ++job.batches_built;
+        const double ms = ms_since(start);
+        max_build_ms = std::max(max_build_ms, ms);
+        job.ms += ms;
+        if (job.next_building >= job.buildings.size()) note_chunk_time_(job.ms);
+    } else {
+        unqueue_(key);
+        return false;
+    }
+    if (job.next_building >= job.buildings.size() && !wants_collision_(job)) unqueue_(key);
+    return true;
+}
+
+int DistrictBuilder::run_chunk_jobs(double budget_ms, int64_t started_usec) {
+    const uint64_t start = started_usec >= 0 ? uint64_t(started_usec) : kv::ticks_usec();
+    int steps = 0;
+    while (!work_order_.empty()) {
+        if (budget_ms >= 0.0 && steps > 0 && ms_since(start) >= budget_ms) break;
+        ChunkKey next = work_order_.front();
+        for (const ChunkKey& k : work_order_) {
+            auto it = jobs_.find(k);
+            if (it != jobs_.end() && wants_collision_(it->second)) {
+                next = k;
+                break;
+            }
+        }
+        step_chunk_(next);
+        ++steps;
+    }
+    return steps;
+}
+
+// --- solid stage and release ---
+
+void DistrictBuilder::add_collision_(const ChunkKey& key) {
+    kv::Node3D* node = chunk_node(key);
+    if (!node || node->find_child("Collision")) return;
+    auto body = std::make_unique<StaticBody>("Collision", physics_, BODY_LAYER, 0u);
+    ChunkJob& job = jobs_[key];
+    body->add_mesh(job.bridge_deck_faces, false, "Bridge");
+    body->add_mesh(job.parapet_faces, false, "Parapets");
+    node->add_child(std::move(body));
+    job.solid = true;
+    job.pieces_done = 0;
+    queue_(key);
+}
+
+void DistrictBuilder::remove_collision_(const ChunkKey& key) {
+    if (kv::Node3D* node = chunk_node(key))
+        if (kv::Node* body = node->find_child("Collision")) node->remove_child(body).reset();
+    auto it = jobs_.find(key);
+    if (it == jobs_.end()) return;
+    it->second.solid = false;
+    it->second.pieces_done = 0;
+    if (it->second.next_building >= it->second.buildings.size()) unqueue_(key);
+}
+
+void DistrictBuilder::release_(const ChunkKey& key) {
+    if (kv::Node3D* node = chunk_node(key)) node->parent()->remove_child(node).reset();
+    if (auto it = jobs_.find(key); it != jobs_.end()) {
+        buildings_loaded -= it->second.buildings_built;
+        if (it->second.lamps)
+            streetlight_lamps.erase(std::remove(streetlight_lamps.begin(), streetlight_lamps.end(), it->second.lamps),
+                                    streetlight_lamps.end());
+        jobs_.erase(it);
+    }
+    unqueue_(key);
+    chunk_nodes_.erase(key);
+}
+
+} // namespace korvane
