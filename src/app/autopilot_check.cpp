@@ -30,13 +30,15 @@ void collect_texts(const kv::Node& node, const AutopilotCheck::TextReader& reade
     if (reader) {
         if (std::optional<std::string> text = reader(node)) out.push_back(*text);
     }
-    for (const auto& child : node.children()) collect_texts(*child, reader, out);
+    for (const auto& child : node.children())
+        collect_texts(*child, reader, out);
 }
 
 } // namespace
 
 AutopilotCheck::AutopilotCheck(Settings settings) : kv::Node(NODE_NAME), settings_(std::move(settings)) {
     set_physics_process(true);
+    set_process(true);
 }
 
 AutopilotCheck::~AutopilotCheck() = default;
@@ -45,6 +47,31 @@ void AutopilotCheck::set_text_reader(TextReader reader) { text_reader() = std::m
 
 void AutopilotCheck::_ready() {
     if (GameState* game = GameState::instance(); game && !connected_) connect_(*game);
+    // Stopped from outside (a frame limit, the window closed) before its verdict, a run that
+    // owes one fails aloud rather than passing for a success with code 0.
+    tree()->stop_requested.connect(lifetime(), [this](std::string why) { on_stop_requested_(why); });
+}
+
+bool AutopilotCheck::owes_verdict_() const {
+    GameState* game = GameState::instance();
+    const bool session = game && game->shift();
+    const bool free = session ? game->mode() == GameState::Mode::FREE : settings_.requested_mode == "free";
+    const bool service = session ? game->mode() == GameState::Mode::SERVICE : settings_.requested_mode == "service";
+    // A free drive has no verdict, nor does a service without a length: both run until stopped.
+    if (free && !soak_running_) return false;
+    if (service && !(settings_.service_seconds > 0.0)) return false;
+    return true;
+}
+
+void AutopilotCheck::on_stop_requested_(const std::string& why) {
+    if (verdict_printed_ || !owes_verdict_()) return;
+    GameState* game = GameState::instance();
+    const std::string state = game ? game->state_name() : std::string("IDLE");
+    finished_ = true;
+    print_verdict_(fail_tag() + kv::str_format(" the run was stopped before its verdict: %s (ride state %s, car at %s)",
+                                               kv::escape_control(why).c_str(), state.c_str(),
+                                               position_text(car_pos_()).c_str()));
+    quit_(EXIT_NO_END);
 }
 
 void AutopilotCheck::connect_(GameState& game) {
@@ -63,6 +90,16 @@ void AutopilotCheck::connect_(GameState& game) {
 
 void AutopilotCheck::on_shift_started_() {
     sim_s_ = 0.0;
+    verdict_printed_ = false;
+    // The real-time limit of the session's watchdog, when it has one.
+    real_start_s_ = real_now_();
+    real_limit_s_ = 0.0;
+    if (GameState* game = GameState::instance()) {
+        if (game->mode() == GameState::Mode::SHIFT)
+            real_limit_s_ = real_limit_for(game->shift_duration_s + SHIFT_END_GRACE_S);
+        else if (game->mode() == GameState::Mode::SERVICE && settings_.service_seconds > 0.0)
+            real_limit_s_ = real_limit_for(settings_.service_seconds + Tunables::SERVICE_END_GRACE_S);
+    }
     rides_.clear();
     notes_.clear();
     running_ = true;
@@ -117,18 +154,17 @@ void AutopilotCheck::on_shift_ended_(const std::shared_ptr<ShiftSummary>& summar
         }
         if (service) {
             const auto counters = self->route_counters ? self->route_counters() : std::pair<int64_t, int64_t>{0, 0};
-            self->print_("SERVICE_RESULT " +
-                         service_result_json(*summary, self->rides_, counters.first, counters.second));
+            self->print_verdict_("SERVICE_RESULT " +
+                                 service_result_json(*summary, self->rides_, counters.first, counters.second));
         } else {
-            self->print_("SMOKE_RESULT " + shift_result_json(self->settings_.district, *summary));
+            self->print_verdict_("SMOKE_RESULT " + shift_result_json(self->settings_.district, *summary));
         }
         if (self->settings_.end_hold_s > 0.0) {
             // Real time: neither the time scale nor the pause shortens the hold.
-            auto now = [self] {
-                return self->real_clock_s ? self->real_clock_s() : double(kv::ticks_usec()) * 1e-6;
-            };
+            auto now = [self] { return self->real_clock_s ? self->real_clock_s() : double(kv::ticks_usec()) * 1e-6; };
             const double until = now() + self->settings_.end_hold_s;
-            while (now() < until) co_await self->tree()->frames(1);
+            while (now() < until)
+                co_await self->tree()->frames(1);
         }
         self->quit_(EXIT_OK);
     }(this, summary, service));
@@ -141,9 +177,30 @@ void AutopilotCheck::_physics_process(double delta) {
     sim_s_ += delta;
     GameState* game = GameState::instance();
     if (finished_ || !game || !game->shift()) return;
-    if (game->mode() == GameState::Mode::SHIFT) shift_watch_(*game);
-    else if (game->mode() == GameState::Mode::SERVICE) service_watch_(*game);
+    if (game->mode() == GameState::Mode::SHIFT)
+        shift_watch_(*game);
+    else if (game->mode() == GameState::Mode::SERVICE)
+        service_watch_(*game);
 }
+
+void AutopilotCheck::_process(double) {
+    // The real-time limit also holds when the game's clock crawls (a run at a huge frame
+    // rate, a stalled step): it is checked every frame, on the clock.
+    if (!running_ || finished_ || !(real_limit_s_ > 0.0)) return;
+    const double elapsed = real_now_() - real_start_s_;
+    if (elapsed <= real_limit_s_) return;
+    GameState* game = GameState::instance();
+    const bool service = game && game->mode() == GameState::Mode::SERVICE;
+    fail(EXIT_NO_END, kv::str_format("the %s did not end within %.0f real seconds (ride state %s, car at %s)",
+                                     service ? "service" : "shift", real_limit_s_,
+                                     game ? game->state_name().c_str() : "IDLE", position_text(car_pos_()).c_str()));
+}
+
+double AutopilotCheck::real_limit_for(double game_limit_s) {
+    return REAL_TIME_FACTOR * game_limit_s + REAL_TIME_MARGIN_S;
+}
+
+double AutopilotCheck::real_now_() const { return real_clock_s ? real_clock_s() : double(kv::ticks_usec()) * 1e-6; }
 
 void AutopilotCheck::shift_watch_(GameState& game) {
     const double limit = game.shift_duration_s + SHIFT_END_GRACE_S;
@@ -156,8 +213,10 @@ void AutopilotCheck::service_watch_(GameState& game) {
     const double length = settings_.service_seconds;
     if (!(length > 0.0)) return;
     if (!end_requested_ && game.session_elapsed_s() >= length) {
-        if (game.request_end_service()) end_requested_ = true;
-        else if (game.shift() && game.shift()->phase != ShiftModel::Phase::RUNNING) end_requested_ = true;
+        if (game.request_end_service())
+            end_requested_ = true;
+        else if (game.shift() && game.shift()->phase != ShiftModel::Phase::RUNNING)
+            end_requested_ = true;
     }
     const double limit = length + Tunables::SERVICE_END_GRACE_S;
     if (sim_s_ <= limit) return;
@@ -183,7 +242,7 @@ std::string AutopilotCheck::fail_tag() const {
 void AutopilotCheck::fail(int code, const std::string& reason) {
     if (finished_ && code == EXIT_NO_END) return;
     finished_ = true;
-    print_(fail_tag() + " " + reason);
+    print_verdict_(fail_tag() + " " + reason);
     quit_(code);
 }
 
@@ -195,9 +254,16 @@ void AutopilotCheck::quit_(int code) {
     if (tree()) tree()->quit(code);
 }
 
+void AutopilotCheck::print_verdict_(const std::string& line) {
+    verdict_printed_ = true;
+    print_(line);
+}
+
 void AutopilotCheck::print_(const std::string& line) const {
-    if (printer) printer(line);
-    else kv::print_line(line);
+    if (printer)
+        printer(line);
+    else
+        kv::print_line(line);
 }
 
 glm::vec3 AutopilotCheck::car_pos_() const {
@@ -222,9 +288,10 @@ std::string AutopilotCheck::ride_line(const RideResult& result) const {
 }
 
 std::string AutopilotCheck::ride_line(const RideResult& r, double sim_s, const RideNote* note, bool service) {
-    std::string line = kv::str_format("RIDE id=%lld fare=%lld tip=%lld total=%lld stars=%lld t=%.1f route_m=%lld dur=%.1f",
-                                      (long long)r.ride_id, (long long)r.fare, (long long)r.tip, (long long)r.total,
-                                      (long long)r.stars, sim_s, whole(r.route_len_m), r.elapsed_s);
+    std::string line =
+        kv::str_format("RIDE id=%lld fare=%lld tip=%lld total=%lld stars=%lld t=%.1f route_m=%lld dur=%.1f",
+                       (long long)r.ride_id, (long long)r.fare, (long long)r.tip, (long long)r.total,
+                       (long long)r.stars, sim_s, whole(r.route_len_m), r.elapsed_s);
     if (service) {
         const double approach = note && note->approach_s >= 0.0 ? note->approach_s : 0.0;
         line += kv::str_format(" from=%s to=%s approach=%.1f collisions=%lld", note ? note->from.c_str() : "",
@@ -234,9 +301,9 @@ std::string AutopilotCheck::ride_line(const RideResult& r, double sim_s, const R
     return line;
 }
 
-std::optional<AutopilotCheck::Problem> AutopilotCheck::outcome_problem(
-    const ShiftSummary& summary, const std::vector<std::shared_ptr<RideResult>>& rides, bool service,
-    const std::string& state_name) {
+std::optional<AutopilotCheck::Problem>
+AutopilotCheck::outcome_problem(const ShiftSummary& summary, const std::vector<std::shared_ptr<RideResult>>& rides,
+                                bool service, const std::string& state_name) {
     int64_t sum = 0;
     for (const auto& r : rides)
         if (r) sum += r->total;
@@ -266,7 +333,8 @@ std::string AutopilotCheck::service_result_json(const ShiftSummary& s,
     j["rides"] = s.rides;
     j["earnings"] = s.total_earnings;
     j["districts"] = nlohmann::json::array();
-    for (const std::string& d : s.districts) j["districts"].push_back(d);
+    for (const std::string& d : s.districts)
+        j["districts"].push_back(d);
     j["distance_m"] = whole(s.distance_m);
     j["stars"] = nlohmann::json::array();
     for (const auto& r : rides)
@@ -279,7 +347,8 @@ std::string AutopilotCheck::service_result_json(const ShiftSummary& s,
 std::string AutopilotCheck::brand_line(const std::string& brand_name, const kv::Node* root) {
     nlohmann::json texts = nlohmann::json::array();
     if (root) collect_texts(*root, text_reader(), texts);
-    return "BRAND name=" + brand_name + " texts=" + texts.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return "BRAND name=" + brand_name +
+           " texts=" + texts.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::string AutopilotCheck::position_text(const glm::vec3& p) {

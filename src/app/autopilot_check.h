@@ -7,7 +7,9 @@
 //
 // Watchdogs (counted in game seconds of the fixed step since the session started): a shift
 // must end within its length plus SHIFT_END_GRACE_S, a service within its requested length
-// plus SERVICE_END_GRACE_S; a watchdog never overrides a verdict that is under way. The
+// plus SERVICE_END_GRACE_S; a watchdog never overrides a verdict that is under way. Each
+// watched session also has a limit in real seconds (real_limit_for), and a run stopped from
+// outside before its verdict ("--quit-after=", the window closed) fails with code 3. The
 // optional end hold waits in real seconds (time scale and pause do not shorten it).
 //
 // The run's lines go through one printer (kv::print_line unless replaced, e.g. by tests).
@@ -42,13 +44,17 @@ public:
     static constexpr int EXIT_BRAND = 5;
     static constexpr int EXIT_SOAK = 6;
     static constexpr double SHIFT_END_GRACE_S = 60.0;
+    // A watched session must also end within REAL_TIME_FACTOR times its game-time limit plus
+    // REAL_TIME_MARGIN_S of real time, so that no run can go on for good.
+    static constexpr double REAL_TIME_FACTOR = 2.0;
+    static constexpr double REAL_TIME_MARGIN_S = 300.0;
 
     // What the run was asked for on the command line.
     struct Settings {
         std::string district = "douala_b"; // "--district=" ("grid" for the grid town)
         std::string requested_mode = "shift";
-        double end_hold_s = 0.0;       // "--end-hold="
-        double service_seconds = 0.0;  // "--service-seconds=" (0: the service never ends by itself)
+        double end_hold_s = 0.0;      // "--end-hold="
+        double service_seconds = 0.0; // "--service-seconds=" (0: the service never ends by itself)
     };
     struct Problem {
         int code = EXIT_OK;
@@ -69,7 +75,7 @@ public:
     ~AutopilotCheck() override;
 
     // --- hooks ---
-    std::function<void(const std::string&)> printer;      // one whole line
+    std::function<void(const std::string&)> printer;        // one whole line
     std::function<std::optional<glm::vec3>()> car_position; // the player car, when there is one
     // Seconds of real time for the end hold: the monotonic clock unless replaced. The clock
     // is read rather than the frames' deltas because a fixed-rate run ("--fixed-fps=") steps
@@ -98,22 +104,24 @@ public:
 
     // --- line builders ---
     std::string ride_line(const RideResult& result) const;
-    static std::string ride_line(const RideResult& result, double sim_s, const RideNote* service_note,
-                                 bool service);
+    static std::string ride_line(const RideResult& result, double sim_s, const RideNote* service_note, bool service);
     static int64_t ride_collisions(const Ride* ride);
     static std::optional<Problem> outcome_problem(const ShiftSummary& summary,
-                                                  const std::vector<std::shared_ptr<RideResult>>& rides,
-                                                  bool service, const std::string& state_name);
+                                                  const std::vector<std::shared_ptr<RideResult>>& rides, bool service,
+                                                  const std::string& state_name);
     static std::string shift_result_json(const std::string& district, const ShiftSummary& summary);
     static std::string service_result_json(const ShiftSummary& summary,
                                            const std::vector<std::shared_ptr<RideResult>>& rides,
                                            int64_t wrong_way_routes, int64_t failed_routes);
     static std::string brand_line(const std::string& brand_name, const kv::Node* root);
     static std::string position_text(const glm::vec3& p);
+    // Real seconds allowed to a session whose game-time limit is `game_limit_s`.
+    static double real_limit_for(double game_limit_s);
 
 protected:
     void _ready() override;
     void _physics_process(double delta) override;
+    void _process(double delta) override;
 
 private:
     void connect_(GameState& game);
@@ -127,6 +135,11 @@ private:
     bool service_run_() const;
     glm::vec3 car_pos_() const;
     void print_(const std::string& line) const;
+    // The result or failure line: from then on the run has its verdict.
+    void print_verdict_(const std::string& line);
+    bool owes_verdict_() const;
+    void on_stop_requested_(const std::string& why);
+    double real_now_() const;
     void quit_(int code);
 
     Settings settings_;
@@ -138,6 +151,9 @@ private:
     bool end_requested_ = false;
     bool soak_running_ = false;
     bool connected_ = false;
+    bool verdict_printed_ = false;
+    double real_start_s_ = 0.0;
+    double real_limit_s_ = 0.0; // 0: none (no watched session)
 };
 
 } // namespace korvane

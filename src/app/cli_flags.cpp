@@ -172,7 +172,10 @@ bool CliFlags::is_known_district(std::string_view v) {
 
 void CliFlags::apply(const std::string& arg) {
     const std::string_view a(arg);
-    const char* s = arg.c_str();
+    // Warnings show the argument with its control characters escaped: a value holding a
+    // line break must not forge a line of its own on the terminal.
+    const std::string shown = kv::escape_control(arg);
+    const char* s = shown.c_str();
     auto warn = [&](const char* fmt) { warnings.push_back(kv::str_format(fmt, s)); };
     // A value switch: true when `a` starts with `prefix`, with `value` the rest.
     std::string_view value;
@@ -180,6 +183,16 @@ void CliFlags::apply(const std::string& arg) {
         if (!kv::starts_with(a, prefix)) return false;
         value = a.substr(prefix.size());
         return true;
+    };
+    // A length in seconds, positive or at least 0, up to `most`.
+    auto seconds = [&](double& field, bool positive, double most) {
+        auto v = parse_number(first_field(value));
+        if (!v || !(positive ? *v > 0.0 : *v >= 0.0))
+            warn(positive ? "ignored %s (a positive number of seconds is expected)" : SECONDS_AT_LEAST_0);
+        else if (*v > most)
+            warnings.push_back(kv::str_format("ignored %s (at most %.0f seconds are allowed)", s, most));
+        else
+            field = *v;
     };
 
     if (a == "--autopilot") {
@@ -189,11 +202,7 @@ void CliFlags::apply(const std::string& arg) {
     } else if (a == "--print-stats") {
         print_stats = true;
     } else if (is("--shift-seconds=")) {
-        auto v = parse_number(first_field(value));
-        if (v && *v > 0.0)
-            shift_seconds = *v;
-        else
-            warn("ignored %s (a positive number of seconds is expected)");
+        seconds(shift_seconds, true, MAX_SESSION_S);
     } else if (is("--seed=")) {
         auto v = parse_whole(first_field(value));
         if (v && *v >= 0)
@@ -202,22 +211,17 @@ void CliFlags::apply(const std::string& arg) {
             warn("ignored %s (a non-negative integer is expected)");
     } else if (is("--time-scale=")) {
         auto v = parse_number(first_field(value));
-        if (v && *v >= 1.0)
-            time_scale = std::min(*v, MAX_TIME_SCALE);
-        else
+        if (!v || !(*v >= 1.0)) {
             warn("ignored %s (a number of at least 1 is expected)");
+        } else {
+            time_scale = std::min(*v, MAX_TIME_SCALE);
+            if (*v > MAX_TIME_SCALE)
+                warnings.push_back(kv::str_format("clamped %s to %g (the largest time scale)", s, MAX_TIME_SCALE));
+        }
     } else if (is("--start-delay=")) {
-        auto v = parse_number(first_field(value));
-        if (v && *v >= 0.0)
-            start_delay = *v;
-        else
-            warn(SECONDS_AT_LEAST_0);
+        seconds(start_delay, false, MAX_WAIT_S);
     } else if (is("--end-hold=")) {
-        auto v = parse_number(first_field(value));
-        if (v && *v >= 0.0)
-            end_hold = *v;
-        else
-            warn(SECONDS_AT_LEAST_0);
+        seconds(end_hold, false, MAX_WAIT_S);
     } else if (is("--brand=")) {
         if (!value.empty())
             brand_path = value;
@@ -256,17 +260,9 @@ void CliFlags::apply(const std::string& arg) {
             warnings.push_back(
                 kv::str_format("ignored %s (%s, %s or %s is expected)", s, MODE_SERVICE, MODE_FREE, MODE_SHIFT));
     } else if (is("--service-seconds=")) {
-        auto v = parse_number(first_field(value));
-        if (v && *v >= 0.0)
-            service_seconds = *v;
-        else
-            warn(SECONDS_AT_LEAST_0);
+        seconds(service_seconds, false, MAX_SESSION_S);
     } else if (is("--soak=")) {
-        auto v = parse_number(first_field(value));
-        if (v && *v >= 0.0)
-            soak = *v;
-        else
-            warn(SECONDS_AT_LEAST_0);
+        seconds(soak, false, MAX_SESSION_S);
     } else if (is("--profile=")) {
         if (is_valid_profile(value))
             profile = value;
@@ -322,6 +318,8 @@ void CliFlags::apply(const std::string& arg) {
         ui_sweep = true;
     } else if (kv::starts_with(a, "--")) {
         warn("unknown flag %s");
+    } else {
+        warn("ignored %s (game switches begin with --)");
     }
 }
 

@@ -24,6 +24,11 @@ public:
 
 struct CliFlags {
     static constexpr double MAX_TIME_SCALE = 64.0;
+    // The longest shift, service or soak a switch may ask for (a day), and the longest
+    // real-time wait before or after an autopilot run (an hour); a longer value is ignored
+    // with a warning, so that no switch can make a scripted run endless.
+    static constexpr double MAX_SESSION_S = 86400.0;
+    static constexpr double MAX_WAIT_S = 3600.0;
     static constexpr const char* DISTRICT_DOUALA = "douala_b";
     static constexpr const char* DISTRICT_GRID = "grid";
     static constexpr const char* MODE_SERVICE = "service";

@@ -5,18 +5,19 @@
 #include <algorithm>
 #include <optional>
 
+#include "engine/core/clock.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/platform/platform.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
 #include "src/app/autopilot_check.h"
-#include "src/core/brand_config.h"
 #include "src/app/entry_links.h"
+#include "src/autopilot/autopilot_input.h"
+#include "src/core/brand_config.h"
 #include "src/core/game_state.h"
-#include "engine/platform/platform.h"
 #include "src/core/ride_offer.h"
 #include "src/core/world_scene.h"
-#include "src/autopilot/autopilot_input.h"
 #include "src/vehicle/car_controller.h"
 
 namespace korvane {
@@ -79,8 +80,7 @@ void EntryScript::start_up_() {
     if (!apply_brand_override_()) return;
 
     GameState* game = game_();
-    if (game && !game->brand.brand_name.empty())
-        kv::Platform::current().set_window_title(game->brand.brand_name);
+    if (game && !game->brand.brand_name.empty()) kv::Platform::current().set_window_title(game->brand.brand_name);
 
     if (flags.time_scale > 1.0 && tree()) {
         TreeTimeScale target(*tree());
@@ -96,7 +96,8 @@ void EntryScript::start_up_() {
     choose_run_();
 
     if (flags.print_stats && !add_component_(STATS_PATH, "StatsPrinter"))
-        kv::log_warning(kv::str_format("boot: --print-stats: %s does not exist yet, nothing will be printed", STATS_PATH));
+        kv::log_warning(
+            kv::str_format("boot: --print-stats: %s does not exist yet, nothing will be printed", STATS_PATH));
 }
 
 std::string EntryScript::resolve_brand_path(const std::string& path, const std::string& pwd) {
@@ -138,7 +139,8 @@ void EntryScript::choose_run_() {
     if (flags.capture) {
         ensure_world();
         if (!add_component_(CAPTURE_PATH, "CaptureDirector")) {
-            kv::log_warning(kv::str_format("boot: --capture: %s does not exist yet, showing a plain shift", CAPTURE_PATH));
+            kv::log_warning(
+                kv::str_format("boot: --capture: %s does not exist yet, showing a plain shift", CAPTURE_PATH));
             start_session(CliFlags::MODE_SHIFT, flags.effective_seed());
         }
         return;
@@ -146,20 +148,31 @@ void EntryScript::choose_run_() {
     if (flags.ui_screens) {
         ensure_world();
         if (!add_component_(UI_SCREENS_PATH, "UiScreenSet"))
-            kv::log_warning(kv::str_format("boot: --ui-screens: %s does not exist, showing the world only", UI_SCREENS_PATH));
+            kv::log_warning(
+                kv::str_format("boot: --ui-screens: %s does not exist, showing the world only", UI_SCREENS_PATH));
         return;
     }
     if (flags.ui_sweep) {
         ensure_world();
         if (!add_component_(UI_SWEEP_PATH, "UiSweep"))
-            kv::log_warning(kv::str_format("boot: --ui-sweep: %s does not exist, showing the world only", UI_SWEEP_PATH));
+            kv::log_warning(
+                kv::str_format("boot: --ui-sweep: %s does not exist, showing the world only", UI_SWEEP_PATH));
         return;
     }
     if (flags.autopilot) {
         if (flags.start_delay > 0.0) {
             show_menu();
             start([](EntryScript* self) -> kv::Task {
-                co_await self->tree()->real_seconds(self->flags.start_delay);
+                // Real seconds on the clock: a fixed-rate run ("--fixed-fps=") steps frames as
+                // fast as it can, each counted as 1/N s whatever time really passed.
+                auto now = [self] {
+                    return self->real_clock_s ? self->real_clock_s() : double(kv::ticks_usec()) * 1e-6;
+                };
+                const double until = now() + self->flags.start_delay;
+                while (now() < until) {
+                    co_await self->tree()->frames(1);
+                    if (self->finished_ || !self->is_inside_tree()) co_return;
+                }
                 if (self->finished_ || !self->is_inside_tree()) co_return;
                 self->free_menu_();
                 self->start_autopilot_();
@@ -280,9 +293,12 @@ void EntryScript::free_world_() {
 void EntryScript::start_session(const std::string& kind, int64_t seed) {
     GameState* game = game_();
     if (!game) return;
-    if (kind == CliFlags::MODE_SERVICE) game->start_service(seed);
-    else if (kind == CliFlags::MODE_FREE) game->start_free(seed);
-    else game->start_shift(seed);
+    if (kind == CliFlags::MODE_SERVICE)
+        game->start_service(seed);
+    else if (kind == CliFlags::MODE_FREE)
+        game->start_free(seed);
+    else
+        game->start_shift(seed);
 }
 
 // --- menu and summary ---
@@ -373,7 +389,7 @@ void EntryScript::on_replay_requested_() {
     GameState* game = game_();
     const char* kind = game && game->mode() == GameState::Mode::SERVICE ? CliFlags::MODE_SERVICE
                        : game && game->mode() == GameState::Mode::FREE  ? CliFlags::MODE_FREE
-                                                                         : CliFlags::MODE_SHIFT;
+                                                                        : CliFlags::MODE_SHIFT;
     start_session(kind, flags.effective_seed());
 }
 
@@ -393,7 +409,7 @@ void EntryScript::on_shift_started_(int64_t seed) {
         if (!game || !game->shift()) return;
         const char* kind = game->mode() == GameState::Mode::SERVICE ? CliFlags::MODE_SERVICE
                            : game->mode() == GameState::Mode::FREE  ? CliFlags::MODE_FREE
-                                                                     : CliFlags::MODE_SHIFT;
+                                                                    : CliFlags::MODE_SHIFT;
         start_session(kind, flags.world_seed);
     });
 }
@@ -415,11 +431,11 @@ void EntryScript::on_shift_ended_(const std::shared_ptr<ShiftSummary>& summary) 
 
 void EntryScript::_process(double) {
     if (finished_ || !shift_seen_ || !world()) return;
-    if (auto* check = find_child_as<AutopilotCheck>(AutopilotCheck::NODE_NAME); check && check->verdict_under_way()) return;
+    if (auto* check = find_child_as<AutopilotCheck>(AutopilotCheck::NODE_NAME); check && check->verdict_under_way())
+        return;
     GameState* game = game_();
     // The session was dropped (the pause menu's return to the menu): show the menu again.
     if (game && !game->shift()) go_to_menu();
 }
-
 
 } // namespace korvane

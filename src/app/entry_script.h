@@ -12,6 +12,7 @@
 // registry; a path nobody registered is simply missing (see the messages below).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -59,6 +60,8 @@ public:
     // The autopilot input source of an autopilot run (a harness may set it); a car built
     // while it is set is driven by it.
     std::shared_ptr<AutopilotInput> autopilot;
+    // Seconds of real time for "--start-delay=": the monotonic clock unless replaced (tests).
+    std::function<double()> real_clock_s;
     // "UiLayer": holds the menu and the summary.
     kv::Node* ui_layer() const { return ui_layer_; }
     kv::Node* menu() const;

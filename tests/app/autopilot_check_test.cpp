@@ -37,7 +37,8 @@ struct CheckRun {
         h.report_at(pos, speed);
     }
     void stand(double seconds) {
-        for (int i = 0; i < int(std::lround(seconds / SessionHarness::STEP_S)); ++i) step(h.car());
+        for (int i = 0; i < int(std::lround(seconds / SessionHarness::STEP_S)); ++i)
+            step(h.car());
     }
     bool quit() { return h.tree().quit_requested(); }
     int code() { return h.tree().exit_code(); }
@@ -120,10 +121,18 @@ TEST(AutopilotCheckLines, OutcomeProblemsCompareTheSummaryWithTheRidesPrinted) {
     };
     const std::vector<Case> cases = {
         {2, 3000, {result(1, 1000), result(2, 2000)}, false, std::nullopt},
-        {2, 3100, {result(1, 1000), result(2, 2000)}, false,
-         AutopilotCheck::Problem{4, "the summary (2 rides, 3100 FCFA) disagrees with the rides printed (2 rides, 3000 FCFA)"}},
-        {1, 1000, {}, false,
-         AutopilotCheck::Problem{4, "the summary (1 rides, 1000 FCFA) disagrees with the rides printed (0 rides, 0 FCFA)"}},
+        {2,
+         3100,
+         {result(1, 1000), result(2, 2000)},
+         false,
+         AutopilotCheck::Problem{
+             4, "the summary (2 rides, 3100 FCFA) disagrees with the rides printed (2 rides, 3000 FCFA)"}},
+        {1,
+         1000,
+         {},
+         false,
+         AutopilotCheck::Problem{
+             4, "the summary (1 rides, 1000 FCFA) disagrees with the rides printed (0 rides, 0 FCFA)"}},
         {0, 0, {}, false, AutopilotCheck::Problem{2, "no ride was completed within the shift (last ride state IDLE)"}},
         {0, 0, {}, true, AutopilotCheck::Problem{2, "no ride was completed within the service (last ride state IDLE)"}},
     };
@@ -131,7 +140,8 @@ TEST(AutopilotCheckLines, OutcomeProblemsCompareTheSummaryWithTheRidesPrinted) {
         ShiftSummary s;
         s.rides = c.rides;
         s.total_earnings = c.earnings;
-        EXPECT_EQ(AutopilotCheck::outcome_problem(s, c.printed, c.service, "IDLE"), c.want) << c.rides << " " << c.earnings;
+        EXPECT_EQ(AutopilotCheck::outcome_problem(s, c.printed, c.service, "IDLE"), c.want)
+            << c.rides << " " << c.earnings;
     }
 }
 
@@ -160,21 +170,24 @@ TEST(AutopilotCheckRun, ShiftWithARidePrintsRideBrandAndResultThenExitsZero) {
     const std::shared_ptr<RideResult> r = run.h.last_result;
     EXPECT_EQ(run.lines[0], AutopilotCheck::ride_line(*r, run.check->sim_seconds(), nullptr, false));
     run.h.game().debug_force_time_left(0.0);
-    for (int i = 0; i < 600 && !run.quit(); ++i) run.stand(SessionHarness::STEP_S);
+    for (int i = 0; i < 600 && !run.quit(); ++i)
+        run.stand(SessionHarness::STEP_S);
     ASSERT_TRUE(run.quit());
     EXPECT_EQ(run.code(), AutopilotCheck::EXIT_OK);
     ASSERT_EQ(run.lines.size(), 3u);
     EXPECT_EQ(run.lines[1], "BRAND name=" + run.h.game().brand.brand_name + " texts=[]");
     const ShiftSummary& s = *run.h.last_summary;
-    EXPECT_EQ(run.lines[2], kv::str_format("SMOKE_RESULT {\"district\":\"grid\",\"rides\":1,\"earnings\":%lld,\"avg\":%.2f}",
-                                           (long long)r->total, s.avg_rating));
+    EXPECT_EQ(run.lines[2],
+              kv::str_format("SMOKE_RESULT {\"district\":\"grid\",\"rides\":1,\"earnings\":%lld,\"avg\":%.2f}",
+                             (long long)r->total, s.avg_rating));
 }
 
 TEST(AutopilotCheckRun, ShiftWithoutARideFailsWithCodeTwoAfterTheBrandLine) {
     CheckRun run;
     run.h.game().shift_duration_s = 1.0;
     run.h.game().start_shift(0);
-    for (int i = 0; i < 600 && !run.quit(); ++i) run.stand(SessionHarness::STEP_S);
+    for (int i = 0; i < 600 && !run.quit(); ++i)
+        run.stand(SessionHarness::STEP_S);
     ASSERT_TRUE(run.quit());
     EXPECT_EQ(run.code(), AutopilotCheck::EXIT_NO_RIDE);
     ASSERT_EQ(run.lines.size(), 2u);
@@ -190,9 +203,11 @@ TEST(AutopilotCheckRun, ShiftThatNeverEndsFailsWithCodeThreeAfterItsGrace) {
     ASSERT_TRUE(run.h.board_next_ride());
     run.h.place_car({-150.f, 0.f, -150.f});
     // The passenger stays on board: the overtime never ends.
-    while (!run.quit() && run.check->sim_seconds() < 99.9) run.stand(SessionHarness::STEP_S);
+    while (!run.quit() && run.check->sim_seconds() < 99.9)
+        run.stand(SessionHarness::STEP_S);
     EXPECT_FALSE(run.quit());
-    while (!run.quit() && run.check->sim_seconds() < 120.0) run.stand(SessionHarness::STEP_S);
+    while (!run.quit() && run.check->sim_seconds() < 120.0)
+        run.stand(SessionHarness::STEP_S);
     ASSERT_TRUE(run.quit());
     EXPECT_EQ(run.code(), AutopilotCheck::EXIT_NO_END);
     EXPECT_LT(run.check->sim_seconds(), 100.1);
@@ -205,14 +220,17 @@ TEST(AutopilotCheckRun, WatchdogNeverOverridesAVerdictUnderWay) {
     CheckRun run;
     run.h.game().shift_duration_s = 1.0;
     run.h.game().start_shift(0);
-    for (int i = 0; i < 600 && !run.check->verdict_under_way(); ++i) run.stand(SessionHarness::STEP_S);
+    for (int i = 0; i < 600 && !run.check->verdict_under_way(); ++i)
+        run.stand(SessionHarness::STEP_S);
     ASSERT_TRUE(run.check->verdict_under_way());
     ASSERT_FALSE(run.quit());
     // Inside the two-frame wait of the end-of-session check.
     run.check->fail(AutopilotCheck::EXIT_NO_END, "late watchdog");
-    for (int i = 0; i < 10 && !run.quit(); ++i) run.stand(SessionHarness::STEP_S);
+    for (int i = 0; i < 10 && !run.quit(); ++i)
+        run.stand(SessionHarness::STEP_S);
     EXPECT_EQ(run.code(), AutopilotCheck::EXIT_NO_RIDE);
-    for (const auto& l : run.lines) EXPECT_EQ(l.find("late watchdog"), std::string::npos) << l;
+    for (const auto& l : run.lines)
+        EXPECT_EQ(l.find("late watchdog"), std::string::npos) << l;
 }
 
 TEST(AutopilotCheckRun, EndHoldWaitsRealSecondsWhateverTheTimeScale) {
@@ -225,14 +243,97 @@ TEST(AutopilotCheckRun, EndHoldWaitsRealSecondsWhateverTheTimeScale) {
     ASSERT_TRUE(run.h.board_next_ride());
     ASSERT_TRUE(run.h.deliver());
     run.h.game().debug_force_time_left(0.0);
-    for (int i = 0; i < 600 && run.tagged("SMOKE_RESULT").empty(); ++i) run.stand(SessionHarness::STEP_S);
+    for (int i = 0; i < 600 && run.tagged("SMOKE_RESULT").empty(); ++i)
+        run.stand(SessionHarness::STEP_S);
     ASSERT_EQ(run.tagged("SMOKE_RESULT").size(), 1u);
     // Eight game seconds per real tenth of a second: 4.9 real seconds are not enough.
-    for (int i = 0; i < 49; ++i) run.h.tree().process_frame(0.8, 0.1);
+    for (int i = 0; i < 49; ++i)
+        run.h.tree().process_frame(0.8, 0.1);
     EXPECT_FALSE(run.quit());
-    for (int i = 0; i < 2; ++i) run.h.tree().process_frame(0.8, 0.1);
+    for (int i = 0; i < 2; ++i)
+        run.h.tree().process_frame(0.8, 0.1);
     EXPECT_TRUE(run.quit());
     EXPECT_EQ(run.code(), AutopilotCheck::EXIT_OK);
+}
+
+TEST(AutopilotCheckRun, ARunStoppedFromOutsideBeforeItsVerdictFailsWithCodeThree) {
+    struct Case {
+        const char* mode;
+        double service_seconds;
+        bool shift_running;
+        std::string line; // "" when the run owes no verdict
+    };
+    const std::string where = " (ride state IDLE, car at (0.0, 0.0, 0.0))";
+    const std::vector<Case> cases = {
+        {"shift", 0.0, true, "SMOKE_FAIL the run was stopped before its verdict: --quit-after=9 ended the run" + where},
+        {"shift", 0.0, false,
+         "SMOKE_FAIL the run was stopped before its verdict: --quit-after=9 ended the run" + where},
+        {"service", 120.0, false,
+         "SERVICE_FAIL the run was stopped before its verdict: --quit-after=9 ended the run" + where},
+        {"service", 0.0, false, ""}, // runs until stopped by design
+        {"free", 0.0, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + (c.shift_running ? " running" : " not started"));
+        AutopilotCheck::Settings settings = CheckRun::grid();
+        settings.requested_mode = c.mode;
+        settings.service_seconds = c.service_seconds;
+        CheckRun run(settings);
+        run.check->car_position = [] { return std::optional<glm::vec3>(); };
+        if (c.shift_running) run.h.game().start_shift(0);
+        run.h.tree().stop("--quit-after=9 ended the run");
+        EXPECT_TRUE(run.quit());
+        EXPECT_EQ(run.code(), c.line.empty() ? AutopilotCheck::EXIT_OK : AutopilotCheck::EXIT_NO_END);
+        EXPECT_EQ(run.lines, c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line});
+    }
+}
+
+TEST(AutopilotCheckRun, AStopWaitsForNoResultLineButLeavesAPrintedOneAlone) {
+    for (bool printed : {false, true}) {
+        SCOPED_TRACE(printed ? "during the end hold" : "during the two-frame wait");
+        AutopilotCheck::Settings settings = CheckRun::grid();
+        settings.end_hold_s = 5.0;
+        CheckRun run(settings);
+        run.check->real_clock_s = [] { return 0.0; };
+        run.h.game().shift_duration_s = 30.0;
+        run.h.game().start_shift(0);
+        ASSERT_TRUE(run.h.board_next_ride());
+        ASSERT_TRUE(run.h.deliver());
+        run.h.game().debug_force_time_left(0.0);
+        for (int i = 0; i < 600 && !run.check->verdict_under_way(); ++i)
+            run.stand(SessionHarness::STEP_S);
+        ASSERT_TRUE(run.check->verdict_under_way());
+        if (printed) {
+            for (int i = 0; i < 10 && run.tagged("SMOKE_RESULT").empty(); ++i)
+                run.stand(SessionHarness::STEP_S);
+            ASSERT_EQ(run.tagged("SMOKE_RESULT").size(), 1u);
+        }
+        run.h.tree().stop("the window was closed");
+        EXPECT_EQ(run.code(), printed ? AutopilotCheck::EXIT_OK : AutopilotCheck::EXIT_NO_END);
+        EXPECT_EQ(run.tagged("SMOKE_FAIL").size(), printed ? 0u : 1u);
+    }
+}
+
+TEST(AutopilotCheckRun, AShiftWhoseGameClockCrawlsFailsOnItsRealTimeLimit) {
+    double clock_s = 1000.0;
+    CheckRun run;
+    run.check->real_clock_s = [&clock_s] { return clock_s; };
+    run.h.game().shift_duration_s = 40.0;
+    run.h.game().start_shift(0);
+    const double limit = AutopilotCheck::real_limit_for(100.0);
+    EXPECT_DOUBLE_EQ(limit, 500.0);
+    run.stand(1.0); // one game second while the clock runs on
+    clock_s += limit;
+    run.h.tree().process_frame(0.0, 0.0);
+    EXPECT_FALSE(run.quit());
+    clock_s += 0.01;
+    run.h.tree().process_frame(0.0, 0.0);
+    ASSERT_TRUE(run.quit());
+    EXPECT_EQ(run.code(), AutopilotCheck::EXIT_NO_END);
+    ASSERT_EQ(run.tagged("SMOKE_FAIL").size(), 1u);
+    EXPECT_EQ(
+        run.tagged("SMOKE_FAIL")[0].rfind("SMOKE_FAIL the shift did not end within 500 real seconds (ride state ", 0),
+        0u);
 }
 
 TEST(AutopilotCheckRun, FailureTagFollowsTheSoakThenTheSessionKind) {

@@ -18,11 +18,12 @@ std::string describe(const CliFlags& f) {
       << f.brand_path << "' delay=" << f.start_delay << " hold=" << f.end_hold << " district='" << f.district
       << "' path='" << f.district_path << "' start_at='" << f.start_at << "' quality='" << f.quality << "'/"
       << f.quality_given << " mode='" << f.mode << "' service=" << f.service_seconds << " soak=" << f.soak
-      << " profile='" << f.profile << "' ui_scale=" << f.ui_scale << " text='" << f.text_size << "' insets="
-      << f.insets_pct[0] << "," << f.insets_pct[1] << "," << f.insets_pct[2] << "," << f.insets_pct[3] << "/"
-      << f.insets_given << " notch=" << f.notch << " touch=" << f.touch << " settings='" << f.settings
+      << " profile='" << f.profile << "' ui_scale=" << f.ui_scale << " text='" << f.text_size
+      << "' insets=" << f.insets_pct[0] << "," << f.insets_pct[1] << "," << f.insets_pct[2] << "," << f.insets_pct[3]
+      << "/" << f.insets_given << " notch=" << f.notch << " touch=" << f.touch << " settings='" << f.settings
       << "' menu_world='" << f.menu_world << "' screens=" << f.ui_screens << " sweep=" << f.ui_sweep << " warnings=[";
-    for (const auto& w : f.warnings) o << "\n  " << w;
+    for (const auto& w : f.warnings)
+        o << "\n  " << w;
     o << "]";
     return o.str();
 }
@@ -64,8 +65,9 @@ std::string w(const char* fmt, const std::string& arg) {
 } // namespace
 
 TEST_F(CliFlagsTest, EachArgumentListGivesItsFieldsAndWarnings) {
-    const std::string district_w = "ignored --district=Douala_B (douala_b, grid or a district that has a bundle under " +
-                                   dir_.string() + " is expected)";
+    const std::string district_w =
+        "ignored --district=Douala_B (douala_b, grid or a district that has a bundle under " + dir_.string() +
+        " is expected)";
     const std::vector<Case> cases = {
         {{}, [](CliFlags&) {}},
         {{"--seed=0"}, [](CliFlags&) {}},
@@ -75,12 +77,18 @@ TEST_F(CliFlagsTest, EachArgumentListGivesItsFieldsAndWarnings) {
         {{"--seed=abc"}, [](CliFlags& f) { f.warnings = {w(SEED_W, "--seed=abc")}; }},
         {{"--seed=123456789012345678901234567890"},
          [](CliFlags& f) { f.warnings = {w(SEED_W, "--seed=123456789012345678901234567890")}; }},
-        {{"--seed=7", "--seed=x"}, [](CliFlags& f) {
+        {{"--seed=7", "--seed=x"},
+         [](CliFlags& f) {
              f.world_seed = 7;
              f.warnings = {w(SEED_W, "--seed=x")};
          }},
         {{"--seed=7", "--seed=9"}, [](CliFlags& f) { f.world_seed = 9; }},
-        {{"--time-scale=100"}, [](CliFlags& f) { f.time_scale = 64.0; }},
+        {{"--time-scale=100"},
+         [](CliFlags& f) {
+             f.time_scale = 64.0;
+             f.warnings = {"clamped --time-scale=100 to 64 (the largest time scale)"};
+         }},
+        {{"--time-scale=64"}, [](CliFlags& f) { f.time_scale = 64.0; }},
         {{"--time-scale=2.5e0"}, [](CliFlags& f) { f.time_scale = 2.5; }},
         {{"--time-scale=0.5", "--time-scale=1e400", "--time-scale=nan", "--time-scale=inf", "--time-scale=.5"},
          [](CliFlags& f) {
@@ -88,14 +96,37 @@ TEST_F(CliFlagsTest, EachArgumentListGivesItsFieldsAndWarnings) {
              f.warnings = {w(m, "--time-scale=0.5"), w(m, "--time-scale=1e400"), w(m, "--time-scale=nan"),
                            w(m, "--time-scale=inf"), w(m, "--time-scale=.5")};
          }},
-        {{"--shift-seconds=90", "--shift-seconds=0"}, [](CliFlags& f) {
+        {{"--shift-seconds=90", "--shift-seconds=0"},
+         [](CliFlags& f) {
              f.shift_seconds = 90.0;
              f.warnings = {"ignored --shift-seconds=0 (a positive number of seconds is expected)"};
          }},
-        {{"--start-delay=3", "--end-hold=0", "--service-seconds=120", "--soak=-1"}, [](CliFlags& f) {
+        {{"--start-delay=3", "--end-hold=0", "--service-seconds=120", "--soak=-1"},
+         [](CliFlags& f) {
              f.start_delay = 3.0;
              f.service_seconds = 120.0;
              f.warnings = {"ignored --soak=-1 (a number of seconds of at least 0 is expected)"};
+         }},
+        // No switch can make a scripted run endless: a longer value is ignored aloud.
+        {{"--shift-seconds=86400", "--start-delay=3600", "--end-hold=3600", "--service-seconds=86400", "--soak=86400"},
+         [](CliFlags& f) {
+             f.shift_seconds = f.service_seconds = f.soak = 86400.0;
+             f.start_delay = f.end_hold = 3600.0;
+         }},
+        {{"--shift-seconds=1e20", "--start-delay=3601", "--end-hold=1e300", "--service-seconds=86401", "--soak=1e9"},
+         [](CliFlags& f) {
+             f.warnings = {"ignored --shift-seconds=1e20 (at most 86400 seconds are allowed)",
+                           "ignored --start-delay=3601 (at most 3600 seconds are allowed)",
+                           "ignored --end-hold=1e300 (at most 3600 seconds are allowed)",
+                           "ignored --service-seconds=86401 (at most 86400 seconds are allowed)",
+                           "ignored --soak=1e9 (at most 86400 seconds are allowed)"};
+         }},
+        // A value cannot forge a line of its own on the terminal.
+        {{"--mode=x\nSMOKE_RESULT {}", "--seed=1\r\x1b[2K", "--bogus\n"},
+         [](CliFlags& f) {
+             f.warnings = {"ignored --mode=x\\nSMOKE_RESULT {} (service, free or shift is expected)",
+                           "ignored --seed=1\\r\\x1b[2K (a non-negative integer is expected)",
+                           "unknown flag --bogus\\n"};
          }},
         {{"--ui-scale=90"}, [](CliFlags& f) { f.ui_scale = 90; }},
         {{"--ui-scale=95", "--ui-scale=+90", "--ui-scale=150", "--ui-scale=99999999999999999999999"},
@@ -104,62 +135,75 @@ TEST_F(CliFlagsTest, EachArgumentListGivesItsFieldsAndWarnings) {
              f.warnings = {w(m, "--ui-scale=95"), w(m, "--ui-scale=+90"), w(m, "--ui-scale=150"),
                            w(m, "--ui-scale=99999999999999999999999")};
          }},
-        {{"--insets=1,2,3", "--insets=1,2,3,31", "--insets=1,2,3,nan"}, [](CliFlags& f) {
+        {{"--insets=1,2,3", "--insets=1,2,3,31", "--insets=1,2,3,nan"},
+         [](CliFlags& f) {
              const char* m = "ignored %s (four percentages from 0 to 30, left,top,right,bottom, are expected)";
              f.warnings = {w(m, "--insets=1,2,3"), w(m, "--insets=1,2,3,31"), w(m, "--insets=1,2,3,nan")};
          }},
-        {{"--notch", "--insets=4,0,4,0"}, [](CliFlags& f) {
+        {{"--notch", "--insets=4,0,4,0"},
+         [](CliFlags& f) {
              f.notch = true;
              f.insets_pct = {4, 0, 4, 0};
              f.insets_given = true;
          }},
         {{"--district=Douala_B"}, [&](CliFlags& f) { f.warnings = {district_w}; }},
-        {{"--district=Bonanjo"}, [&](CliFlags& f) {
+        {{"--district=Bonanjo"},
+         [&](CliFlags& f) {
              f.warnings = {"ignored --district=Bonanjo (douala_b, grid or a district that has a bundle under " +
                            dir_.string() + " is expected)"};
          }},
-        {{"--district=nowhere"}, [&](CliFlags& f) {
+        {{"--district=nowhere"},
+         [&](CliFlags& f) {
              f.warnings = {"ignored --district=nowhere (douala_b, grid or a district that has a bundle under " +
                            dir_.string() + " is expected)"};
          }},
         {{"--district=grid"}, [](CliFlags& f) { f.district = "grid"; }},
         {{"--district=akwa_2"}, [](CliFlags& f) { f.district = "akwa_2"; }},
-        {{"--quality=mobile_low"}, [](CliFlags& f) {
-             f.warnings = {"ignored --quality=mobile_low (low, normal, mobile or auto is expected)"};
-         }},
-        {{"--quality=auto"}, [](CliFlags& f) {
+        {{"--quality=mobile_low"},
+         [](CliFlags& f) { f.warnings = {"ignored --quality=mobile_low (low, normal, mobile or auto is expected)"}; }},
+        {{"--quality=auto"},
+         [](CliFlags& f) {
              f.quality = "auto";
              f.quality_given = true;
          }},
-        {{"--autopilot=1", "--seed", "--"}, [](CliFlags& f) {
+        {{"--autopilot=1", "--seed", "--"},
+         [](CliFlags& f) {
              f.warnings = {"unknown flag --autopilot=1", "unknown flag --seed", "unknown flag --"};
          }},
-        {{"--brand=", "--district-path=", "--start-at=", "--settings="}, [](CliFlags& f) {
-             f.warnings = {"ignored --brand= (a path is expected)", "ignored --district-path= (a directory is expected)",
+        {{"--brand=", "--district-path=", "--start-at=", "--settings="},
+         [](CliFlags& f) {
+             f.warnings = {"ignored --brand= (a path is expected)",
+                           "ignored --district-path= (a directory is expected)",
                            "ignored --start-at= (a place id is expected)",
                            "ignored --settings= (a file path or none is expected)"};
          }},
-        {{"--brand=b=c.json", "--settings=none", "--district-path=/tmp/x/", "--start-at=akwa"}, [](CliFlags& f) {
+        {{"--brand=b=c.json", "--settings=none", "--district-path=/tmp/x/", "--start-at=akwa"},
+         [](CliFlags& f) {
              f.brand_path = "b=c.json";
              f.settings = "none";
              f.district_path = "/tmp/x/";
              f.start_at = "akwa";
          }},
-        {{"--mode=free", "--mode=drive", "--profile=phone", "--profile=tablet"}, [](CliFlags& f) {
+        {{"--mode=free", "--mode=drive", "--profile=phone", "--profile=tablet"},
+         [](CliFlags& f) {
              f.mode = "free";
              f.profile = "phone";
              f.warnings = {"ignored --mode=drive (service, free or shift is expected)",
                            "ignored --profile=tablet (pc or phone is expected)"};
          }},
-        {{"--text-size=tres_grand", "--text-size=huge", "--menu-world=off", "--menu-world=yes"}, [](CliFlags& f) {
+        {{"--text-size=tres_grand", "--text-size=huge", "--menu-world=off", "--menu-world=yes"},
+         [](CliFlags& f) {
              f.text_size = "tres_grand";
              f.menu_world = "off";
              f.warnings = {"ignored --text-size=huge (normal, grand or tres_grand is expected)",
                            "ignored --menu-world=yes (on or off is expected)"};
          }},
-        {{"--autopilot", "--capture", "--print-stats", "--touch", "--ui-screens", "--ui-sweep", "plain", "-x"},
+        {{"--autopilot", "--capture", "--print-stats", "--touch", "--ui-screens", "--ui-sweep"},
+         [](CliFlags& f) { f.autopilot = f.capture = f.print_stats = f.touch = f.ui_screens = f.ui_sweep = true; }},
+        {{"plain", "-x", "autopilot"},
          [](CliFlags& f) {
-             f.autopilot = f.capture = f.print_stats = f.touch = f.ui_screens = f.ui_sweep = true;
+             f.warnings = {"ignored plain (game switches begin with --)", "ignored -x (game switches begin with --)",
+                           "ignored autopilot (game switches begin with --)"};
          }},
     };
     for (const Case& c : cases) {
@@ -167,7 +211,8 @@ TEST_F(CliFlagsTest, EachArgumentListGivesItsFieldsAndWarnings) {
         c.expect(expected);
         CliFlags got = CliFlags::parse(c.args);
         std::string args;
-        for (const auto& a : c.args) args += a + " ";
+        for (const auto& a : c.args)
+            args += a + " ";
         EXPECT_TRUE(got == expected) << "args: " << args << "\n got: " << describe(got)
                                      << "\nwant: " << describe(expected);
     }

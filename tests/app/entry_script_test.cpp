@@ -1,5 +1,6 @@
 // The entry script: the choice of run, the brand override's failure, and the seed restart.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,15 +8,15 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
+#include "engine/platform/headless_platform.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
 #include "src/app/cli_flags.h"
 #include "src/app/entry_links.h"
 #include "src/app/entry_script.h"
-#include "src/core/game_state.h"
-#include "engine/platform/headless_platform.h"
-#include "src/core/world_scene.h"
 #include "src/autopilot/autopilot_input.h"
+#include "src/core/game_state.h"
+#include "src/core/world_scene.h"
 #include "src/vehicle/car_controller.h"
 #include "src/world/world_root.h"
 
@@ -43,16 +44,21 @@ struct Boot {
     EntryScript* entry = nullptr;
     std::vector<int64_t> started;
 
-    explicit Boot(std::vector<std::string> args, bool with_menu = false, bool with_capture = false) {
+    // `prepare` runs on the entry node before it enters the tree (and starts up).
+    explicit Boot(std::vector<std::string> args, bool with_menu = false, bool with_capture = false,
+                  const std::function<void(EntryScript&)>& prepare = {}) {
         CliFlags::set_test_args(args.empty() ? std::vector<std::string>{"--district=grid"} : std::move(args));
         kv::Platform::install(&platform);
         WorldRoot::register_scenes(tree.registry());
-        if (with_menu) tree.registry().register_scene(EntryScript::MENU_PATH, [] { return std::make_unique<FakeMenu>(); });
+        if (with_menu)
+            tree.registry().register_scene(EntryScript::MENU_PATH, [] { return std::make_unique<FakeMenu>(); });
         if (with_capture)
             tree.registry().register_scene(EntryScript::CAPTURE_PATH, [] { return std::make_unique<FakeComponent>(); });
         game = static_cast<GameState*>(tree.root()->add_child(std::make_unique<GameState>()));
         game->shift_started.connect([this](int64_t seed) { started.push_back(seed); });
-        entry = static_cast<EntryScript*>(tree.root()->add_child(std::make_unique<EntryScript>()));
+        auto node = std::make_unique<EntryScript>();
+        if (prepare) prepare(*node);
+        entry = static_cast<EntryScript*>(tree.root()->add_child(std::move(node)));
     }
     ~Boot() {
         CliFlags::set_test_args({});
@@ -76,9 +82,13 @@ TEST(EntryScript, ChoosesExactlyOneRunFirstMatchFirst) {
         {{"--district=grid", "--mode=service"}, true, Run::MENU, ""},
         {{"--district=grid", "--mode=free", "--autopilot"}, true, Run::SESSION, ""},
         {{"--district=grid", "--autopilot"}, true, Run::SESSION, ""},
-        {{"--district=grid", "--autopilot", "--capture"}, true, Run::SESSION,
+        {{"--district=grid", "--autopilot", "--capture"},
+         true,
+         Run::SESSION,
          "boot: --capture: scripts/core/capture_director does not exist yet, showing a plain shift"},
-        {{"--district=grid", "--mode=shift", "--ui-screens"}, true, Run::WORLD_ONLY,
+        {{"--district=grid", "--mode=shift", "--ui-screens"},
+         true,
+         Run::WORLD_ONLY,
          "boot: --ui-screens: scripts/core/ui_screen_set does not exist, showing the world only"},
         {{"--district=grid", "--ui-sweep", "--autopilot"}, true, Run::WORLD_ONLY, "boot: --ui-sweep:"},
         {{"--mode=shift"}, true, Run::NOTHING, "boot: could not load scenes/world_district"},
@@ -96,8 +106,10 @@ TEST(EntryScript, ChoosesExactlyOneRunFirstMatchFirst) {
             EXPECT_EQ(b.started, (std::vector<int64_t>{20261106}));
             EXPECT_TRUE(b.entry->shift_running());
         }
-        if (*c.log) EXPECT_TRUE(log.contains(kv::LogLevel::WARNING, c.log) || log.contains(kv::LogLevel::ERROR, c.log));
-        else EXPECT_EQ(log.count(kv::LogLevel::ERROR), 0);
+        if (*c.log)
+            EXPECT_TRUE(log.contains(kv::LogLevel::WARNING, c.log) || log.contains(kv::LogLevel::ERROR, c.log));
+        else
+            EXPECT_EQ(log.count(kv::LogLevel::ERROR), 0);
         EXPECT_EQ(b.platform.window_title(), "Korvane");
     }
 }
@@ -187,6 +199,26 @@ TEST(EntryScript, ASessionOnAnotherSeedIsRestartedOnceWithTheCommandLineSeed) {
     EXPECT_EQ(b.started.size(), 2u);
 }
 
+TEST(EntryScript, StartDelayCountsRealSecondsNotFrameTime) {
+    double clock_s = 100.0;
+    Boot b({"--district=grid", "--autopilot", "--start-delay=2"}, true, false,
+           [&clock_s](EntryScript& e) { e.real_clock_s = [&clock_s] { return clock_s; }; });
+    ASSERT_NE(b.entry->menu(), nullptr);
+    // Ten seconds of frames (a fixed-rate run) in no time at all: the menu stays.
+    for (int i = 0; i < 600; ++i)
+        b.frame();
+    EXPECT_NE(b.entry->menu(), nullptr);
+    EXPECT_EQ(b.game->shift(), nullptr);
+    clock_s += 1.9;
+    b.frame();
+    EXPECT_EQ(b.game->shift(), nullptr);
+    clock_s += 0.1;
+    b.frame();
+    EXPECT_EQ(b.entry->menu(), nullptr);
+    ASSERT_NE(b.game->shift(), nullptr);
+    EXPECT_EQ(b.started, (std::vector<int64_t>{20261106}));
+}
+
 TEST(EntryScript, ADroppedSessionBringsTheMenuBack) {
     Boot b({"--district=grid"}, true);
     auto* menu = dynamic_cast<FakeMenu*>(b.entry->menu());
@@ -207,7 +239,8 @@ TEST(EntryScript, ADroppedSessionBringsTheMenuBack) {
 
 struct FakeSummary : kv::Node, SummaryLink {
     FakeSummary() : kv::Node("SummaryScreen") {}
-    void show_summary(const std::shared_ptr<ShiftSummary>& s, const std::vector<std::shared_ptr<RideResult>>& r) override {
+    void show_summary(const std::shared_ptr<ShiftSummary>& s,
+                      const std::vector<std::shared_ptr<RideResult>>& r) override {
         summary = s;
         rides = r;
     }
@@ -262,9 +295,12 @@ TEST(EntryScript, MenuWorldFollowsItsSwitchThenTheDisplayThenTheRunKind) {
         bool enabled;
     };
     const std::vector<Case> cases = {
-        {{"--menu-world=on"}, "headless", true}, {{"--menu-world=off"}, "x11", false},
-        {{}, "headless", false},                 {{}, "x11", true},
-        {{"--autopilot"}, "x11", false},         {{"--capture"}, "x11", false},
+        {{"--menu-world=on"}, "headless", true},
+        {{"--menu-world=off"}, "x11", false},
+        {{}, "headless", false},
+        {{}, "x11", true},
+        {{"--autopilot"}, "x11", false},
+        {{"--capture"}, "x11", false},
         {{"--mode=shift"}, "x11", false},
     };
     for (const Case& c : cases) {
