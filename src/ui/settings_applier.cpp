@@ -2,7 +2,6 @@
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
-#include "src/core/cli_flags.h"
 #include "src/ui/keybindings.h"
 #include "src/ui/settings_store.h"
 #include "src/ui/sound_levels.h"
@@ -78,7 +77,8 @@ bool SettingsApplier::flush() {
     return false;
 }
 
-SettingsApplier::Display SettingsApplier::display_settings(const SettingsStore* store, const CliFlags& flags) {
+SettingsApplier::Display SettingsApplier::display_settings(const SettingsStore* store, int64_t ui_scale_flag,
+                                                           const std::string& text_size_flag) {
     Display d;
     if (store) {
         if (auto v = store->get_value("image/ui_scale"); v && std::holds_alternative<int64_t>(*v))
@@ -88,8 +88,8 @@ SettingsApplier::Display SettingsApplier::display_settings(const SettingsStore* 
         if (auto v = store->get_value("image/reduced_motion"); v && std::holds_alternative<bool>(*v))
             d.reduced_motion = std::get<bool>(*v);
     }
-    if (flags.ui_scale > 0) d.ui_scale_percent = flags.ui_scale;
-    if (!flags.text_size.empty()) d.text_size = flags.text_size;
+    if (ui_scale_flag > 0) d.ui_scale_percent = ui_scale_flag;
+    if (!text_size_flag.empty()) d.text_size = text_size_flag;
     return d;
 }
 

@@ -20,7 +20,6 @@
 
 namespace korvane {
 
-struct CliFlags;
 class SettingsStore;
 
 class SettingsApplier {
@@ -58,9 +57,10 @@ public:
     bool dirty() const { return dirty_; }
     bool timer_running() const { return timer_left_s_ >= 0.0; }
 
-    // The display values: 100 %, "normal", no reduced motion; then the store's; then
-    // "--ui-scale=" and "--text-size=" when given.
-    static Display display_settings(const SettingsStore* store, const CliFlags& flags);
+    // The display values: 100 %, "normal", no reduced motion; then the store's; then the
+    // "--ui-scale=" percentage (0: not given) and "--text-size=" name ("": not given).
+    static Display display_settings(const SettingsStore* store, int64_t ui_scale_flag,
+                                    const std::string& text_size_flag);
     // Makes sure the mixer buses exist, then applies every volume setting of the store
     // (defaults without one).
     static void apply_sound_settings(const SettingsStore* store);

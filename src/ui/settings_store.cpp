@@ -7,7 +7,6 @@
 #include "engine/io/file_io.h"
 #include "engine/io/paths.h"
 #include "src/core/brand_config.h"
-#include "src/core/cli_flags.h"
 #include "src/ui/keybindings.h"
 #include "src/ui/settings_table.h"
 #include "src/ui/sound_levels.h"
@@ -40,13 +39,12 @@ std::string SettingsStore::default_path() {
     return kv::path_join(kv::user_data_dir(folder), BrandConfig::settings_file_name());
 }
 
-std::shared_ptr<SettingsStore> SettingsStore::for_command_line(const CliFlags& flags) {
+std::shared_ptr<SettingsStore> SettingsStore::for_run(const std::string& settings_flag, bool scripted_run) {
     auto store = std::make_shared<SettingsStore>();
-    if (flags.autopilot || flags.capture || flags.ui_screens || flags.ui_sweep ||
-        flags.settings == CliFlags::SETTINGS_NONE) {
+    if (scripted_run || settings_flag == PATH_NONE) {
         store->ephemeral = true;
-    } else if (!flags.settings.empty()) {
-        store->path = flags.settings;
+    } else if (!settings_flag.empty()) {
+        store->path = settings_flag;
         store->named_file = true;
     }
     return store;

@@ -37,8 +37,6 @@
 
 namespace korvane {
 
-struct CliFlags;
-
 struct SettingsLoadResult {
     bool ok = true;
     std::string notice_key; // "" or the text key of the notice to show the player
@@ -57,10 +55,12 @@ public:
     // korvane_settings.cfg in the per-user data folder; never follows a brand given on
     // the command line.
     static std::string default_path();
-    // The store the game uses under this command line, not loaded yet: in memory for
-    // scripted runs ("--autopilot", "--capture", "--ui-screens", "--ui-sweep") and for
-    // "--settings=none"; else the file "--settings=<path>" names, or the default file.
-    static std::shared_ptr<SettingsStore> for_command_line(const CliFlags& flags);
+    // The "--settings=" value that keeps the settings in memory.
+    static constexpr const char* PATH_NONE = "none";
+    // The store a run uses, not loaded yet: in memory for scripted runs and for
+    // "--settings=none"; else the file "--settings=<path>" names ("" when not given), or
+    // the default file.
+    static std::shared_ptr<SettingsStore> for_run(const std::string& settings_flag, bool scripted_run);
 
     // The file last loaded from and saved to.
     std::string path = default_path();

@@ -7,13 +7,11 @@
 #include "engine/core/log.h"
 #include "engine/input/input_map.h"
 #include "engine/io/file_io.h"
-#include "src/core/cli_flags.h"
 #include "src/ui/keybindings.h"
 #include "src/ui/settings_store.h"
 #include "src/ui/sound_levels.h"
 #include "tests/engine/io/temp_dir.h"
 
-using korvane::CliFlags;
 using korvane::SettingsApplier;
 using korvane::SettingsStore;
 using korvane::SettingValue;
@@ -93,7 +91,7 @@ TEST_F(ApplierTest, InMemoryChangesApplyButNeverSave) {
     kv::InputMap map;
     korvane::BuiltinSoundLevels levels;
     korvane::SoundLevels::install(&levels);
-    auto memory = SettingsStore::for_command_line(CliFlags::parse({"--autopilot"}));
+    auto memory = SettingsStore::for_run("", true);
     memory->load();
     korvane::Keybindings::attach(memory, &map);
     applier.install(memory);
@@ -128,12 +126,10 @@ TEST_F(ApplierTest, CommandLineWinsAtStartOnly) {
     ASSERT_TRUE(store->set_value("image/ui_scale", int64_t(100)));
     ASSERT_TRUE(store->set_value("image/text_size", std::string("grand")));
     ASSERT_TRUE(store->set_value("image/reduced_motion", true));
-    const CliFlags flags = CliFlags::parse({"--ui-scale=120", "--text-size=tres_grand"});
-    EXPECT_EQ(SettingsApplier::display_settings(store.get(), flags),
+    EXPECT_EQ(SettingsApplier::display_settings(store.get(), 120, "tres_grand"),
               (SettingsApplier::Display{120, "tres_grand", true}));
-    EXPECT_EQ(SettingsApplier::display_settings(store.get(), CliFlags::parse({})),
-              (SettingsApplier::Display{100, "grand", true}));
-    EXPECT_EQ(SettingsApplier::display_settings(nullptr, CliFlags::parse({})), SettingsApplier::Display{});
+    EXPECT_EQ(SettingsApplier::display_settings(store.get(), 0, ""), (SettingsApplier::Display{100, "grand", true}));
+    EXPECT_EQ(SettingsApplier::display_settings(nullptr, 0, ""), SettingsApplier::Display{});
 
     // A change in the game applies as chosen and is stored; the switch wins again next time.
     scales.clear();
@@ -143,7 +139,7 @@ TEST_F(ApplierTest, CommandLineWinsAtStartOnly) {
     SettingsStore next;
     next.load(store->path);
     EXPECT_EQ(next.get_value("image/ui_scale"), SettingValue(int64_t(90)));
-    EXPECT_EQ(SettingsApplier::display_settings(&next, flags).ui_scale_percent, 120);
+    EXPECT_EQ(SettingsApplier::display_settings(&next, 120, "").ui_scale_percent, 120);
 }
 
 TEST_F(ApplierTest, SoundSettingsApplyEveryRowWithItsStoredLevel) {

@@ -6,7 +6,6 @@
 
 #include "engine/core/log.h"
 #include "engine/io/file_io.h"
-#include "src/core/cli_flags.h"
 #include "src/ui/settings_table.h"
 #include "src/ui/sound_levels.h"
 #include "tests/engine/io/temp_dir.h"
@@ -172,7 +171,7 @@ TEST_F(StoreTest, FileNamedOnTheCommandLineIsNeverMovedNorOverwritten) {
     const std::string text = "[image]\nui_scale=85\n";
     write(text);
     kv::LogCapture log;
-    auto store = SettingsStore::for_command_line(korvane::CliFlags::parse({"--settings=" + path}));
+    auto store = SettingsStore::for_run(path, false);
     EXPECT_EQ(store->load(), REJECTED);
     EXPECT_TRUE(store->ephemeral);
     EXPECT_EQ(log.count(kv::LogLevel::WARNING), 1);
@@ -193,30 +192,25 @@ TEST_F(StoreTest, NewestRejectedFileIsKept) {
     EXPECT_EQ(read(path + ".bad"), "[image]\nui_scale=95\n");
 }
 
-TEST(SettingsStoreTest, CommandLineChoosesTheStore) {
+TEST(SettingsStoreTest, RunChoosesTheStore) {
     struct Case {
-        std::vector<std::string> args;
+        std::string flag;
+        bool scripted;
         bool ephemeral;
         std::string path;
         bool named;
     };
     const std::string def = SettingsStore::default_path();
     const Case cases[] = {
-        {{}, false, def, false},
-        {{"--settings=other/s.cfg"}, false, "other/s.cfg", true},
-        {{"--settings=none"}, true, def, false},
-        {{"--autopilot"}, true, def, false},
-        {{"--capture"}, true, def, false},
-        {{"--ui-screens"}, true, def, false},
-        {{"--ui-sweep"}, true, def, false},
-        {{"--autopilot", "--settings=other/s.cfg"}, true, def, false},
+        {"", false, false, def, false},          {"other/s.cfg", false, false, "other/s.cfg", true},
+        {"none", false, true, def, false},       {"", true, true, def, false},
+        {"other/s.cfg", true, true, def, false},
     };
     for (const Case& c : cases) {
-        auto store = SettingsStore::for_command_line(korvane::CliFlags::parse(c.args));
-        const std::string what = c.args.empty() ? "(none)" : c.args.front();
-        EXPECT_EQ(store->ephemeral, c.ephemeral) << what;
-        EXPECT_EQ(store->path, c.path) << what;
-        EXPECT_EQ(store->named_file, c.named) << what;
+        auto store = SettingsStore::for_run(c.flag, c.scripted);
+        EXPECT_EQ(store->ephemeral, c.ephemeral) << c.flag << c.scripted;
+        EXPECT_EQ(store->path, c.path) << c.flag << c.scripted;
+        EXPECT_EQ(store->named_file, c.named) << c.flag << c.scripted;
     }
     EXPECT_EQ(kv::path_file_name(def), "korvane_settings.cfg");
 }
