@@ -3,7 +3,7 @@
 #include <SDL2/SDL_gamecontroller.h>
 #include <SDL2/SDL_keyboard.h>
 
-#include "src/core/platform_services.h"
+#include "engine/platform/platform.h"
 
 namespace korvane {
 
@@ -20,7 +20,7 @@ std::string KeyGlyphs::physical_key_label(int code) {
     if (code <= 0 || code >= SDL_NUM_SCANCODES) return "";
     if (labeler()) return labeler()(code);
     const auto scancode = static_cast<SDL_Scancode>(code);
-    if (PlatformServices::current().display_name() != "headless") {
+    if (kv::Platform::current().display_name() != "headless") {
         const SDL_Keycode key = SDL_GetKeyFromScancode(scancode);
         if (key != SDLK_UNKNOWN) {
             const char* name = SDL_GetKeyName(key);
