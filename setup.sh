@@ -38,4 +38,10 @@ if [ ! -f "$BUNDLE/manifest.json" ] || [ build/korvane_bundlegen -nt "$BUNDLE/ma
    [ -n "$(find "$MAP_DATA" -type f -newer "$BUNDLE/manifest.json" 2>/dev/null)" ]; then
   ./build/korvane_bundlegen --map-data="$MAP_DATA" --out="$BUNDLE"
 fi
+# The sound files are synthesised by tools/audiogen (never committed): again when they are
+# missing or older than the generator.
+AUDIO=assets/audio
+if [ ! -f "$AUDIO/ui/ui_phone.wav" ] || [ build/korvane_audiogen -nt "$AUDIO/ui/ui_phone.wav" ]; then
+  ./build/korvane_audiogen --out="$AUDIO"
+fi
 echo "setup: done; play with ./build/korvane"

@@ -2,10 +2,15 @@
 # Runs every test. On a fresh clone it sets the machine up first.
 set -euo pipefail
 cd "$(dirname "$0")"
-if [ ! -f build/build.ninja ] || [ ! -s assets/fonts/OFL.txt ] || [ ! -f assets/districts/douala_b/manifest.json ]; then
+if [ ! -f build/build.ninja ] || [ ! -s assets/fonts/OFL.txt ] || [ ! -f assets/districts/douala_b/manifest.json ] ||
+   [ ! -f assets/audio/ui/ui_phone.wav ]; then
   ./setup.sh
 fi
 cmake --build build --parallel
+# The sound files again when their generator changed.
+if [ build/korvane_audiogen -nt assets/audio/ui/ui_phone.wav ]; then
+  ./build/korvane_audiogen --out=assets/audio >/dev/null
+fi
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 # The worker-thread offers, once more under ThreadSanitizer (a build folder of its own).

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include "engine/audio/audio_server.h"
 #include "engine/core/clock.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
@@ -38,6 +39,7 @@ App::App(EngineOptions options) : options_(std::move(options)) {
 App::~App() {
     // Nodes may still hold GPU objects: the tree goes first, while the context lives.
     tree_.reset();
+    AudioServer::instance().close_device();
     events_.reset();
     if (sdl_platform_) sdl_platform_->attach_window(nullptr);
     window_.reset();
@@ -69,6 +71,9 @@ bool App::open() {
         log_warning(str_format("App: game controllers unavailable: %s", SDL_GetError()));
     events_ = std::make_unique<SdlEvents>();
     events_->set_window_size(window_->size());
+    if (!AudioServer::instance().open_device())
+        log_info(str_format("App: no audio device (%s), the game runs silent",
+                            AudioServer::instance().last_device_error().c_str()));
     return true;
 }
 
@@ -108,6 +113,8 @@ bool App::iterate(double real_delta_s) {
     for (int i = 0; i < last_steps_; ++i)
         tree.physics_step(step);
     tree.process_frame(real * tree.time_scale(), real);
+    // Without a device the mix is pulled here, so playback moves on as it would be heard.
+    if (!AudioServer::instance().device_open()) AudioServer::instance().advance(real);
     InputMap::instance().end_frame();
     draw();
 

@@ -6,6 +6,7 @@
 //      physics_ticks_per_second(), i.e. round(60 x time scale) a real second.
 //   3. One process frame: game delta = frame real delta x time scale, where the real
 //      delta is the clamped clock delta, or exactly 1/N s under --fixed-fps=N.
+//      Without an audio device the mixer is then pulled for the frame's real delta.
 //   4. InputMap::end_frame().
 //   5. Drawing (only with a window): clear, the draw callback, swap.
 // The loop ends after the frame in which the tree asked to quit (or the --quit-after
@@ -51,8 +52,9 @@ public:
     // nullptr when headless or not open yet.
     GlWindow* window() const { return window_.get(); }
 
-    // Opens the window with its GL 3.3 core context and the input devices (nothing under
-    // --headless). False, with a logged error, when the window cannot open. Safe to call again.
+    // Opens the window with its GL 3.3 core context, the input devices and the audio
+    // device (nothing under --headless; no audio device means silence, not a failure). False, with a logged error, when
+    // the window cannot open. Safe to call again.
     bool open();
     // Opens if needed and loops until the tree quits; returns the exit code (1 when the
     // window could not open).

@@ -8,9 +8,11 @@
 #include "engine/platform/gl_window.h"
 #include "engine/platform/platform.h"
 #include "engine/render/gl_renderer.h"
+#include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
 #include "src/app/cli_flags.h"
 #include "src/app/entry_script.h"
+#include "src/audio/world_sounds.h"
 #include "src/core/game_state.h"
 #include "src/world/world_root.h"
 
@@ -35,6 +37,13 @@ int main(int argc, char** argv) {
 
     kv::SceneTree& tree = app.tree();
     korvane::WorldRoot::register_scenes(tree.registry());
+    // The grid world is heard: its sound nodes join it as it is made.
+    tree.registry().unregister(korvane::WorldRoot::SCENE_PATH);
+    tree.registry().register_scene(korvane::WorldRoot::SCENE_PATH, [] {
+        std::unique_ptr<korvane::WorldRoot> world = korvane::WorldRoot::make_grid_scene();
+        korvane::WorldSounds::attach(*world);
+        return std::unique_ptr<kv::Node>(world.release());
+    });
     tree.root()->add_child(std::make_unique<korvane::GameState>());
     tree.root()->add_child(std::make_unique<korvane::EntryScript>());
 

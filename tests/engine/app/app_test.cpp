@@ -8,6 +8,9 @@
 #include <epoxy/gl.h>
 
 #include "engine/app/app.h"
+#include "engine/audio/audio_player.h"
+#include "engine/audio/audio_server.h"
+#include "engine/audio/audio_stream.h"
 #include "engine/core/log.h"
 #include "engine/platform/gl_window.h"
 #include "engine/platform/platform.h"
@@ -133,4 +136,30 @@ TEST(App, WindowHasAGl33CoreContextAndClearsEachFrame) {
     EXPECT_EQ(app.run(), 0);
     EXPECT_EQ(draws, 3);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Headless runs open no audio device; the loop pulls the mixer by each frame's real delta,
+// so playback positions move as they would be heard. With a window the device opens (the
+// dummy driver here) or, when none opens, the game runs silent all the same.
+TEST(App, HeadlessOpensNoAudioDeviceAndPullsTheMixerEachFrame) {
+    App app(EngineOptions::parse({"--headless", "--fixed-fps=60", "--quit-after=30"}));
+    ASSERT_TRUE(app.open());
+    EXPECT_FALSE(kv::AudioServer::instance().device_open());
+    auto* player = app.tree().root()->add_new_child<kv::AudioPlayer>();
+    player->set_stream(kv::AudioStream::from_samples(std::vector<float>(44100 * 4, 0.1f), 1, 44100));
+    player->play();
+    EXPECT_EQ(app.run(), 0);
+    EXPECT_EQ(player->playback_position_frames(), 30 * 735);
+}
+
+TEST(App, AWindowedRunPlaysThroughTheAudioDeviceAndClosesItAtTheEnd) {
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    if (!driver || std::string(driver) != "dummy") GTEST_SKIP() << "the check needs the dummy audio driver";
+    {
+        App app(EngineOptions::parse({"--quit-after=2"}));
+        if (!app.open()) GTEST_SKIP() << "no offscreen window here";
+        EXPECT_TRUE(kv::AudioServer::instance().device_open()) << kv::AudioServer::instance().last_device_error();
+        EXPECT_EQ(app.run(), 0);
+    }
+    EXPECT_FALSE(kv::AudioServer::instance().device_open());
 }
