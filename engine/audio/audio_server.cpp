@@ -192,7 +192,8 @@ void AudioServer::mix(float* out, int frames) {
     std::fill(out, out + 2 * size_t(frames), 0.f);
     std::lock_guard lock(mutex_);
     // Each bus's gain down its chain of sends to the main bus (a send loop is cut off).
-    std::vector<float> chain(buses_.size(), 0.f);
+    std::vector<float>& chain = chain_;
+    chain.assign(buses_.size(), 0.f);
     for (size_t b = 0; b < buses_.size(); ++b) {
         float g = 1.f;
         int at = int(b);

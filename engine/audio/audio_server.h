@@ -89,6 +89,7 @@ private:
     bool listener_set_ = false;
     glm::vec3 listener_pos_{0.f};
     glm::vec3 listener_right_{1.f, 0.f, 0.f};
+    std::vector<float> chain_; // per bus, its gain down to the main bus (mix only)
     double advance_carry_ = 0.0;
     std::vector<float> scratch_;
     uint32_t device_ = 0;

@@ -12,6 +12,7 @@
 #include "engine/scene/scene_tree.h"
 #include "src/app/cli_flags.h"
 #include "src/app/entry_script.h"
+#include "src/app/mixer_sound_levels.h"
 #include "src/audio/world_sounds.h"
 #include "src/core/game_state.h"
 #include "src/world/world_root.h"
@@ -35,6 +36,10 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The settings' volume rows set the mixer's buses.
+    korvane::MixerSoundLevels sound_levels;
+    korvane::SoundLevels::install(&sound_levels);
+
     kv::SceneTree& tree = app.tree();
     korvane::WorldRoot::register_scenes(tree.registry());
     // The grid world is heard: its sound nodes join it as it is made.
@@ -49,5 +54,6 @@ int main(int argc, char** argv) {
 
     const int code = app.run();
     app.set_draw_callback(nullptr);
+    korvane::SoundLevels::install(nullptr);
     return code;
 }
