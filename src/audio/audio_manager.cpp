@@ -105,11 +105,12 @@ kv::AudioPlayer* AudioManager::play_sfx(const std::string& sound, double volume_
 void AudioManager::play_horn() { play_sfx("horn"); }
 
 void AudioManager::bind_car(kv::Node3D* car) {
-    if (car == horn_car_) return;
+    if (car && car == horn_car_ && !horn_car_life_.expired()) return;
     auto* c = dynamic_cast<CarController*>(car);
     if (!c) return;
     horn_link_.end();
     horn_car_ = car;
+    horn_car_life_ = car->lifetime().token();
     c->horn_pressed.connect(horn_link_, [this] { play_horn(); });
 }
 

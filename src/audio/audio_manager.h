@@ -132,7 +132,8 @@ private:
     kv::AudioPlayer* rain_ = nullptr;
     kv::Lifetime session_link_;
     kv::Lifetime horn_link_;
-    const kv::Node3D* horn_car_ = nullptr;
+    const kv::Node3D* horn_car_ = nullptr; // the car whose horn is bound, while it lives
+    std::weak_ptr<void> horn_car_life_;
     bool fade_active_ = false;
     double fade_from_db_ = 0.0;
     double fade_to_db_ = 0.0;
