@@ -106,6 +106,27 @@ TEST_F(AudioServerTest, LoopingStreamWrapsAndOneShotStopsAtItsEnd) {
     EXPECT_NEAR(out[2 * 150], 0.25f, 1e-6); // the loop alone
 }
 
+TEST_F(AudioServerTest, StereoStreamsKeepTheirChannelsAndMonoGoesToBoth) {
+    std::vector<float> frames;
+    for (int i = 0; i < 1000; ++i) {
+        frames.push_back(0.5f);
+        frames.push_back(-0.25f);
+    }
+    kv::AudioPlayer stereo, mono;
+    stereo.set_stream(kv::AudioStream::from_samples(frames, 2, 44100));
+    stereo.play();
+    std::vector<float> out = server().mix(100);
+    EXPECT_FLOAT_EQ(out[20], 0.5f);
+    EXPECT_FLOAT_EQ(out[21], -0.25f);
+    stereo.stop();
+    mono.set_stream(dc_stream(0.3f));
+    mono.play();
+    out = server().mix(100);
+    EXPECT_FLOAT_EQ(out[20], 0.3f);
+    EXPECT_FLOAT_EQ(out[21], 0.3f);
+    EXPECT_FALSE(kv::AudioStream::from_samples(frames, 3, 44100));
+}
+
 TEST_F(AudioServerTest, PlayFromAnOffsetAndStopReturnToTheStart) {
     kv::AudioPlayer p;
     p.set_stream(dc_stream(0.1f, 44100));
