@@ -14,7 +14,9 @@
 #include "src/app/entry_script.h"
 #include "src/app/mixer_sound_levels.h"
 #include "src/audio/world_sounds.h"
+#include "src/core/district_link.h"
 #include "src/core/game_state.h"
+#include "src/district/district_session.h"
 #include "src/world/world_root.h"
 
 int main(int argc, char** argv) {
@@ -40,6 +42,7 @@ int main(int argc, char** argv) {
     korvane::MixerSoundLevels sound_levels;
     korvane::SoundLevels::install(&sound_levels);
 
+    korvane::DistrictLink::set_factory(korvane::DistrictSession::factory());
     kv::SceneTree& tree = app.tree();
     korvane::WorldRoot::register_scenes(tree.registry());
     // The grid world is heard: its sound nodes join it as it is made.

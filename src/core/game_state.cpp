@@ -10,23 +10,15 @@
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
-#include "engine/core/worker_pool.h"
 #include "engine/input/input_map.h"
 #include "engine/scene/scene_tree.h"
-#include "src/district/congestion_model.h"
-#include "src/district/demand_zones.h"
-#include "src/district/district_data.h"
-#include "src/district/district_graph.h"
-#include "src/district/district_offer_generator.h"
-#include "src/district/district_visits.h"
+#include "src/core/district_link.h"
 #include "src/core/evening_timeline.h"
 #include "src/core/input_setup.h"
 #include "src/core/launch_options.h"
 #include "src/core/offer_generator.h"
-#include "src/district/place_catalog.h"
 #include "src/core/ride_model.h"
 #include "src/core/road_graph.h"
-#include "src/district/route_planner.h"
 #include "src/core/strings.h"
 
 namespace korvane {
@@ -40,7 +32,7 @@ constexpr float NO_TARGET = std::numeric_limits<float>::infinity();
 
 } // namespace
 
-GameState::GameState() : kv::Node(NODE_NAME), pool_(std::make_unique<kv::WorkerPool>()) {
+GameState::GameState() : kv::Node(NODE_NAME) {
     brand = BrandConfig::load_game_record();
     int64_t n = 0;
     while (Strings::has_builtin(kv::str_format(_BOARDING_KEY_FORMAT, int(n + 1))))
@@ -51,7 +43,7 @@ GameState::GameState() : kv::Node(NODE_NAME), pool_(std::make_unique<kv::WorkerP
 }
 
 GameState::~GameState() {
-    discard_offer_job_();
+    drop_offer_task_();
     if (g_instance == this) g_instance = nullptr;
 }
 
@@ -83,7 +75,7 @@ void GameState::_unhandled_input(const kv::InputEvent& event) {
 void GameState::start_shift(int64_t seed) { start_session_(Mode::SHIFT, seed); }
 
 void GameState::start_service(int64_t seed) {
-    if (!district_mode_) {
+    if (!district_) {
         kv::log_warning("GameState.start_service: the Service mode needs a district world, starting a plain shift");
         start_session_(Mode::SHIFT, seed);
         return;
@@ -92,7 +84,7 @@ void GameState::start_service(int64_t seed) {
 }
 
 void GameState::start_free(int64_t seed) {
-    if (!district_mode_) {
+    if (!district_) {
         kv::log_warning("GameState.start_free: the Free mode needs a district world, starting a plain shift");
         start_session_(Mode::SHIFT, seed);
         return;
@@ -104,10 +96,9 @@ void GameState::start_session_(Mode mode, int64_t seed) {
     const int64_t used = seed == 0 ? Tunables::DEFAULT_SEED : seed;
     if (paused_) set_paused(false);
     reset_run_state_();
-    const uint64_t run = run_;
     if (!road_graph_) {
         road_graph_ = RoadGraph::build();
-        district_mode_ = false;
+        district_.reset();
     }
     mode_ = mode;
     const bool rides = has_rides_();
@@ -115,38 +106,31 @@ void GameState::start_session_(Mode mode, int64_t seed) {
                                  : std::make_shared<ShiftModel>(0.0, true);
     shift_->offers_enabled = rides;
     generator_.reset();
-    district_generator_.reset();
-    demand_zones_.reset();
-    visits_.reset();
-    if (district_mode_) {
+    if (district_) {
         tariff_ = mode == Mode::SERVICE ? service_tariff_ : shift_tariff_;
-        if (mode != Mode::SHIFT) {
-            visits_ = std::make_shared<DistrictVisits>();
-            visits_->setup(place_catalog_);
-        }
-        if (rides) build_district_generator_(used);
+        DistrictLink::SessionStart start;
+        start.service = mode == Mode::SERVICE;
+        start.visits = mode != Mode::SHIFT;
+        start.rides = rides;
+        start.seed = used;
+        start.shift_duration_s = shift_->duration_s;
+        start.tariff = tariff_.value_or(TariffConfig{});
+        district_->start_session(start);
     } else if (rides) {
         generator_ = std::make_unique<OfferGenerator>(road_graph_, used);
     }
     rng_.seed(uint64_t(used) ^ BOARDING_SEED_SALT);
     offer_timer_ = rides ? Tunables::FIRST_OFFER_DELAY_S : -1.0;
 
-    shift_started.emit(used);
-    if (run != run_) return;
-    if (rides) {
-        earnings_changed.emit(0);
-        if (run != run_) return;
-    }
-    if (mode == Mode::SHIFT) {
-        time_changed.emit(shift_->time_left);
-        if (run != run_) return;
-    }
+    if (!emit_(shift_started, used)) return;
+    if (rides && !emit_(earnings_changed, 0)) return;
+    if (mode == Mode::SHIFT && !emit_(time_changed, shift_->time_left)) return;
     elapsed_changed.emit(0.0);
 }
 
 void GameState::reset_run_state_() {
     ++run_;
-    discard_offer_job_();
+    drop_offer_task_();
     free_marker_ = FreeMarker{};
     ride_model_.reset();
     ride_.reset();
@@ -156,10 +140,7 @@ void GameState::reset_run_state_() {
     result_hold_s_ = 0.0;
     end_emitted_ = false;
     stop_.reset();
-    if (music_high_) {
-        music_high_ = false;
-        music_intensity_changed.emit(false);
-    }
+    if (music_.reset()) music_intensity_changed.emit(false);
 }
 
 void GameState::return_to_menu() {
@@ -167,38 +148,37 @@ void GameState::return_to_menu() {
     reset_run_state_();
     shift_.reset();
     mode_ = Mode::SHIFT;
-    visits_.reset();
+    if (district_) district_->end_session();
     tariff_ = shift_tariff_;
 }
 
 void GameState::set_world(std::shared_ptr<RoadGraph> graph) {
     discard_offer_task();
     road_graph_ = std::move(graph);
-    const auto district_graph = std::dynamic_pointer_cast<DistrictGraph>(road_graph_);
-    district_mode_ = district_graph != nullptr;
-    visits_.reset();
+    std::shared_ptr<DistrictLink> previous = std::move(district_);
+    district_ = DistrictLink::open(road_graph_);
     free_marker_ = FreeMarker{};
-    place_catalog_.reset();
-    congestion_.reset();
-    demand_zones_.reset();
-    if (!district_mode_) {
-        district_.reset();
+    if (!district_) {
         tariff_.reset();
         shift_tariff_.reset();
         service_tariff_.reset();
         return;
     }
-    district_ = district_graph->district;
-    place_catalog_ = PlaceCatalog::from_graph(district_graph);
-    congestion_ = CongestionModel::from_data(district_);
+    // A running session keeps its offers (the visit log and demand schedule start over).
+    if (previous) district_->keep_offers_of(*previous);
     shift_tariff_ = TariffConfig::load_or_defaults(TariffConfig::SHIFT_PATH);
     service_tariff_ = TariffConfig::load_or_defaults(TariffConfig::SERVICE_PATH);
     tariff_ = shift_tariff_;
-    // Builds the planner's tables for this graph here, on the main thread, so that offer
-    // tasks only ever read them.
-    const std::vector<int32_t> ids = district_graph->node_ids();
-    if (ids.size() >= 2) RoutePlanner::plan(road_graph_, ids[0], ids[1]);
 }
+
+void GameState::discard_offer_task() {
+    // The offer the dropped task was computing is asked for again, or the session would
+    // wait for it for good.
+    if (drop_offer_task_() && shift_ && shift_->can_offer() && !ride_model_ && !offer_)
+        offer_timer_ = Tunables::NEXT_OFFER_DELAY_S;
+}
+
+bool GameState::drop_offer_task_() { return district_ && district_->discard_offer_task(); }
 
 void GameState::set_paused(bool p) {
     if (p == paused_) return;
@@ -212,14 +192,10 @@ void GameState::set_paused(bool p) {
 void GameState::report_vehicle(const glm::vec3& pos, double speed, double delta) {
     car_pos_ = pos;
     if (!shift_) return;
-    const uint64_t run = run_;
-    step_clock_(delta);
-    if (run != run_ || !shift_) return;
-    if (visits_ && shift_->phase != ShiftModel::Phase::ENDED) visits_->update(pos, delta);
-    step_free_marker_(pos);
-    if (run != run_ || !shift_) return;
-    step_ride_(pos, speed, delta);
-    if (run != run_ || !shift_) return;
+    if (!in_run_([&] { step_clock_(delta); }) || !shift_) return;
+    if (district_ && shift_->phase != ShiftModel::Phase::ENDED) district_->update_visits(pos, delta);
+    if (!in_run_([&] { step_free_marker_(pos); }) || !shift_) return;
+    if (!in_run_([&] { step_ride_(pos, speed, delta); }) || !shift_) return;
     step_music_(pos);
 }
 
@@ -227,14 +203,9 @@ void GameState::step_clock_(double delta) {
     const bool runs = shift_->phase == ShiftModel::Phase::RUNNING ||
                       (shift_->open_ended && shift_->phase == ShiftModel::Phase::OVERTIME);
     if (!runs) return;
-    const uint64_t run = run_;
     const ShiftModel::Event event = shift_->tick(delta, ride_model_.get());
-    if (!shift_->open_ended) {
-        time_changed.emit(shift_->time_left);
-        if (run != run_) return;
-    }
-    elapsed_changed.emit(session_elapsed_s());
-    if (run != run_) return;
+    if (!shift_->open_ended && !emit_(time_changed, shift_->time_left)) return;
+    if (!emit_(elapsed_changed, session_elapsed_s())) return;
     handle_shift_event_(event);
 }
 
@@ -252,29 +223,22 @@ void GameState::report_hard_brake() {
 // --- free-mode marker ---
 
 bool GameState::markers_allowed_() const {
-    return mode_ == Mode::FREE && shift_ && district_mode_ && road_graph_ && district_;
+    return mode_ == Mode::FREE && shift_ && district_ && road_graph_ && district_->district();
 }
 
 bool GameState::set_free_marker_at(const glm::vec3& pos) {
     if (!markers_allowed_()) return false;
-    const auto& graph = static_cast<const DistrictGraph&>(*road_graph_);
-    const int64_t edge = graph.nearest_edge(pos, Tunables::MARKER_SNAP_M);
-    if (edge < 0 || edge >= district_->edge_count()) return false;
-    const int64_t a = district_->edge_a[size_t(edge)];
-    const int64_t b = district_->edge_b[size_t(edge)];
-    const int64_t node = distance_to_node_(pos, b) < distance_to_node_(pos, a) ? b : a;
-    if (!graph.has_node(node)) return false;
-    std::string label = district_->edge_name_text(edge);
-    if (label.empty()) label = graph.edge_name_at(graph.positions[size_t(node)]);
-    set_marker_(node, std::move(label));
+    std::optional<DistrictLink::Spot> spot = district_->marker_at(pos);
+    if (!spot) return false;
+    set_marker_(spot->node, std::move(spot->label));
     return true;
 }
 
 bool GameState::set_free_marker_place(const std::string& place_id) {
-    if (!markers_allowed_() || !place_catalog_) return false;
-    const PlacePtr place = place_catalog_->get_place(place_id);
-    if (!place || !road_graph_->has_node(place->access_node)) return false;
-    set_marker_(place->access_node, place_catalog_->name_of(place_id));
+    if (!markers_allowed_() || !district_->place_catalog()) return false;
+    std::optional<DistrictLink::Spot> spot = district_->marker_at_place(place_id);
+    if (!spot || !road_graph_->has_node(spot->node)) return false;
+    set_marker_(spot->node, std::move(spot->label));
     return true;
 }
 
@@ -297,30 +261,38 @@ void GameState::step_free_marker_(const glm::vec3& pos) {
     if (std::hypot(dx, dz) > Tunables::MARKER_REACH_M) return;
     const FreeMarker reached = free_marker_;
     free_marker_ = FreeMarker{};
-    const uint64_t run = run_;
-    free_marker_reached.emit(reached);
-    if (run != run_) return;
+    if (!emit_(free_marker_reached, reached)) return;
     free_marker_changed.emit(FreeMarker{});
 }
 
 // --- music ---
 
 void GameState::step_music_(const glm::vec3& pos) {
-    bool want = false;
-    if (ride_model_ && ride_model_->state() == Ride::State::ON_BOARD) {
-        const double d = distance_to_node_(pos, ride_->offer->dest_node);
-        want = music_high_;
-        if (!music_high_ && d < Tunables::MUSIC_NEAR_M) want = true;
-        if (music_high_ && d > Tunables::MUSIC_FAR_M) want = false;
-    }
-    if (want == music_high_) return;
-    music_high_ = want;
-    music_intensity_changed.emit(want);
+    std::optional<double> dest_m;
+    if (ride_model_ && ride_model_->state() == Ride::State::ON_BOARD)
+        dest_m = distance_to_node_(pos, ride_->offer->dest_node);
+    if (music_.update(dest_m)) music_intensity_changed.emit(music_.high());
 }
 
 // --- queries ---
 
 int64_t GameState::earnings() const { return shift_ ? shift_->total_earnings() : 0; }
+
+std::shared_ptr<const DistrictData> GameState::district() const { return district_ ? district_->district() : nullptr; }
+
+std::shared_ptr<const PlaceCatalog> GameState::place_catalog() const {
+    return district_ ? district_->place_catalog() : nullptr;
+}
+
+std::shared_ptr<const CongestionModel> GameState::congestion() const {
+    return district_ ? district_->congestion() : nullptr;
+}
+
+std::shared_ptr<const DemandZones> GameState::demand_zones() const {
+    return district_ ? district_->demand_zones() : nullptr;
+}
+
+std::shared_ptr<const DistrictVisits> GameState::visits() const { return district_ ? district_->visits() : nullptr; }
 
 double GameState::distance_to_node_(const glm::vec3& pos, int64_t node) const {
     if (!road_graph_ || !road_graph_->has_node(node)) return std::numeric_limits<double>::infinity();
@@ -367,17 +339,13 @@ std::string GameState::state_name() const {
 
 void GameState::debug_force_time_left(double t) {
     if (!shift_ || shift_->open_ended || shift_->phase != ShiftModel::Phase::RUNNING) return;
-    const uint64_t run = run_;
     if (t <= 0.0) {
-        dismiss_result();
-        if (run != run_ || !shift_ || shift_->phase != ShiftModel::Phase::RUNNING) return;
+        if (!in_run_([this] { dismiss_result(); }) || !shift_ || shift_->phase != ShiftModel::Phase::RUNNING) return;
     }
     shift_->time_left = std::max(t, 0.0);
     shift_->elapsed_s = shift_->duration_s - shift_->time_left;
-    time_changed.emit(shift_->time_left);
-    if (run != run_) return;
-    elapsed_changed.emit(session_elapsed_s());
-    if (run != run_) return;
+    if (!emit_(time_changed, shift_->time_left)) return;
+    if (!emit_(elapsed_changed, session_elapsed_s())) return;
     handle_shift_event_(shift_->tick(0.0, ride_model_.get()));
 }
 

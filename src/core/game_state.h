@@ -10,25 +10,23 @@
 //   game_state.cpp        start-up, sessions, world, clock, markers, music, pause, queries
 //   game_state_rides.cpp  the ride flow: offers, stops, boarding, waiting, cash,
 //                         completion, result on show, the end of a session
-//   game_state_offers.cpp the district offer generator and the service offer task
 //
-// District worlds: a DistrictGraph given to set_world turns district mode on, with its
-// bundle, its place catalogue, its congestion model and the shift and service tariffs.
-// Each district session with rides gets a district offer generator and a demand-zone
-// schedule; services and free drives keep a visit log.
+// District worlds: a road graph given to set_world for which DistrictLink opens a link
+// (a district's graph, once the composition root installed the factory) turns district
+// mode on, with the shift and service tariffs. The link holds the district's places,
+// congestion, offer generator, demand schedule and visit log, and computes a service's
+// offers on a worker thread when async_offers is on (see DistrictLink).
 //
-// Threads: in a service with async_offers, each offer is computed as one task on a worker
-// thread (game_state_offers.cpp) from a private copy of the visit order, by the
-// generator alone, over data that stays unchanged while the task runs. The main thread
-// polls the task each report and never touches the generator meanwhile. Everything that
-// replaces what a task reads (set_world, a session start, return_to_menu, destruction)
-// first waits for the task and drops its result. No locks.
+// Listeners may start another session or return to the menu from inside any signal:
+// every emission goes through emit_, which tells whether the run is still the one that
+// emitted, and work after it stops when it is not.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <glm/vec3.hpp>
 
@@ -37,6 +35,7 @@
 #include "engine/scene/node.h"
 #include "src/core/brand_config.h"
 #include "src/core/day_curve.h"
+#include "src/core/music_intensity.h"
 #include "src/core/ride.h"
 #include "src/core/ride_offer.h"
 #include "src/core/ride_result.h"
@@ -45,19 +44,15 @@
 #include "src/core/stop_detector.h"
 #include "src/core/tariff_config.h"
 
-namespace kv {
-class WorkerPool;
-}
-
 namespace korvane {
 
 class RoadGraph;
 class DistrictData;
+class DistrictLink;
 class PlaceCatalog;
 class CongestionModel;
 class DemandZones;
 class DistrictVisits;
-class DistrictOfferGenerator;
 class OfferGenerator;
 class RideModel;
 
@@ -78,7 +73,6 @@ public:
 
     static constexpr const char* NODE_NAME = "GameState";
     static constexpr double RESULT_SAFETY_MARGIN_S = 1.0;
-    static constexpr uint64_t DEMAND_SEED_SALT = 0xD3AD;   // 54189
     static constexpr uint64_t BOARDING_SEED_SALT = 0x5EED; // 24301
     static constexpr double _TIME_EPS = 0.000001;
     static constexpr const char* _BOARDING_KEY_FORMAT = "boarding.%02d";
@@ -101,20 +95,20 @@ public:
 
     // --- read-only state ---
     Mode mode() const { return mode_; }
-    const std::shared_ptr<ShiftModel>& shift() const { return shift_; }
-    const std::shared_ptr<Ride>& ride() const { return ride_; }
-    const std::shared_ptr<RideOffer>& offer() const { return offer_; }
-    const std::shared_ptr<RoadGraph>& road_graph() const { return road_graph_; }
-    bool district_mode() const { return district_mode_; }
-    const std::shared_ptr<const DistrictData>& district() const { return district_; }
-    const std::shared_ptr<PlaceCatalog>& place_catalog() const { return place_catalog_; }
+    std::shared_ptr<const ShiftModel> shift() const { return shift_; }
+    std::shared_ptr<const Ride> ride() const { return ride_; }
+    std::shared_ptr<const RideOffer> offer() const { return offer_; }
+    std::shared_ptr<const RoadGraph> road_graph() const { return road_graph_; }
+    bool district_mode() const { return district_ != nullptr; }
+    std::shared_ptr<const DistrictData> district() const;
+    std::shared_ptr<const PlaceCatalog> place_catalog() const;
     const std::optional<TariffConfig>& tariff() const { return tariff_; }
-    const std::shared_ptr<CongestionModel>& congestion() const { return congestion_; }
-    const std::shared_ptr<DemandZones>& demand_zones() const { return demand_zones_; }
+    std::shared_ptr<const CongestionModel> congestion() const;
+    std::shared_ptr<const DemandZones> demand_zones() const;
     // total_earnings of the shift, 0 without a session.
     int64_t earnings() const;
     bool paused() const { return paused_; }
-    bool music_high() const { return music_high_; }
+    bool music_high() const { return music_.high(); }
     // The last position given to report_vehicle (kept without a session too).
     const glm::vec3& car_pos() const { return car_pos_; }
     const FreeMarker& free_marker() const { return free_marker_; }
@@ -163,7 +157,7 @@ public:
     void clear_free_marker();
 
     // --- queries ---
-    const std::shared_ptr<DistrictVisits>& visits() const { return visits_; }
+    std::shared_ptr<const DistrictVisits> visits() const;
     double session_elapsed_s() const;
     double shift_elapsed_s() const { return session_elapsed_s(); }
     double evening_curve_time() const;
@@ -206,13 +200,25 @@ protected:
     void _unhandled_input(const kv::InputEvent& event) override;
 
 private:
-    class OfferJob; // the service offer task of a district world
+    // Runs `step` and tells whether the run is still the same afterwards: false when a
+    // listener started another session or returned to the menu meanwhile.
+    template <typename Step>
+    [[nodiscard]] bool in_run_(Step&& step) {
+        const uint64_t run = run_;
+        step();
+        return run == run_;
+    }
+    // One emission through in_run_.
+    template <typename... Args, typename... Values>
+    [[nodiscard]] bool emit_(kv::Signal<Args...>& signal, Values&&... values) {
+        return in_run_([&] { signal.emit(std::forward<Values>(values)...); });
+    }
 
     // game_state.cpp
     void start_session_(Mode mode, int64_t seed);
     void reset_run_state_();
-    // True when a task was dropped.
-    bool discard_offer_job_();
+    // Drops a running offer task; true when there was one.
+    bool drop_offer_task_();
     void step_clock_(double delta);
     void step_free_marker_(const glm::vec3& pos);
     void step_music_(const glm::vec3& pos);
@@ -222,16 +228,10 @@ private:
     // Ground distance from pos to a node of the road graph (+infinity for no such node).
     double distance_to_node_(const glm::vec3& pos, int64_t node) const;
 
-    // game_state_offers.cpp
-    void build_district_generator_(int64_t seed);
-    std::shared_ptr<RideOffer> make_district_offer_();
-    void start_offer_job_();
-    void poll_offer_job_();
-    void finish_offer_job_();
-
     // game_state_rides.cpp
     void step_ride_(const glm::vec3& pos, double speed, double delta);
     void make_offer_();
+    void finish_offer_task_(std::shared_ptr<RideOffer> offer);
     void deliver_offer_(std::shared_ptr<RideOffer> offer);
     void board_(double dist_m);
     void arrive_(double dist_m);
@@ -245,18 +245,13 @@ private:
     std::shared_ptr<Ride> ride_;
     std::shared_ptr<RideOffer> offer_;
     std::shared_ptr<RoadGraph> road_graph_;
-    bool district_mode_ = false;
-    std::shared_ptr<const DistrictData> district_;
-    std::shared_ptr<PlaceCatalog> place_catalog_;
+    std::shared_ptr<DistrictLink> district_; // null outside district worlds
     std::optional<TariffConfig> tariff_;
-    std::shared_ptr<CongestionModel> congestion_;
-    std::shared_ptr<DemandZones> demand_zones_;
     bool paused_ = false;
-    bool music_high_ = false;
+    MusicIntensity music_;
 
     std::unique_ptr<RideModel> ride_model_;
     std::unique_ptr<OfferGenerator> generator_;
-    std::shared_ptr<DistrictOfferGenerator> district_generator_;
     StopDetector stop_;
     kv::Pcg32 rng_;
     int64_t boarding_lines_ = 0;
@@ -267,13 +262,9 @@ private:
     bool end_emitted_ = false;
     std::optional<TariffConfig> shift_tariff_;
     std::optional<TariffConfig> service_tariff_;
-    std::shared_ptr<DistrictVisits> visits_;
     FreeMarker free_marker_;
-    std::shared_ptr<OfferJob> offer_job_;
-    std::unique_ptr<kv::WorkerPool> pool_;
     bool started_up_ = false;
-    // Bumped at every run reset: work after an emission stops when a listener started
-    // another session or returned to the menu meanwhile.
+    // Bumped at every run reset (see in_run_).
     uint64_t run_ = 0;
 };
 

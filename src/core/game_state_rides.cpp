@@ -4,12 +4,12 @@
 // of the session.
 //
 // Listeners may start another session or return to the menu from inside any signal;
-// every step that goes on after an emission first checks that the run is still the same.
+// every step that goes on after an emission goes through emit_ or in_run_.
 
 #include <algorithm>
 
 #include "engine/core/format.h"
-#include "src/district/district_visits.h"
+#include "src/core/district_link.h"
 #include "src/core/fare_calculator.h"
 #include "src/core/game_state.h"
 #include "src/core/offer_generator.h"
@@ -23,11 +23,11 @@ namespace korvane {
 using State = Ride::State;
 
 void GameState::step_ride_(const glm::vec3& pos, double speed, double delta) {
-    const uint64_t run = run_;
     if (!ride_model_) {
         // A service's worker task is polled here while it computes; the timer waits meanwhile.
-        if (offer_job_) {
-            poll_offer_job_();
+        if (district_ && district_->offer_task_running()) {
+            if (std::optional<std::shared_ptr<RideOffer>> answer = district_->poll_offer_task())
+                finish_offer_task_(std::move(*answer));
             return;
         }
         if (offer_timer_ >= 0.0 && shift_->can_offer()) {
@@ -46,8 +46,7 @@ void GameState::step_ride_(const glm::vec3& pos, double speed, double delta) {
             const std::shared_ptr<Ride> ride = ride_;
             clear_ride_();
             offer_timer_ = Tunables::NEXT_OFFER_DELAY_S;
-            offer_expired.emit(offer);
-            if (run != run_) return;
+            if (!emit_(offer_expired, offer)) return;
             ride_cancelled.emit(ride, Ride::CANCEL_EXPIRED);
         }
         break;
@@ -56,8 +55,9 @@ void GameState::step_ride_(const glm::vec3& pos, double speed, double delta) {
         const bool stopped = stop_.update(d, speed, delta);
         if (ride_->waiting) {
             if (!ride_model_->tick_waiting(delta)) {
-                ride_waiting.emit(ride_model_->free_wait_left_s(), ride_model_->is_paying_wait());
-                if (run != run_ || !ride_model_) return;
+                if (!emit_(ride_waiting, ride_model_->free_wait_left_s(), ride_model_->is_paying_wait()) ||
+                    !ride_model_)
+                    return;
             }
         }
         if (!stopped) break;
@@ -74,8 +74,7 @@ void GameState::step_ride_(const glm::vec3& pos, double speed, double delta) {
         const bool stopped = stop_.update(d, speed, delta);
         if (ride_->collecting) {
             if (ride_model_->tick_collection(delta)) {
-                cash_collected.emit(ride_, false);
-                if (run != run_ || !ride_model_) return;
+                if (!emit_(cash_collected, ride_, false) || !ride_model_) return;
                 complete_ride_();
             }
         } else if (stopped) {
@@ -96,14 +95,22 @@ void GameState::step_ride_(const glm::vec3& pos, double speed, double delta) {
 
 void GameState::make_offer_() {
     std::shared_ptr<RideOffer> offer;
-    if (!district_mode_) {
+    if (!district_) {
         if (generator_) offer = generator_->generate(car_pos_);
-    } else if (mode_ == Mode::SERVICE && async_offers && district_generator_) {
-        start_offer_job_(); // the offer arrives in a later report
-        return;
+    } else if (mode_ == Mode::SERVICE && async_offers && district_->has_offers()) {
+        std::optional<std::shared_ptr<RideOffer>> answer =
+            district_->start_offer_task(car_pos_, evening_fraction(), session_elapsed_s());
+        if (!answer) return; // the offer arrives in a later report
+        offer = std::move(*answer);
     } else {
-        offer = make_district_offer_();
+        offer = district_->make_offer(car_pos_, evening_fraction(), session_elapsed_s());
     }
+    deliver_offer_(std::move(offer));
+}
+
+void GameState::finish_offer_task_(std::shared_ptr<RideOffer> offer) {
+    // The session may have stopped offering (its end was requested) or a ride may exist.
+    if (!shift_ || !shift_->can_offer() || ride_model_) return;
     deliver_offer_(std::move(offer));
 }
 
@@ -136,11 +143,9 @@ void GameState::accept_offer() {
 bool GameState::decline_offer() {
     if (!ride_model_ || !ride_model_->decline()) return false;
     const std::shared_ptr<Ride> ride = ride_;
-    const uint64_t run = run_;
     clear_ride_();
     offer_timer_ = Tunables::NEXT_OFFER_DELAY_S;
-    ride_cancelled.emit(ride, Ride::CANCEL_DECLINED);
-    if (run != run_) return true;
+    if (!emit_(ride_cancelled, ride, Ride::CANCEL_DECLINED)) return true;
     ride_cancelled_by_player.emit(ride, Ride::CANCEL_DECLINED, 0);
     return true;
 }
@@ -158,26 +163,20 @@ bool GameState::cancel_ride() {
     const std::shared_ptr<Ride> ride = ride_;
     const std::shared_ptr<ShiftModel> shift = shift_;
     const int64_t fee = ride->cancel_fee;
-    const uint64_t run = run_;
     clear_ride_();
     stop_.reset();
     if (shift->can_offer()) offer_timer_ = Tunables::NEXT_OFFER_DELAY_S;
     shift->add_cancel_fee(fee);
-    ride_cancelled.emit(ride, Ride::CANCEL_NO_SHOW);
-    if (run != run_) return true;
-    earnings_changed.emit(shift->total_earnings());
-    if (run != run_) return true;
-    ride_cancelled_by_player.emit(ride, Ride::CANCEL_NO_SHOW, fee);
-    if (run != run_) return true;
+    if (!emit_(ride_cancelled, ride, Ride::CANCEL_NO_SHOW)) return true;
+    if (!emit_(earnings_changed, shift->total_earnings())) return true;
+    if (!emit_(ride_cancelled_by_player, ride, Ride::CANCEL_NO_SHOW, fee)) return true;
     handle_shift_event_(shift->on_ride_cancelled());
     return true;
 }
 
 bool GameState::confirm_cash() {
     if (!ride_model_ || !ride_model_->confirm_cash()) return false;
-    const uint64_t run = run_;
-    cash_collected.emit(ride_, true);
-    if (run == run_ && ride_model_) complete_ride_();
+    if (emit_(cash_collected, ride_, true) && ride_model_) complete_ride_();
     return true;
 }
 
@@ -191,7 +190,7 @@ bool GameState::handle_action(std::string_view action) {
     if (!ride_model_) return false;
     if (action == "secondary") {
         switch (ride_model_->state()) {
-        case State::OFFERED: return district_mode_ ? decline_offer() : false;
+        case State::OFFERED: return district_ ? decline_offer() : false;
         case State::TO_PICKUP: return cancel_ride();
         default: return false;
         }
@@ -210,7 +209,7 @@ void GameState::board_(double dist_m) {
 }
 
 void GameState::arrive_(double dist_m) {
-    if (district_mode_ && ride_model_->begin_collection(dist_m)) {
+    if (district_ && ride_model_->begin_collection(dist_m)) {
         stop_.reset();
         cash_collection_started.emit(ride_);
         return;
@@ -230,7 +229,7 @@ void GameState::complete_ride_() {
     result->rating_exact = rating.rating_exact;
     result->breakdown = rating.breakdown;
     const int64_t heavy = std::max<int64_t>(ride.heavy_hits, 0);
-    if (district_mode_) {
+    if (district_) {
         const TariffConfig tariff = tariff_.value_or(TariffConfig{});
         const double raw = TariffFare::fare_raw(tariff, offer.route_len_m, offer.par_factor, offer.demand_multiplier);
         result->damage_fee = tariff.damage_fee_fcfa * heavy;
@@ -255,9 +254,7 @@ void GameState::complete_ride_() {
     result_hold_s_ = 0.0;
     const std::shared_ptr<ShiftModel> shift = shift_;
     if (shift->add_result(result) == ShiftModel::Event::ENDED) offer_timer_ = -1.0;
-    const uint64_t run = run_;
-    ride_completed.emit(result);
-    if (run != run_) return;
+    if (!emit_(ride_completed, result)) return;
     earnings_changed.emit(shift->total_earnings());
 }
 
@@ -283,10 +280,8 @@ void GameState::handle_shift_event_(ShiftModel::Event event) {
         offer_timer_ = -1.0;
         if (ride_model_ && ride_model_->state() == State::CANCELLED) {
             const std::shared_ptr<Ride> ride = ride_;
-            const uint64_t run = run_;
             clear_ride_();
-            ride_cancelled.emit(ride, Ride::CANCEL_SHIFT_ENDED);
-            if (run != run_) return;
+            if (!emit_(ride_cancelled, ride, Ride::CANCEL_SHIFT_ENDED)) return;
         }
         try_end_session_();
         break;
@@ -299,20 +294,16 @@ bool GameState::request_end_service() {
     if (mode_ != Mode::SERVICE || !shift_) return false;
     if (!shift_->request_end(ride_model_.get())) return false;
     offer_timer_ = -1.0;
-    const uint64_t run = run_;
     if (shift_->phase == ShiftModel::Phase::OVERTIME) {
-        service_end_requested.emit(true);
-        if (run == run_) shift_overtime_started.emit();
+        if (emit_(service_end_requested, true)) shift_overtime_started.emit();
         return true;
     }
     if (ride_model_ && ride_model_->state() == State::CANCELLED) {
         const std::shared_ptr<Ride> ride = ride_;
         clear_ride_();
-        ride_cancelled.emit(ride, Ride::CANCEL_SHIFT_ENDED);
-        if (run != run_) return true;
+        if (!emit_(ride_cancelled, ride, Ride::CANCEL_SHIFT_ENDED)) return true;
     }
-    service_end_requested.emit(false);
-    if (run == run_) try_end_session_();
+    if (emit_(service_end_requested, false)) try_end_session_();
     return true;
 }
 
@@ -320,10 +311,7 @@ void GameState::try_end_session_() {
     if (!shift_ || end_emitted_ || result_pending_ || shift_->phase != ShiftModel::Phase::ENDED) return;
     end_emitted_ = true;
     const std::shared_ptr<ShiftSummary> summary = shift_->summary();
-    if (mode_ == Mode::SERVICE && visits_) {
-        summary->districts = visits_->order;
-        summary->distance_m = visits_->distance_m;
-    }
+    if (mode_ == Mode::SERVICE && district_) district_->fill_summary(*summary);
     shift_ended.emit(summary);
 }
 

@@ -49,7 +49,7 @@ std::unique_ptr<Beacon> BeaconHolder::make_beacon_() const {
 void BeaconHolder::show_node(int64_t node_id, Beacon::Kind kind) {
     clear();
     GameState* game = GameState::instance();
-    const std::shared_ptr<RoadGraph> graph = game ? game->road_graph() : nullptr;
+    const std::shared_ptr<const RoadGraph> graph = game ? game->road_graph() : nullptr;
     if (!graph || !graph->has_node(node_id)) {
         kv::log_warning(kv::str_format("BeaconHolder: no road graph node %lld", static_cast<long long>(node_id)));
         return;

@@ -120,7 +120,7 @@ void RouteGuide::refresh_target() {
         clear_target();
         return;
     }
-    const std::shared_ptr<Ride>& ride = gs->ride();
+    const std::shared_ptr<const Ride> ride = gs->ride();
     if (gs->mode() != GameState::Mode::FREE && ride && ride->offer) {
         if (ride->state == Ride::State::TO_PICKUP) set_target_node(ride->offer->pickup_node);
         else if (ride->state == Ride::State::ON_BOARD) set_target_node(ride->offer->dest_node);

@@ -189,7 +189,7 @@ TEST_F(DistrictOffers, CashRidesWaitForTheDriverCardRidesCompleteAtOnce) {
     bool confirmed = false, timed_out = false, card = false;
     for (int ride = 0; ride < 20 && !(confirmed && timed_out && card); ++ride) {
         ASSERT_TRUE(h_.wait_for_offer(5.0));
-        const std::shared_ptr<RideOffer> offer = g.offer();
+        const std::shared_ptr<const RideOffer> offer = g.offer();
         pick_up();
         const double waiting_fee = double(g.ride()->waiting_fee);
         h_.drive_to(offer->dest_node, 25.0);
@@ -281,7 +281,7 @@ TEST_F(DistrictOffers, ServiceEndFollowsTheStateOfTheRide) {
     const auto waiting = [this] {
         GameState& g = h_.game();
         ASSERT_TRUE(h_.wait_for_offer(5.0));
-        g.offer()->late_delay_s = 60.0;
+        h_.last_offer->late_delay_s = 60.0; // the offer on the table, as offer_made gave it
         g.accept_offer();
         const glm::vec3 pickup = h_.node_pos(g.ride()->offer->pickup_node);
         h_.drive_to(pickup, 25.0);

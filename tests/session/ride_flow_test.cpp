@@ -50,10 +50,12 @@ TEST(RideFlow, FirstOfferComesOnTheHundredTwentiethReport) {
 TEST(RideFlow, OfferTimerDoesNotRunWhileTheShiftCannotOffer) {
     SessionHarness h;
     h.game().start_shift();
-    h.game().shift()->offers_enabled = false;
+    // The session's own switch, reached from outside for the test.
+    const auto shift = std::const_pointer_cast<ShiftModel>(h.game().shift());
+    shift->offers_enabled = false;
     h.idle(3.0);
     EXPECT_EQ(h.count("offer_made"), 0);
-    h.game().shift()->offers_enabled = true;
+    shift->offers_enabled = true;
     h.idle(1.9);
     EXPECT_EQ(h.count("offer_made"), 0);
     h.idle(0.1);
