@@ -246,9 +246,7 @@ void AutopilotCheck::fail(int code, const std::string& reason) {
     quit_(code);
 }
 
-void AutopilotCheck::fail_world_missing() {
-    fail(EXIT_NO_RIDE, "the district bundle '" + settings_.district + "' could not be loaded");
-}
+void AutopilotCheck::fail_world_missing(const std::string& reason) { fail(EXIT_NO_RIDE, reason); }
 
 void AutopilotCheck::quit_(int code) {
     if (tree()) tree()->quit(code);

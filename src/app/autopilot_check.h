@@ -97,8 +97,9 @@ public:
     // Prints the failure line with the run's tag and quits with `code`; a code-3 failure
     // while a verdict is under way is ignored.
     void fail(int code, const std::string& reason);
-    // The world of the run could not be built: a district bundle that is missing or broken.
-    void fail_world_missing();
+    // The world of the run could not be built (its scene is missing, or its district bundle
+    // is missing or broken), for `reason`.
+    void fail_world_missing(const std::string& reason);
     // "SOAK_FAIL", "SERVICE_FAIL" or "SMOKE_FAIL" for the run as it stands.
     std::string fail_tag() const;
 

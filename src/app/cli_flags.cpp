@@ -93,6 +93,12 @@ void publish_launch_options() {
     options.seed = flags.effective_seed();
     options.autopilot = flags.autopilot;
     options.capture = flags.capture;
+    options.district = flags.district;
+    options.district_path = flags.district_path;
+    options.districts_dir = kv::resource_path(CliFlags::districts_dir());
+    options.start_at = flags.start_at;
+    options.quality = flags.quality;
+    options.quality_given = flags.quality_given;
     LaunchOptions::publish(std::move(options));
 }
 
@@ -111,6 +117,7 @@ const std::vector<std::string>& CliFlags::test_args() { return test_args_store()
 
 void CliFlags::set_districts_dir(std::string dir) {
     districts_dir_store() = dir.empty() ? std::string(DEFAULT_DISTRICTS_DIR) : std::move(dir);
+    publish_launch_options();
 }
 const std::string& CliFlags::districts_dir() { return districts_dir_store(); }
 

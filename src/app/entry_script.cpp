@@ -202,7 +202,7 @@ void EntryScript::start_autopilot_() {
     const bool built = ensure_world();
     GameState* game = game_();
     if (!built || (flags.district != CliFlags::DISTRICT_GRID && !(game && game->district_mode()))) {
-        check->fail_world_missing();
+        check->fail_world_missing(world_failure_());
         return;
     }
     WorldScene* w = world_scene();
@@ -221,6 +221,16 @@ void EntryScript::start_autopilot_() {
         return {0, 0};
     };
     start_session(requested_mode(), flags.effective_seed());
+}
+
+std::string EntryScript::world_failure_() const {
+    WorldScene* w = world_scene();
+    if (!w) return kv::str_format("the world scene %s could not be loaded", world_scene_path().c_str());
+    if (!w->is_built()) {
+        std::string why = w->build_failure();
+        return why.empty() ? "the world could not be built" : why;
+    }
+    return "the world did not hand a district road graph to the session";
 }
 
 bool EntryScript::add_component_(const char* path, const char* name) {

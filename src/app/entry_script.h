@@ -108,6 +108,8 @@ private:
     void connect_session_();
     void choose_run_();
     void start_autopilot_();
+    // Why the run's world is missing or unbuilt, for the failure line.
+    std::string world_failure_() const;
     // Adds an optional component; false when absent.
     bool add_component_(const char* path, const char* name);
     void free_world_();

@@ -20,6 +20,14 @@ struct LaunchOptions {
     int64_t seed = Tunables::DEFAULT_SEED;
     bool autopilot = false;
     bool capture = false;
+    // The district world: the bundle id ("--district="), or the folder of "--district-path="
+    // (empty when not given) and the folder that holds the bundles by id.
+    std::string district = "douala_b";
+    std::string district_path;
+    std::string districts_dir = "assets/districts";
+    std::string start_at;           // "--start-at=": a place or landmark id, empty when not given
+    std::string quality = "normal"; // "--quality=" ...
+    bool quality_given = false;     // ... and whether it was given
 
     // Main thread only.
     static const LaunchOptions& current();

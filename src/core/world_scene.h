@@ -3,6 +3,8 @@
 // the game's start-up does not depend on the world's own library: whether it was built, its
 // player car, and the menu showcase. WorldRoot implements it.
 
+#include <string>
+
 namespace kv {
 class Node3D;
 }
@@ -15,6 +17,8 @@ public:
 
     // True once assembly has finished; a district whose bundle failed stays false.
     virtual bool is_built() const = 0;
+    // Why an unbuilt world could not be built ("" when built or still assembling).
+    virtual std::string build_failure() const { return {}; }
     // The player car ("PlayerCar"), or null.
     virtual kv::Node3D* player_car() const = 0;
     virtual bool is_showcase() const = 0;

@@ -386,7 +386,7 @@ std::vector<std::string> DistrictData::registered_text_keys() { return registere
 // 4. DistrictData
 // ---------------------------------------------------------------------------------------
 
-std::shared_ptr<const DistrictData> DistrictData::load_from(const std::string& dir) {
+std::shared_ptr<const DistrictData> DistrictData::load_from(const std::string& dir, std::string* problem_out) {
     auto data = std::make_shared<DistrictData>();
     std::string problem;
     try {
@@ -396,6 +396,7 @@ std::shared_ptr<const DistrictData> DistrictData::load_from(const std::string& d
     }
     if (!problem.empty()) {
         kv::log_error(kv::str_format("DistrictData: cannot load '%s': %s", dir.c_str(), problem.c_str()));
+        if (problem_out) *problem_out = problem;
         return nullptr;
     }
     return data;

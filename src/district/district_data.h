@@ -59,8 +59,9 @@ public:
     std::vector<int32_t> edge_name;       // index into names, -1 for none
 
     // The bundle in folder `dir`, or nullptr after logging
-    // "DistrictData: cannot load '<dir>': <first problem>".
-    static std::shared_ptr<const DistrictData> load_from(const std::string& dir);
+    // "DistrictData: cannot load '<dir>': <first problem>"; the problem also goes to
+    // `problem` when one is given.
+    static std::shared_ptr<const DistrictData> load_from(const std::string& dir, std::string* problem = nullptr);
 
     int64_t node_count() const { return int64_t(node_positions.size()); }
     // Edges of the graph file, repeated node pairs included.

@@ -9,6 +9,7 @@
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/physics/physics_world.h"
+#include "engine/platform/platform.h"
 #include "engine/render/environment.h"
 #include "engine/render/light_3d.h"
 #include "engine/scene/scene_registry.h"
@@ -16,14 +17,15 @@
 #include "src/core/day_curve.h"
 #include "src/core/game_state.h"
 #include "src/core/launch_options.h"
-#include "engine/platform/platform.h"
 #include "src/core/road_graph.h"
 #include "src/core/tunables.h"
+#include "src/district/district_graph.h"
 #include "src/vehicle/camera_rig.h"
 #include "src/vehicle/car_controller.h"
 #include "src/world/beacon.h"
 #include "src/world/beacon_holder.h"
 #include "src/world/day_cycle.h"
+#include "src/world/district/district_builder.h"
 #include "src/world/library_car_models.h"
 #include "src/world/traffic_manager.h"
 #include "src/world/world_builder.h"
@@ -61,6 +63,8 @@ std::unique_ptr<WorldRoot> WorldRoot::make_grid_scene() {
 
 void WorldRoot::register_scenes(kv::SceneRegistry& registry) {
     registry.register_scene(SCENE_PATH, [] { return std::unique_ptr<kv::Node>(make_grid_scene().release()); });
+    registry.register_scene(DISTRICT_SCENE_PATH,
+                            [] { return std::unique_ptr<kv::Node>(make_district_scene().release()); });
     registry.register_scene(Beacon::SCENE_PATH, [] { return std::unique_ptr<kv::Node>(new Beacon()); });
 }
 
@@ -72,6 +76,7 @@ void WorldRoot::find_children_() {
     traffic = find_child_as<TrafficManager>("TrafficManager");
     beacons = find_child_as<BeaconHolder>("BeaconHolder");
     builder = find_child_as<WorldBuilder>("WorldBuilder");
+    district_builder = find_child_as<DistrictBuilder>("DistrictBuilder");
     day_cycle = find_child_as<DayCycle>("DayCycle");
     sun = find_child_as<kv::DirectionalLight3D>("Sun");
     world_env = find_child_as<kv::WorldEnvironment>("WorldEnv");
@@ -86,9 +91,12 @@ void WorldRoot::_ready() {
     add_to_group(GROUP);
     world_seed = LaunchOptions::current().seed;
     find_children_();
-    // The grid world keeps the normal quality preset; the per-frame callback stays off.
+    set_process(false); // runs only while a frame-time watch runs
 
-    if (builder) {
+    if (district_builder) {
+        setup_district_quality_();
+        if (!build_district_()) return; // the world stays empty and unbuilt
+    } else if (builder) {
         builder->set_physics_world(physics_.get());
         builder->build(world_seed); // hands its graph to the session itself
     } else {
@@ -100,13 +108,15 @@ void WorldRoot::_ready() {
         place_car_at_spawn();
         set_headlights_(false);
     }
+    if (district_builder) setup_district_around_car_();
     if (traffic) {
         traffic->set_physics_world(physics_.get());
-        if (std::shared_ptr<RoadGraph> graph = world_graph())
+        // District traffic is set up by its own part; the grid's traffic follows the town.
+        if (std::shared_ptr<RoadGraph> graph = world_graph(); graph && !district_builder)
             traffic->setup(graph, uint64_t(world_seed),
                            car ? std::optional<glm::vec3>(car->global_position()) : std::nullopt);
         if (car) traffic->connect_horn(*car);
-        traffic->set_density_scale(TRAFFIC_SCALE);
+        traffic->set_density_scale(traffic_scale_());
     }
     if (camera_rig) {
         camera_rig->set_physics_world(physics_.get());
@@ -118,6 +128,7 @@ void WorldRoot::_ready() {
     physics_->optimize();
     if (day_cycle) day_cycle->bind(sun, world_env, car);
     if (WorldSoundLink* s = sound_link_(); s && car) s->bind_car(car);
+    if (district_builder) apply_quality_parts_();
     connect_session_();
 
     built = true;
@@ -150,6 +161,7 @@ void WorldRoot::connect_session_() {
         if (showcase_) leave_showcase();
         place_car_at_spawn();
         set_headlights_(false);
+        if (auto_wanted_) start_auto_quality();
     });
     game->elapsed_changed.connect(lifetime(), [this](double) {
         if (GameState* g = GameState::instance()) set_headlights_(headlights_wanted(g->evening_curve_time()));
@@ -158,9 +170,13 @@ void WorldRoot::connect_session_() {
 
 // --- spawn ---
 
-std::shared_ptr<RoadGraph> WorldRoot::world_graph() const { return builder ? builder->graph : nullptr; }
+std::shared_ptr<RoadGraph> WorldRoot::world_graph() const {
+    if (district_builder) return district_builder->graph;
+    return builder ? builder->graph : nullptr;
+}
 
 SpawnPose WorldRoot::spawn_pose() const {
+    if (district_builder) return district_spawn_pose_();
     glm::vec3 node{-50.f, 0.f, 50.f}; // grid node 48 (i = 3, j = 5)
     if (std::shared_ptr<RoadGraph> g = world_graph(); g && g->has_node(SPAWN_NODE))
         node = g->positions[size_t(SPAWN_NODE)];
@@ -173,6 +189,8 @@ SpawnPose WorldRoot::spawn_pose() const {
 void WorldRoot::place_car_at_spawn() {
     if (!car) return;
     const SpawnPose pose = spawn_pose();
+    // Never put the car down where the ground or the buildings have no collision yet.
+    if (district_builder) district_builder->force_solid_at(pose.position);
     car->reset_to(pose.position, pose.yaw);
     if (camera_rig && camera_rig->target()) camera_rig->snap_to_target();
 }
@@ -212,7 +230,8 @@ void WorldRoot::enter_showcase() {
     set_headlights_(headlights_wanted(MENU_CURVE_S));
     if (hud_link) hud_link->set_active(false);
     if (overlay) overlay->set_enabled(false);
-    if (traffic) traffic->set_density_scale(MENU_TRAFFIC_SCALE);
+    if (traffic) traffic->set_density_scale(quality.menu_traffic_scale);
+    if (district_builder) district_builder->set_crowd_shown(false);
     platform.set_frame_rate_cap(MENU_FPS_CAP);
 }
 
@@ -234,7 +253,8 @@ void WorldRoot::leave_showcase() {
     if (hud_link) hud_link->set_active(true);
     if (PauseOverlayLink* overlay = hud_link ? hud_link->pause_overlay() : nullptr)
         overlay->set_enabled(saved_pause_enabled_);
-    if (traffic) traffic->set_density_scale(TRAFFIC_SCALE);
+    if (traffic) traffic->set_density_scale(quality.traffic_scale);
+    if (district_builder) district_builder->set_crowd_shown(true);
 }
 
 } // namespace korvane

@@ -12,8 +12,11 @@
 // capped. Play leaves it.
 //
 // The root owns the world's collision world; every body of its children lives in it.
-// District worlds (scenes/world_district) will assemble through the same root around a
-// district builder; that path is not part of this class yet.
+// A district world (scenes/world_district) assembles through the same root around a
+// "DistrictBuilder" instead of the grid's "WorldBuilder": the root picks the quality preset
+// before the district is built, streams the car's neighbourhood at once, puts the car down
+// only on solid ground, limits its top speed from congestion, and may step the preset down
+// once, automatically, when the first session's frames are slow.
 
 #include <cstdint>
 #include <memory>
@@ -26,6 +29,7 @@
 #include "engine/scene/node_3d.h"
 #include "src/core/world_scene.h"
 #include "src/vehicle/car_input_source.h"
+#include "src/world/district/quality_settings.h"
 
 namespace kv {
 class DirectionalLight3D;
@@ -40,7 +44,9 @@ class BeaconHolder;
 class CameraRig;
 class CarController;
 class DayCycle;
+class DistrictBuilder;
 class HudLink;
+class RouteGuide;
 class RoadGraph;
 class TrafficManager;
 class WorldBuilder;
@@ -56,6 +62,7 @@ public:
     static constexpr const char* NODE_NAME = "World";
     static constexpr const char* GROUP = "world_root";
     static constexpr const char* SCENE_PATH = "scenes/world";
+    static constexpr const char* DISTRICT_SCENE_PATH = "scenes/world_district";
     static constexpr const char* HUD_PATH = "scenes/hud";
     static constexpr int SPAWN_NODE = 48;
     static constexpr double LANE_OFFSET_M = 2.5;
@@ -68,6 +75,8 @@ public:
     // Traffic density of the grid world's (normal) quality preset, in play and behind the menu.
     static constexpr double TRAFFIC_SCALE = 1.0;
     static constexpr double MENU_TRAFFIC_SCALE = 0.5;
+    // Frame gaps longer than this (a pause, a load) are not fed to the quality watch.
+    static constexpr double AUTO_GAP_MAX_MS = 2000.0;
 
     WorldRoot();
     ~WorldRoot() override;
@@ -75,7 +84,9 @@ public:
     // The grid town's scene: the root with its sun, environment, builder, traffic, car,
     // camera rig, beacons and day cycle.
     static std::unique_ptr<WorldRoot> make_grid_scene();
-    // Registers scenes/world (the grid town) and scenes/beacon.
+    // A district's scene: the same parts around a "DistrictBuilder".
+    static std::unique_ptr<WorldRoot> make_district_scene();
+    // Registers scenes/world (the grid town), scenes/world_district and scenes/beacon.
     static void register_scenes(kv::SceneRegistry& registry);
 
     // --- members ---
@@ -88,6 +99,10 @@ public:
     TrafficManager* traffic = nullptr;
     BeaconHolder* beacons = nullptr;
     WorldBuilder* builder = nullptr;
+    DistrictBuilder* district_builder = nullptr; // a district world only
+    RouteGuide* route_guide = nullptr;           // a district world only
+    // The quality preset in force (a district world applies one; the grid keeps normal).
+    QualitySettings quality;
     DayCycle* day_cycle = nullptr;
     kv::DirectionalLight3D* sun = nullptr;
     kv::WorldEnvironment* world_env = nullptr;
@@ -101,11 +116,22 @@ public:
     std::shared_ptr<RoadGraph> world_graph() const;
     SpawnPose spawn_pose() const;
     void place_car_at_spawn();
+    // Installs a preset (null: normal). A district world passes it on to the camera's far
+    // distance, the builder, the day cycle, the traffic and the frame-rate cap.
+    void apply_quality(const QualitySettings* preset);
+    // Starts the one automatic step-down watch of this world (not at a lowest level).
+    void start_auto_quality();
+    void feed_frame_time(double frame_ms);
+    bool auto_quality_wanted() const { return auto_wanted_; }
+    bool auto_quality_running() const { return watch_ != nullptr; }
+    // The bundle folder of this run: "--district-path=", else the districts folder and id.
+    static std::string district_dir();
     // The headlights by the evening curve's street light at curve time t.
     static bool headlights_wanted(double curve_time_s);
 
     // WorldScene
     bool is_built() const override { return built; }
+    std::string build_failure() const override { return build_failure_; }
     kv::Node3D* player_car() const override;
     bool is_showcase() const override { return showcase_; }
     void enter_showcase() override;
@@ -113,6 +139,9 @@ public:
 
 protected:
     void _ready() override;
+    void _process(double delta) override;
+    void _physics_process(double delta) override;
+    void _exit_tree() override;
 
 private:
     void find_children_();
@@ -121,6 +150,13 @@ private:
     HudLink* hud_link_() const;
     WorldSoundLink* sound_link_() const;
     void set_headlights_(bool on);
+    // District assembly steps; false when the bundle could not be loaded.
+    void setup_district_quality_();
+    bool build_district_();
+    void setup_district_around_car_();
+    void apply_quality_parts_();
+    SpawnPose district_spawn_pose_() const;
+    double traffic_scale_() const;
 
     std::unique_ptr<kv::PhysicsWorld> physics_;
     bool assembled_ = false;
@@ -128,6 +164,15 @@ private:
     CarInputSource saved_source_;
     int saved_fps_cap_ = 0;
     bool saved_pause_enabled_ = true;
+    // District quality: the camera's far distance and frame-rate cap found at assembly, the
+    // profile, the wish for a watch and the running watch with its last frame stamp.
+    std::string build_failure_;
+    double base_camera_far_ = 0.0;
+    int assembly_fps_cap_ = 0;
+    QualitySettings::Profile profile_ = QualitySettings::Profile::PC;
+    bool auto_wanted_ = false;
+    std::unique_ptr<QualitySettings::AutoWatch> watch_;
+    int64_t last_frame_usec_ = -1;
 };
 
 } // namespace korvane

@@ -352,7 +352,7 @@ TEST(AutopilotCheckRun, MissingDistrictBundleFailsWithCodeTwoAndTheRunsTag) {
         settings.district = "douala_b";
         settings.requested_mode = mode;
         CheckRun run(settings);
-        run.check->fail_world_missing();
+        run.check->fail_world_missing("the district bundle 'douala_b' could not be loaded");
         EXPECT_TRUE(run.quit());
         EXPECT_EQ(run.code(), AutopilotCheck::EXIT_NO_RIDE);
         const std::string tag = std::string(mode) == "service" ? "SERVICE_FAIL" : "SMOKE_FAIL";

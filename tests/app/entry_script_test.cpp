@@ -46,10 +46,10 @@ struct Boot {
 
     // `prepare` runs on the entry node before it enters the tree (and starts up).
     explicit Boot(std::vector<std::string> args, bool with_menu = false, bool with_capture = false,
-                  const std::function<void(EntryScript&)>& prepare = {}) {
+                  const std::function<void(EntryScript&)>& prepare = {}, bool with_worlds = true) {
         CliFlags::set_test_args(args.empty() ? std::vector<std::string>{"--district=grid"} : std::move(args));
         kv::Platform::install(&platform);
-        WorldRoot::register_scenes(tree.registry());
+        if (with_worlds) WorldRoot::register_scenes(tree.registry());
         if (with_menu)
             tree.registry().register_scene(EntryScript::MENU_PATH, [] { return std::make_unique<FakeMenu>(); });
         if (with_capture)
@@ -68,7 +68,7 @@ struct Boot {
 };
 
 TEST(EntryScript, ChoosesExactlyOneRunFirstMatchFirst) {
-    enum class Run { MENU, SESSION, WORLD_ONLY, NOTHING };
+    enum class Run { MENU, SESSION, WORLD_ONLY, UNBUILT_WORLD, NOTHING };
     struct Case {
         std::vector<std::string> args;
         bool menu_registered;
@@ -91,7 +91,10 @@ TEST(EntryScript, ChoosesExactlyOneRunFirstMatchFirst) {
          Run::WORLD_ONLY,
          "boot: --ui-screens: scripts/core/ui_screen_set does not exist, showing the world only"},
         {{"--district=grid", "--ui-sweep", "--autopilot"}, true, Run::WORLD_ONLY, "boot: --ui-sweep:"},
-        {{"--mode=shift"}, true, Run::NOTHING, "boot: could not load scenes/world_district"},
+        {{"--mode=shift", "--district-path=no/such/bundle"},
+         true,
+         Run::UNBUILT_WORLD,
+         "DistrictData: cannot load 'no/such/bundle': manifest.json is missing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -100,7 +103,8 @@ TEST(EntryScript, ChoosesExactlyOneRunFirstMatchFirst) {
         const bool session = b.game->shift() != nullptr;
         EXPECT_EQ(session, c.run == Run::SESSION);
         EXPECT_EQ(b.entry->menu() != nullptr, c.run == Run::MENU);
-        EXPECT_EQ(b.entry->world() != nullptr, c.run == Run::SESSION || c.run == Run::WORLD_ONLY);
+        EXPECT_EQ(b.entry->world() != nullptr,
+                  c.run == Run::SESSION || c.run == Run::WORLD_ONLY || c.run == Run::UNBUILT_WORLD);
         if (session) {
             EXPECT_EQ(b.game->mode(), GameState::Mode::SHIFT);
             EXPECT_EQ(b.started, (std::vector<int64_t>{20261106}));
@@ -111,6 +115,32 @@ TEST(EntryScript, ChoosesExactlyOneRunFirstMatchFirst) {
         else
             EXPECT_EQ(log.count(kv::LogLevel::ERROR), 0);
         EXPECT_EQ(b.platform.window_title(), "Korvane");
+    }
+}
+
+TEST(EntryScript, AnAutopilotRunNamesWhyItsDistrictWorldIsMissing) {
+    struct Case {
+        std::vector<std::string> args;
+        bool worlds_registered;
+        const char* line;
+    };
+    const Case cases[] = {
+        // No world scene at all: never reported as a bad bundle.
+        {{"--autopilot", "--mode=shift"},
+         false,
+         "SMOKE_FAIL the world scene scenes/world_district could not be loaded"},
+        // A bad bundle: the loader's own reason.
+        {{"--autopilot", "--mode=shift", "--district-path=no/such/bundle"},
+         true,
+         "SMOKE_FAIL the district bundle 'no/such/bundle' could not be loaded: manifest.json is missing"},
+    };
+    for (const Case& c : cases) {
+        kv::LogCapture log;
+        testing::internal::CaptureStdout();
+        Boot b(c.args, true, false, {}, c.worlds_registered);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(c.line), std::string::npos) << out;
+        EXPECT_EQ(out.find("could not be loaded", out.find("could not be loaded") + 1), std::string::npos) << out;
     }
 }
 

@@ -17,8 +17,8 @@
 
 #include <glm/vec3.hpp>
 
-#include "src/district/district_records.h"
 #include "src/core/tunables.h"
+#include "src/district/district_records.h"
 
 namespace korvane {
 

@@ -19,11 +19,11 @@
 #include "engine/render/shader_material.h"
 #include "engine/render/standard_material.h"
 #include "engine/render/viewport.h"
+#include "src/core/game_state.h"
+#include "src/core/tunables.h"
 #include "src/district/district_data.h"
 #include "src/district/district_graph.h"
-#include "src/core/game_state.h"
 #include "src/district/place_catalog.h"
-#include "src/core/tunables.h"
 #include "src/world/billboard_face.h"
 #include "src/world/static_body.h"
 
@@ -95,7 +95,8 @@ bool DistrictBuilder::build(const std::string& data_dir, int64_t seed) {
     const uint64_t start = kv::ticks_usec();
     clear_();
     if (seed >= 0) world_seed = seed;
-    std::shared_ptr<const DistrictData> loaded = DistrictData::load_from(data_dir);
+    load_error.clear();
+    std::shared_ptr<const DistrictData> loaded = DistrictData::load_from(data_dir, &load_error);
     if (!loaded) return false;
     data = loaded;
     graph = DistrictGraph::from_data(data);

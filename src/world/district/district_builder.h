@@ -96,6 +96,8 @@ public:
     double max_frame_build_ms = 0.0;
     double build_ms = 0.0;
     int64_t build_count = 0;
+    // The bundle reader's reason when the last build could not load the bundle, else empty.
+    std::string load_error;
 
     std::shared_ptr<kv::StandardMaterial> road_material, marking_material, sidewalk_material, ground_material,
         bank_material, bridge_material, water_material, lamp_material;
