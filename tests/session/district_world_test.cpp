@@ -15,7 +15,9 @@
 #include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
 #include "src/app/cli_flags.h"
+#include "src/core/district_link.h"
 #include "src/core/game_state.h"
+#include "src/district/district_session.h"
 #include "src/district/district_graph.h"
 #include "src/vehicle/camera_rig.h"
 #include "src/vehicle/car_controller.h"
@@ -48,6 +50,7 @@ struct DistrictWorld {
         CliFlags::set_test_args(std::move(args));
         kv::Platform::install(with_display ? static_cast<kv::Platform*>(&windowed) : &headless);
         WorldRoot::register_scenes(tree.registry());
+        DistrictLink::set_factory(DistrictSession::factory()); // as main.cpp wires it
         game = static_cast<GameState*>(tree.root()->add_child(std::make_unique<GameState>()));
         std::unique_ptr<kv::Node> scene = tree.registry().instantiate(WorldRoot::DISTRICT_SCENE_PATH);
         world = static_cast<WorldRoot*>(tree.root()->add_child(std::move(scene)));
