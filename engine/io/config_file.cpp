@@ -150,9 +150,10 @@ std::optional<ConfigValue> ConfigFile::value_from_text(std::string_view text, st
 }
 
 bool ConfigFile::load(const std::string& path) {
-    auto text = read_file(path);
+    std::string why;
+    auto text = read_file(path, MAX_FILE_BYTES, &why);
     if (!text) {
-        error_ = str_format("cannot read '%s'", path.c_str());
+        error_ = str_format("cannot read '%s': it %s", path.c_str(), why.c_str());
         return false;
     }
     return parse(*text);

@@ -14,6 +14,7 @@
 // in, so keys this build does not know survive a load and a save unchanged. Comments and
 // blank lines are not kept.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +28,9 @@ using ConfigValue = std::variant<bool, int64_t, double, std::string>;
 
 class ConfigFile {
 public:
+    // A settings file larger than this is refused (it is a few hundred bytes).
+    static constexpr size_t MAX_FILE_BYTES = size_t(1) << 20;
+
     // Replaces the content with the file's. On failure (unreadable or malformed) the
     // content is left as it was, false returns and last_error() tells why
     // ("line 3: ..." for a malformed line).

@@ -1,5 +1,6 @@
 #include "src/core/brand_config.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 
@@ -29,8 +30,17 @@ BrandColor* color_field(BrandConfig& brand, std::string_view name) {
     return nullptr;
 }
 
-// The logo path made absolute, or "" (with a warning) when it may not be used.
-std::string resolve_logo(const std::string& logo, const std::string& record_path) {
+// At most `most` bytes of `text`, never ending inside a UTF-8 sequence.
+std::string cut_utf8(const std::string& text, size_t most) {
+    size_t end = std::min(most, text.size());
+    while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
+// The logo path made absolute, or "" (with a warning naming the record as `shown`) when it
+// may not be used.
+std::string resolve_logo(const std::string& logo, const std::string& record_path, const std::string& shown) {
     if (logo.empty()) {
         return "";
     }
@@ -39,21 +49,20 @@ std::string resolve_logo(const std::string& logo, const std::string& record_path
     const std::filesystem::path as_given(logo);
     const std::string candidate = kv::path_join(folder, logo);
     if (as_given.is_absolute() || !kv::path_is_inside(candidate, folder)) {
-        kv::log_warning(kv::str_format(
-            "BrandConfig: %s: the logo '%s' is outside the record's folder (no logo)",
-            record_path.c_str(), logo.c_str()));
+        kv::log_warning(kv::str_format("BrandConfig: %s: the logo '%s' is outside the record's folder (no logo)",
+                                       shown.c_str(), logo.c_str()));
         return "";
     }
     if (!kv::file_exists(candidate)) {
-        kv::log_warning(kv::str_format("BrandConfig: %s: the logo '%s' does not exist (no logo)",
-                                       record_path.c_str(), logo.c_str()));
+        kv::log_warning(
+            kv::str_format("BrandConfig: %s: the logo '%s' does not exist (no logo)", shown.c_str(), logo.c_str()));
         return "";
     }
     std::error_code ec;
     std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(candidate, ec), ec);
     if (ec) {
-        kv::log_warning(kv::str_format("BrandConfig: %s: the logo '%s' cannot be resolved (no logo)",
-                                       record_path.c_str(), logo.c_str()));
+        kv::log_warning(
+            kv::str_format("BrandConfig: %s: the logo '%s' cannot be resolved (no logo)", shown.c_str(), logo.c_str()));
         return "";
     }
     return resolved.string();
@@ -78,24 +87,29 @@ std::optional<BrandColor> BrandColor::parse(std::string_view text) {
                       static_cast<uint8_t>(channels[2])};
 }
 
-std::string BrandColor::hex() const {
-    return kv::str_format("#%02X%02X%02X", r, g, b);
-}
+std::string BrandColor::hex() const { return kv::str_format("#%02X%02X%02X", r, g, b); }
 
-glm::vec3 BrandColor::to_vec3() const {
-    return glm::vec3(r / 255.0f, g / 255.0f, b / 255.0f);
-}
+glm::vec3 BrandColor::to_vec3() const { return glm::vec3(r / 255.0f, g / 255.0f, b / 255.0f); }
 
 std::optional<BrandConfig> BrandConfig::load(const std::string& path, std::string* error) {
+    return load_as(path, path, error);
+}
+
+std::optional<BrandConfig> BrandConfig::load_as(const std::string& path, const std::string& shown, std::string* error) {
     auto fail = [&](const std::string& reason) -> std::optional<BrandConfig> {
-        kv::log_warning(kv::str_format("BrandConfig: %s: %s", path.c_str(), reason.c_str()));
+        kv::log_warning(kv::str_format("BrandConfig: %s: %s", shown.c_str(), reason.c_str()));
         if (error != nullptr) {
             *error = reason;
         }
         return std::nullopt;
     };
 
-    const kv::JsonParseResult parsed = kv::json_parse_file(path);
+    std::string why;
+    const std::optional<std::string> text = kv::read_file(path, MAX_RECORD_BYTES, &why);
+    if (!text) {
+        return fail("the file " + why);
+    }
+    const kv::JsonParseResult parsed = kv::json_parse(*text);
     if (!parsed.ok) {
         return fail(parsed.error_text());
     }
@@ -117,10 +131,21 @@ std::optional<BrandConfig> BrandConfig::load(const std::string& path, std::strin
             *color = *parsed_color;
         } else if (name == "brand_name" || name == "tagline" || name == "logo") {
             if (!value.is_string()) {
-                return fail(kv::str_format("'%s' must be a text, not %s", name.c_str(),
-                                           kv::json_dump(value).c_str()));
+                return fail(kv::str_format("'%s' must be a text, not %s", name.c_str(), kv::json_dump(value).c_str()));
             }
             std::string text = value.get<std::string>();
+            // Shown on billboards and in the interface: a name of megabytes would cost
+            // gigabytes there. A logo path is refused whole rather than cut.
+            if (name == "logo" && text.size() > MAX_LOGO_PATH_BYTES) {
+                kv::log_warning(kv::str_format("BrandConfig: %s: the logo path is longer than %zu bytes (no logo)",
+                                               shown.c_str(), MAX_LOGO_PATH_BYTES));
+                continue;
+            }
+            if (name != "logo" && text.size() > MAX_TEXT_BYTES) {
+                text = cut_utf8(text, MAX_TEXT_BYTES);
+                kv::log_warning(kv::str_format("BrandConfig: %s: '%s' is longer than %zu bytes, cut to its first %zu",
+                                               shown.c_str(), name.c_str(), MAX_TEXT_BYTES, text.size()));
+            }
             if (name == "brand_name") {
                 brand.brand_name = std::move(text);
             } else if (name == "tagline") {
@@ -129,11 +154,10 @@ std::optional<BrandConfig> BrandConfig::load(const std::string& path, std::strin
                 logo = std::move(text);
             }
         } else {
-            kv::log_warning(kv::str_format("BrandConfig: %s: unknown field '%s' ignored", path.c_str(),
-                                           name.c_str()));
+            kv::log_warning(kv::str_format("BrandConfig: %s: unknown field '%s' ignored", shown.c_str(), name.c_str()));
         }
     }
-    brand.logo = resolve_logo(logo, path);
+    brand.logo = resolve_logo(logo, path, shown);
     return brand;
 }
 
@@ -145,15 +169,13 @@ BrandConfig BrandConfig::load_or_defaults(const std::string& path) {
     return BrandConfig{};
 }
 
-std::string BrandConfig::game_record_path() {
-    return kv::resource_path(RESOURCE_PATH);
-}
+std::string BrandConfig::game_record_path() { return kv::resource_path(RESOURCE_PATH); }
 
 BrandConfig BrandConfig::load_game_record() {
-    if (std::optional<BrandConfig> brand = load(game_record_path())) {
+    // Every warning names the record as the game knows it, not where this machine keeps it.
+    if (std::optional<BrandConfig> brand = load_as(game_record_path(), RESOURCE_PATH, nullptr)) {
         return *brand;
     }
-    // The warning names the record as the game knows it, not where this machine keeps it.
     kv::log_warning(kv::str_format("GameState: could not load %s, using BrandConfig defaults", RESOURCE_PATH));
     return BrandConfig{};
 }

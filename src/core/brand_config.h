@@ -3,6 +3,7 @@
 // JSON file (the game's own at resources/brand.json). Every field the file leaves out
 // keeps its default; with no readable record the defaults apply as a whole.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,11 @@ struct BrandConfig {
     static constexpr const char* DEFAULT_TAGLINE = "Roule, accueille, brille.";
     // The game's own record, relative to the resource root.
     static constexpr const char* RESOURCE_PATH = "resources/brand.json";
+    // A record file larger than MAX_RECORD_BYTES is refused; a name or tagline longer than
+    // MAX_TEXT_BYTES is cut there (with a warning), a longer logo path ignored.
+    static constexpr size_t MAX_RECORD_BYTES = size_t(64) << 10;
+    static constexpr size_t MAX_TEXT_BYTES = 256;
+    static constexpr size_t MAX_LOGO_PATH_BYTES = 4096;
 
     std::string brand_name = DEFAULT_NAME;
     std::string tagline = DEFAULT_TAGLINE;
@@ -62,6 +68,10 @@ struct BrandConfig {
     // Name of the settings file: the default brand name in lower case, so that a record
     // given on the command line never renames it ("korvane_settings.cfg").
     static std::string settings_file_name();
+
+private:
+    // load, with every warning naming the record as `shown`.
+    static std::optional<BrandConfig> load_as(const std::string& path, const std::string& shown, std::string* error);
 };
 
 } // namespace korvane

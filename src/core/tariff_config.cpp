@@ -79,28 +79,30 @@ struct Reader {
             refuse("tip_rates", "is not an object of stars to rates");
             return;
         }
+        // The rates replace the default ones together or not at all: one bad entry keeps
+        // the whole default table, as its message says.
         std::map<int64_t, double> rates;
         for (const auto& [key, value] : it->items()) {
-            auto stars = kv::parse_int(key);
-            if (!stars || *stars < 1 || *stars > 5) {
+            // Exactly one digit 1..5: "+5", "05" or " 5" would silently stand for another key.
+            if (key.size() != 1 || key[0] < '1' || key[0] > '5') {
                 refuse("tip_rates." + key, "is not a star count 1..5");
-                continue;
+                return;
             }
             if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < 0.0 ||
                 value.get<double>() > 1.0) {
                 refuse("tip_rates." + key, "must be a share within 0..1");
-                continue;
+                return;
             }
-            rates[*stars] = value.get<double>();
+            rates[key[0] - '0'] = value.get<double>();
         }
         out = rates;
     }
 };
 
-const char* KNOWN_KEYS[] = {"base_fcfa",       "base_distance_m",  "base_time_s",    "per_m_fcfa",
-                            "per_s_fcfa",      "approach_free_m",  "approach_per_m_fcfa",
-                            "demand_cap",      "round_up_to_fcfa", "free_wait_s",    "wait_per_s_fcfa",
-                            "cancel_fee_fcfa", "damage_fee_fcfa",  "tip_rates"};
+const char* KNOWN_KEYS[] = {"base_fcfa",        "base_distance_m", "base_time_s",         "per_m_fcfa",
+                            "per_s_fcfa",       "approach_free_m", "approach_per_m_fcfa", "demand_cap",
+                            "round_up_to_fcfa", "free_wait_s",     "wait_per_s_fcfa",     "cancel_fee_fcfa",
+                            "damage_fee_fcfa",  "tip_rates"};
 
 } // namespace
 
@@ -118,7 +120,8 @@ std::optional<TariffConfig> TariffConfig::parse(std::string_view text, std::stri
     }
     for (const auto& [key, value] : doc.items()) {
         bool known = false;
-        for (const char* k : KNOWN_KEYS) known = known || key == k;
+        for (const char* k : KNOWN_KEYS)
+            known = known || key == k;
         if (!known)
             kv::log_warning(kv::str_format("TariffConfig: %.*s: unknown field \"%s\" ignored", int(source.size()),
                                            source.data(), key.c_str()));
@@ -146,9 +149,10 @@ std::optional<TariffConfig> TariffConfig::parse(std::string_view text, std::stri
 }
 
 std::optional<TariffConfig> TariffConfig::load(const std::string& path) {
-    std::optional<std::string> text = kv::read_file(kv::resource_path(path));
+    std::string why;
+    std::optional<std::string> text = kv::read_file(kv::resource_path(path), MAX_RECORD_BYTES, &why);
     if (!text) {
-        kv::log_error(kv::str_format("TariffConfig: cannot read %s", path.c_str()));
+        kv::log_error(kv::str_format("TariffConfig: cannot read %s: it %s", path.c_str(), why.c_str()));
         return std::nullopt;
     }
     return parse(*text, path);

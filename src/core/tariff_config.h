@@ -3,6 +3,7 @@
 // A field the file leaves out keeps its default; a field of the wrong type or out of
 // range is refused with an error and keeps its default.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -15,6 +16,8 @@ struct TariffConfig {
     // The two tariff files, relative to the game folder: timed shifts and services.
     static constexpr const char* SHIFT_PATH = "resources/tariff_douala.json";
     static constexpr const char* SERVICE_PATH = "resources/tariff_service.json";
+    // A tariff file larger than this is refused (it is a few hundred bytes).
+    static constexpr size_t MAX_RECORD_BYTES = size_t(64) << 10;
 
     int64_t base_fcfa = 500;
     double base_distance_m = 400.0;
@@ -32,8 +35,8 @@ struct TariffConfig {
     // Tip as a share of the fare, by stars; stars without an entry tip nothing.
     std::map<int64_t, double> tip_rates = {{5, 0.2}, {4, 0.1}};
 
-    // Reads a tariff file (a path relative to the game folder, or absolute). Nothing (with an error logged) when the file is missing,
-    // is not JSON or is not an object.
+    // Reads a tariff file (a path relative to the game folder, or absolute). Nothing (with an error logged) when the
+    // file is missing, is not JSON or is not an object.
     static std::optional<TariffConfig> load(const std::string& path);
     // The same from text; `source` names it in messages.
     static std::optional<TariffConfig> parse(std::string_view text, std::string_view source);

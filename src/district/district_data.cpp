@@ -9,14 +9,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/io/file_io.h"
 #include "engine/io/json.h"
-#include "src/district/district_binary.h"
 #include "src/core/strings.h"
+#include "src/district/district_binary.h"
 
 namespace korvane {
 
@@ -129,13 +130,14 @@ public:
     std::string run(const std::string& given) {
         if (kv::trim(given).empty()) return "the directory path is empty";
         std::string dir = given;
-        while (dir.size() > 1 && dir.back() == '/' && !kv::ends_with(dir, "://")) dir.pop_back();
+        while (dir.size() > 1 && dir.back() == '/' && !kv::ends_with(dir, "://"))
+            dir.pop_back();
         d_.dir_ = dir;
 
         const std::string manifest_path = dir + "/manifest.json";
-        if (!kv::file_exists(manifest_path)) return "manifest.json is missing";
-        auto text = kv::read_file(manifest_path);
-        if (!text) return "manifest.json is missing";
+        std::string why;
+        auto text = kv::read_file(manifest_path, DistrictData::MAX_MANIFEST_BYTES, &why);
+        if (!text) return read_problem("manifest.json", why);
         kv::JsonParseResult parsed = kv::json_parse(*text);
         if (!parsed.ok)
             return kv::str_format("manifest.json is not valid JSON (line %d: %s)", parsed.line, parsed.message.c_str());
@@ -156,6 +158,12 @@ public:
     }
 
 private:
+    // "graph.bin is missing", "graph.bin is not a regular file", ...
+    static std::string read_problem(const char* file, const std::string& why) {
+        if (why == "does not exist") return std::string(file) + " is missing";
+        return std::string(file) + " " + why;
+    }
+
     std::string read_version(const Json& m) {
         const Json* v = kv::json_member(m, "format_version");
         if (!v || !v->is_number()) return "manifest.json has no format_version";
@@ -187,6 +195,8 @@ private:
         if (!names) return "names must be a list";
         for (const Json& n : *names) {
             if (!n.is_string()) return "names holds an entry that is not text";
+            if (n.get_ref<const std::string&>().size() > size_t(DistrictData::MAX_NAME_BYTES))
+                return kv::str_format("names holds an entry longer than %d bytes", DistrictData::MAX_NAME_BYTES);
             d_.names.push_back(n.get<std::string>());
         }
         const Json* stats = kv::json_object(m, "stats");
@@ -197,8 +207,9 @@ private:
     }
 
     std::string read_graph() {
-        auto bytes = kv::read_file(d_.dir_ + "/graph.bin");
-        if (!bytes) return "graph.bin is missing";
+        std::string why;
+        auto bytes = kv::read_file(d_.dir_ + "/graph.bin", DistrictData::MAX_GRAPH_BYTES, &why);
+        if (!bytes) return read_problem("graph.bin", why);
         GraphArrays g;
         std::string error;
         if (!DistrictBinary::decode_graph(*bytes, int64_t(d_.names.size()), g, error)) return error;
@@ -226,6 +237,9 @@ private:
                           text_of(o, "character")};
             if (r.id.empty() || !seen.insert(r.id).second)
                 return kv::str_format("label id '%s' is empty or repeated", r.id.c_str());
+            if (r.name.size() > size_t(DistrictData::MAX_NAME_BYTES))
+                return kv::str_format("label %s has a name longer than %d bytes", r.id.c_str(),
+                                      DistrictData::MAX_NAME_BYTES);
             if (!coord_ok(r.x) || !coord_ok(r.z)) return coord_problem("label " + r.id);
             d_.labels.push_back(std::move(r));
         }
@@ -261,6 +275,9 @@ private:
             if (r.id.empty() || !seen.insert(r.id).second)
                 return kv::str_format("landmark id '%s' is empty or repeated", r.id.c_str());
             r.name = text_of(o, "name");
+            if (r.name.size() > size_t(DistrictData::MAX_NAME_BYTES))
+                return kv::str_format("landmark %s has a name longer than %d bytes", r.id.c_str(),
+                                      DistrictData::MAX_NAME_BYTES);
             r.tier = truncated(number_of(o, "tier"));
             r.model = text_of(o, "model");
             r.x = number_of(o, "x");
@@ -275,8 +292,12 @@ private:
         }
         for (const Json& entry : list_of(m, "bottlenecks")) {
             const Json& o = as_object(entry);
-            BottleneckRecord r{text_of(o, "id"),          text_of(o, "name"),          number_of(o, "x"),
-                               number_of(o, "z"),         number_of(o, "radius_m"),    number_of(o, "peak", 0.5),
+            BottleneckRecord r{text_of(o, "id"),
+                               text_of(o, "name"),
+                               number_of(o, "x"),
+                               number_of(o, "z"),
+                               number_of(o, "radius_m"),
+                               number_of(o, "peak", 0.5),
                                number_of(o, "min_factor", 1.0)};
             if (!coord_ok(r.x) || !coord_ok(r.z)) return coord_problem("bottleneck " + r.id);
             d_.bottlenecks.push_back(std::move(r));
@@ -289,8 +310,9 @@ private:
             d_.demand_zones.push_back(std::move(r));
         }
         if (size_t floods = list_of(m, "flood_zones").size(); floods > 0)
-            kv::log_warning(kv::str_format("DistrictData: flood zones are not supported yet (%lld zone(s) in '%s' ignored)",
-                                           ll(floods), d_.district_id.c_str()));
+            kv::log_warning(
+                kv::str_format("DistrictData: flood zones are not supported yet (%lld zone(s) in '%s' ignored)",
+                               ll(floods), d_.district_id.c_str()));
         for (const Json& entry : list_of(m, "water")) {
             const Json& o = as_object(entry);
             WaterRecord r;
@@ -322,8 +344,8 @@ private:
             const Json& o = as_object(entry);
             ChunkKey key;
             const Json* file = kv::json_member(o, "file");
-            if (!int32_member(kv::json_member(o, "col"), key.col) || !int32_member(kv::json_member(o, "row"), key.row) ||
-                !file || !file->is_string())
+            if (!int32_member(kv::json_member(o, "col"), key.col) ||
+                !int32_member(kv::json_member(o, "row"), key.row) || !file || !file->is_string())
                 return "a chunk entry needs col, row and file";
             const std::string path = file->get<std::string>();
             if (!chunk_path_ok(path, d_.dir_))
@@ -360,13 +382,17 @@ std::string DistrictLoader::register_texts() {
 
     std::vector<std::pair<const char*, Strings::Entries>> tables(4);
     tables[0].first = "place";
-    for (const PlaceRecord& p : d_.places) tables[0].second.emplace_back(p.id, p.name);
+    for (const PlaceRecord& p : d_.places)
+        tables[0].second.emplace_back(p.id, p.name);
     tables[1].first = "street";
-    for (size_t i = 0; i < d_.names.size(); ++i) tables[1].second.emplace_back(kv::str_format("n%zu", i), d_.names[i]);
+    for (size_t i = 0; i < d_.names.size(); ++i)
+        tables[1].second.emplace_back(kv::str_format("n%zu", i), d_.names[i]);
     tables[2].first = "district.label";
-    for (const LabelRecord& l : d_.labels) tables[2].second.emplace_back(l.id, l.name);
+    for (const LabelRecord& l : d_.labels)
+        tables[2].second.emplace_back(l.id, l.name);
     tables[3].first = "landmark";
-    for (const LandmarkRecord& l : d_.landmarks) tables[3].second.emplace_back(l.id, l.name);
+    for (const LandmarkRecord& l : d_.landmarks)
+        tables[3].second.emplace_back(l.id, l.name);
 
     for (const auto& [prefix, entries] : tables) {
         if (!Strings::register_table(prefix, entries)) {
@@ -375,7 +401,8 @@ std::string DistrictLoader::register_texts() {
             return kv::str_format("the %s.* strings could not be registered (duplicate key, see the error above)",
                                   prefix);
         }
-        for (const auto& [suffix, text] : entries) keys.push_back(std::string(prefix) + "." + suffix);
+        for (const auto& [suffix, text] : entries)
+            keys.push_back(std::string(prefix) + "." + suffix);
     }
     return "";
 }
@@ -430,11 +457,15 @@ ChunkRecord DistrictData::load_chunk(int32_t col, int32_t row) const {
     auto it = chunks_.find(ChunkKey{col, row});
     if (it == chunks_.end()) return ChunkRecord();
     const ChunkEntry& entry = it->second;
-    std::string bytes = kv::read_file(dir_ + "/" + entry.file).value_or(std::string());
+    std::string why;
+    std::optional<std::string> read = kv::read_file(dir_ + "/" + entry.file, MAX_CHUNK_BYTES, &why);
+    // A file that is gone reads as 0 bytes (truncated); one that may not be read says why.
+    std::string bytes = read.value_or(std::string());
     ChunkLimits limits{entry.bytes, entry.buildings, int64_t(landmarks.size()), edge_count()};
     ChunkRecord rec;
     std::string error;
-    if (!DistrictBinary::decode_chunk(bytes, limits, rec, error)) {
+    if (!read && why != "does not exist") error = "the file " + why;
+    if (!error.empty() || !DistrictBinary::decode_chunk(bytes, limits, rec, error)) {
         kv::log_error(kv::str_format("DistrictData: chunk (%d, %d) of '%s' is invalid: %s", int(col), int(row),
                                      district_id.c_str(), error.c_str()));
         return ChunkRecord();

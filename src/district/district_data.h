@@ -5,6 +5,7 @@
 // read and checked only when a chunk is asked for, and a bad one reads as an empty chunk.
 // A loaded bundle is read-only and may be read from any thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -34,6 +35,11 @@ public:
     static constexpr int MAX_HEIGHT_CM = 9000;
     // No position of a bundle lies farther than this from the district's origin.
     static constexpr double MAX_COORD_M = 1000000.0;
+    // Size limits of what a bundle may hold: the longest name text and the largest files.
+    static constexpr int MAX_NAME_BYTES = 256;
+    static constexpr size_t MAX_MANIFEST_BYTES = size_t(32) << 20;
+    static constexpr size_t MAX_GRAPH_BYTES = size_t(64) << 20;
+    static constexpr size_t MAX_CHUNK_BYTES = size_t(16) << 20;
 
     std::string district_id;
     std::string display_name; // the text of the display-name key, else the district id

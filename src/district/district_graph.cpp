@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/nav/a_star.h"
 #include "src/district/district_data.h"
@@ -81,9 +82,7 @@ int64_t DistrictGraph::cell_key(int64_t cx, int64_t cz) {
     return ((cx + CELL_LIMIT * 2) << 32) | (cz + CELL_LIMIT * 2);
 }
 
-int64_t DistrictGraph::pair_key(int64_t a, int64_t b) const {
-    return std::min(a, b) * n_ + std::max(a, b);
-}
+int64_t DistrictGraph::pair_key(int64_t a, int64_t b) const { return std::min(a, b) * n_ + std::max(a, b); }
 
 std::shared_ptr<DistrictGraph> DistrictGraph::from_data(std::shared_ptr<const DistrictData> d) {
     if (!d) {
@@ -96,9 +95,11 @@ std::shared_ptr<DistrictGraph> DistrictGraph::from_data(std::shared_ptr<const Di
     g->n_ = n;
     g->reset_ids(int32_t(n));
     g->node_edges_.assign(size_t(n), {});
-    for (int64_t i = 0; i < n; ++i) g->add_node(int32_t(i), d->node_positions[size_t(i)]);
+    for (int64_t i = 0; i < n; ++i)
+        g->add_node(int32_t(i), d->node_positions[size_t(i)]);
 
     const int64_t e = d->edge_count();
+    int64_t index_entries = 0;
     for (int64_t j = 0; j < e; ++j) {
         const int32_t a = d->edge_a[size_t(j)];
         const int32_t b = d->edge_b[size_t(j)];
@@ -120,12 +121,29 @@ std::shared_ptr<DistrictGraph> DistrictGraph::from_data(std::shared_ptr<const Di
         const glm::vec3& pb = g->positions[size_t(b)];
         Cell lo = cell_of(std::min(pa.x, pb.x), std::min(pa.z, pb.z));
         Cell hi = cell_of(std::max(pa.x, pb.x), std::max(pa.z, pb.z));
-        if ((hi.x - lo.x + 1) * (hi.z - lo.z + 1) > MAX_EDGE_CELLS) {
+        const int64_t cells = (hi.x - lo.x + 1) * (hi.z - lo.z + 1);
+        if (cells > MAX_EDGE_CELLS) {
             g->long_edges_.push_back(int32_t(j));
+            if (int64_t(g->long_edges_.size()) > MAX_LONG_EDGES) {
+                kv::log_error(kv::str_format("DistrictGraph.from_data: '%s' has more than %lld edges longer than "
+                                             "%lld cells of the edge index, the bundle is refused",
+                                             d->district_id.c_str(), (long long)MAX_LONG_EDGES,
+                                             (long long)MAX_EDGE_CELLS));
+                return nullptr;
+            }
             continue;
         }
+        // Every edge is short enough on its own, but all of them together must fit too.
+        index_entries += cells;
+        if (index_entries > MAX_EDGE_INDEX_ENTRIES) {
+            kv::log_error(kv::str_format("DistrictGraph.from_data: the edge index of '%s' would hold more than %lld "
+                                         "cell entries (edges too long for a district), the bundle is refused",
+                                         d->district_id.c_str(), (long long)MAX_EDGE_INDEX_ENTRIES));
+            return nullptr;
+        }
         for (int64_t cx = lo.x; cx <= hi.x; ++cx)
-            for (int64_t cz = lo.z; cz <= hi.z; ++cz) g->edge_grid_[cell_key(cx, cz)].push_back(int32_t(j));
+            for (int64_t cz = lo.z; cz <= hi.z; ++cz)
+                g->edge_grid_[cell_key(cx, cz)].push_back(int32_t(j));
         if (!g->has_edge_cells_) {
             g->edge_min_ = lo;
             g->edge_max_ = hi;
@@ -314,8 +332,7 @@ std::string DistrictGraph::node_street_label(int64_t node) const {
     return "";
 }
 
-DistrictGraph::SearchResult DistrictGraph::dijkstra_within(int64_t source, double radius_m,
-                                                           bool traffic_only) const {
+DistrictGraph::SearchResult DistrictGraph::dijkstra_within(int64_t source, double radius_m, bool traffic_only) const {
     SearchResult out;
     if (!has_node(source) || !(radius_m >= 0.0)) return out;
     std::unordered_map<int32_t, double> tentative;
@@ -386,7 +403,8 @@ int64_t DistrictGraph::nearest_edge(const glm::vec3& pos, double max_m) const {
             best_d2 = d2;
         }
     };
-    for (int32_t e : long_edges_) measure(e);
+    for (int32_t e : long_edges_)
+        measure(e);
     if (!has_edge_cells_) return best < 0 || std::sqrt(best_d2) > max_m ? -1 : best;
     Cell lo = cell_of(x - max_m, z - max_m);
     Cell hi = cell_of(x + max_m, z + max_m);
@@ -397,7 +415,8 @@ int64_t DistrictGraph::nearest_edge(const glm::vec3& pos, double max_m) const {
         for (int64_t cz = lo.z; cz <= hi.z; ++cz) {
             auto it = edge_grid_.find(cell_key(cx, cz));
             if (it == edge_grid_.end()) continue;
-            for (int32_t e : it->second) measure(e);
+            for (int32_t e : it->second)
+                measure(e);
         }
     }
     if (best < 0 || std::sqrt(best_d2) > max_m) return -1;

@@ -55,7 +55,8 @@ public:
     // The bundle this graph was built from.
     std::shared_ptr<const DistrictData> district;
 
-    // Null (after an error line) without a bundle.
+    // Null (after an error line) without a bundle, or when its edges would blow up the
+    // edge index (MAX_EDGE_INDEX_ENTRIES, MAX_LONG_EDGES).
     static std::shared_ptr<DistrictGraph> from_data(std::shared_ptr<const DistrictData> d);
     // clamp(width_m / 4, 1.2, 3.0): how far right of a road's centre line vehicles drive.
     static double lane_offset_for_width(double width_m);
@@ -67,8 +68,7 @@ public:
     bool allows_traffic(int64_t a, int64_t b) const override;
     int32_t nearest_node(const glm::vec3& pos) const override;
     // Per-step offsets from the road widths; lane_m is not used.
-    std::vector<glm::vec3> lane_offset_path(const std::vector<int32_t>& path,
-                                            double lane_m) const override;
+    std::vector<glm::vec3> lane_offset_path(const std::vector<int32_t>& path, double lane_m) const override;
     // The lowest-class named street at the node, else the district of the nearest place.
     std::string node_street_label(int64_t node) const override;
 
@@ -114,6 +114,14 @@ private:
     // Edges whose bounding box spans more than MAX_EDGE_CELLS cells are measured on every
     // query instead of being entered cell by cell (a bad bundle cannot blow up the index).
     static constexpr int64_t MAX_EDGE_CELLS = 4096;
+
+public:
+    // The edge index's bounds over all edges: a bundle beyond them is refused (from_data
+    // gives null after an error line) rather than costing gigabytes or every query.
+    static constexpr int64_t MAX_EDGE_INDEX_ENTRIES = int64_t(1) << 22;
+    static constexpr int64_t MAX_LONG_EDGES = 1024;
+
+private:
     std::vector<int32_t> long_edges_;
     std::unordered_map<int32_t, std::string> place_at_node_;
 };

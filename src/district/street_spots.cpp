@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 #include <queue>
-#include <regex>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -20,8 +20,7 @@ namespace {
 
 bool is_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 // A letter of any alphabet. Outside ASCII, everything counts as a letter except the
@@ -33,15 +32,15 @@ bool is_letter(char32_t c) {
         char32_t lo, hi;
     };
     static constexpr Range NOT_LETTERS[] = {
-        {0x02B0, 0x036F},   // modifier letters and combining marks
-        {0x0660, 0x0669},   {0x06F0, 0x06F9}, {0x0966, 0x096F}, // other scripts' digits
-        {0x2000, 0x2BFF},   // punctuation, sub/superscripts, currency, letterlike, arrows, maths, shapes
-        {0x2E00, 0x2E7F},   {0x3000, 0x303F}, // supplemental and CJK punctuation
-        {0xD800, 0xF8FF},   // surrogates and private use
-        {0xFE00, 0xFE6F},   // variation selectors, small forms
-        {0xFF00, 0xFF20},   {0xFF3B, 0xFF40}, {0xFF5B, 0xFF65}, // full-width punctuation and digits
-        {0xFFF0, 0xFFFF},   // specials, the replacement character
-        {0x1F000, 0x1FFFF}, // emoji and pictographs
+        {0x02B0, 0x036F},                                        // modifier letters and combining marks
+        {0x0660, 0x0669},    {0x06F0, 0x06F9}, {0x0966, 0x096F}, // other scripts' digits
+        {0x2000, 0x2BFF}, // punctuation, sub/superscripts, currency, letterlike, arrows, maths, shapes
+        {0x2E00, 0x2E7F},    {0x3000, 0x303F},                   // supplemental and CJK punctuation
+        {0xD800, 0xF8FF},                                        // surrogates and private use
+        {0xFE00, 0xFE6F},                                        // variation selectors, small forms
+        {0xFF00, 0xFF20},    {0xFF3B, 0xFF40}, {0xFF5B, 0xFF65}, // full-width punctuation and digits
+        {0xFFF0, 0xFFFF},                                        // specials, the replacement character
+        {0x1F000, 0x1FFFF},                                      // emoji and pictographs
         {0xE0000, 0x10FFFF},
     };
     for (const Range& r : NOT_LETTERS)
@@ -49,15 +48,70 @@ bool is_letter(char32_t c) {
     return true;
 }
 
-struct Patterns {
-    std::regex numbered{"(rue|route|avenue|boulevard|impasse|chemin|voie)?\\s*(n\x01|no|no\\.|numero)?\\s*[0-9. ]+"};
-    std::regex track{"(couloir|piste)(\\s*[0-9.]+)?"};
-    std::regex entrance{"[0-9]+\\s*(e|eme|ere|er)?\\s*entr.e"};
-};
+// The generic-name patterns, matched by hand over the folded text (white space already one
+// ' ', '°' the byte 1). Each pattern has a few fixed alternatives, tried in turn, and a tail
+// scanned once: a long name costs linear time and no recursion, where a backtracking
+// engine recurses once per character and turns cubic on runs of white space.
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit_or_dot(char c) { return is_digit(c) || c == '.'; }
+bool is_digit_dot_or_space(char c) { return is_digit_or_dot(c) || c == ' '; }
 
-const Patterns& patterns() {
-    static const Patterns p;
-    return p;
+size_t skip_spaces(std::string_view s, size_t i) {
+    while (i < s.size() && s[i] == ' ')
+        ++i;
+    return i;
+}
+
+bool has_at(std::string_view s, size_t i, std::string_view word) {
+    return i <= s.size() && s.substr(i).starts_with(word);
+}
+
+// One or more characters from `i` to the end, each passing `ok`.
+bool tail_is(std::string_view s, size_t i, bool (*ok)(char)) {
+    if (i >= s.size()) return false;
+    for (size_t k = i; k < s.size(); ++k)
+        if (!ok(s[k])) return false;
+    return true;
+}
+
+// (rue|route|avenue|boulevard|impasse|chemin|voie)? \s* (n°|no|no.|numero)? \s* [0-9. ]+
+bool numbered_street(std::string_view s) {
+    static constexpr std::string_view WORDS[] = {"",          "rue",     "route",  "avenue",
+                                                 "boulevard", "impasse", "chemin", "voie"};
+    static constexpr std::string_view NUMBER_WORDS[] = {"n\x01", "no", "no.", "numero"};
+    for (std::string_view word : WORDS) {
+        if (!has_at(s, 0, word)) continue;
+        // Without a number word, the white space after the street word is part of the tail.
+        if (tail_is(s, word.size(), is_digit_dot_or_space)) return true;
+        const size_t at = skip_spaces(s, word.size());
+        for (std::string_view number : NUMBER_WORDS)
+            if (has_at(s, at, number) && tail_is(s, at + number.size(), is_digit_dot_or_space)) return true;
+    }
+    return false;
+}
+
+// (couloir|piste) (\s* [0-9.]+)?
+bool track(std::string_view s) {
+    for (std::string_view word : {std::string_view("couloir"), std::string_view("piste")}) {
+        if (!has_at(s, 0, word)) continue;
+        if (s.size() == word.size() || tail_is(s, skip_spaces(s, word.size()), is_digit_or_dot)) return true;
+    }
+    return false;
+}
+
+// [0-9]+ \s* (e|eme|ere|er)? \s* entr.e
+bool entrance(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && is_digit(s[i]))
+        ++i;
+    if (i == 0) return false;
+    const size_t at = skip_spaces(s, i);
+    for (std::string_view ending : {"", "e", "eme", "ere", "er"}) {
+        if (!has_at(s, at, ending)) continue;
+        const size_t rest = skip_spaces(s, at + ending.size());
+        if (s.size() - rest == 6 && has_at(s, rest, "entr") && s[rest + 5] == 'e') return true;
+    }
+    return false;
 }
 
 double ground_distance(const glm::vec3& a, const glm::vec3& b) {
@@ -84,8 +138,10 @@ using Network = std::unordered_map<int32_t, std::vector<std::pair<int32_t, doubl
 bool StreetSpots::is_generic_name(std::string_view street_name) {
     std::u32string folded = kv::fold_for_match(street_name);
     size_t b = 0, e = folded.size();
-    while (b < e && is_space(folded[b])) ++b;
-    while (e > b && is_space(folded[e - 1])) --e;
+    while (b < e && is_space(folded[b]))
+        ++b;
+    while (e > b && is_space(folded[e - 1]))
+        --e;
     if (b == e) return true;
     bool any_letter = false;
     // The patterns only spell ASCII letters, digits, '.', white space and '°': every other
@@ -95,15 +151,17 @@ bool StreetSpots::is_generic_name(std::string_view street_name) {
     for (size_t i = b; i < e; ++i) {
         const char32_t c = folded[i];
         if (is_letter(c)) any_letter = true;
-        if (is_space(c)) plain.push_back(' ');
-        else if (c == 0xB0) plain.push_back('\x01');
-        else if (c < 0x80 && c >= 0x20) plain.push_back(char(c));
-        else plain.push_back('\x02');
+        if (is_space(c))
+            plain.push_back(' ');
+        else if (c == 0xB0)
+            plain.push_back('\x01');
+        else if (c < 0x80 && c >= 0x20)
+            plain.push_back(char(c));
+        else
+            plain.push_back('\x02');
     }
     if (!any_letter) return true;
-    const Patterns& p = patterns();
-    return std::regex_match(plain, p.numbered) || std::regex_match(plain, p.track) ||
-           std::regex_match(plain, p.entrance);
+    return numbered_street(plain) || track(plain) || entrance(plain);
 }
 
 std::vector<PlaceRecord> StreetSpots::derive(const DistrictGraph* graph, const DistrictData* data) {
@@ -133,7 +191,7 @@ std::vector<PlaceRecord> StreetSpots::derive(const DistrictGraph* graph, const D
     };
 
     // 2. One network per street name (every edge, repeated pairs too).
-    std::map<std::string, Network> streets; // ordered by code point
+    std::map<std::string, Network> streets;        // ordered by code point
     std::unordered_map<int32_t, bool> proper_name; // by name index
     const int64_t edges = data->edge_count();
     for (int64_t j = 0; j < edges; ++j) {
@@ -158,7 +216,8 @@ std::vector<PlaceRecord> StreetSpots::derive(const DistrictGraph* graph, const D
     for (const auto& [street, net] : streets) {
         std::vector<int32_t> nodes;
         nodes.reserve(net.size());
-        for (const auto& entry : net) nodes.push_back(entry.first);
+        for (const auto& entry : net)
+            nodes.push_back(entry.first);
         std::sort(nodes.begin(), nodes.end());
         std::unordered_set<int32_t> blocked;
         for (int32_t node : nodes) {

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/core/log.h"
+#include "engine/io/paths.h"
 
 namespace fs = std::filesystem;
 using korvane::BrandColor;
@@ -130,8 +132,8 @@ TEST_F(BrandConfigFiles, MissingOrBadRecordFallsBackToDefaultsWithWarning) {
         kv::LogCapture log;
         const BrandConfig brand = BrandConfig::load_or_defaults(path);
         expect_defaults(brand);
-        EXPECT_TRUE(log.contains(kv::LogLevel::WARNING,
-                                 "GameState: could not load " + path + ", using BrandConfig defaults"))
+        EXPECT_TRUE(
+            log.contains(kv::LogLevel::WARNING, "GameState: could not load " + path + ", using BrandConfig defaults"))
             << path;
     }
 }
@@ -176,4 +178,56 @@ TEST_F(BrandConfigFiles, UnknownFieldIsIgnoredWithWarning) {
     ASSERT_TRUE(brand.has_value());
     EXPECT_EQ(brand->color_primary.hex(), "#F5A524");
     EXPECT_TRUE(log.contains(kv::LogLevel::WARNING, "unknown field 'colour_primary'"));
+}
+
+TEST_F(BrandConfigFiles, FilesThatMayNotBeReadAreRefusedWithoutReadingThem) {
+    ASSERT_EQ(::mkfifo((root_ / "brand/pipe.json").c_str(), 0600), 0); // must not wait for a writer
+    const std::string huge = write("brand/huge.json", "");
+    fs::resize_file(huge, BrandConfig::MAX_RECORD_BYTES + 1);
+    const std::pair<std::string, std::string> cases[] = {
+        {"/dev/zero", "the file is not a regular file"},
+        {(root_ / "brand/pipe.json").string(), "the file is not a regular file"},
+        {(root_ / "brand").string(), "the file is not a regular file"},
+        {huge, "the file is larger than 65536 bytes"},
+        {(root_ / "brand/none.json").string(), "the file does not exist"},
+    };
+    for (const auto& [path, reason] : cases) {
+        kv::LogCapture log;
+        std::string error;
+        EXPECT_FALSE(BrandConfig::load(path, &error).has_value()) << path;
+        EXPECT_EQ(error, reason) << path;
+        EXPECT_TRUE(log.contains(kv::LogLevel::WARNING, "BrandConfig: " + path + ": " + reason)) << path;
+    }
+}
+
+TEST_F(BrandConfigFiles, OverlongTextsAreCutWithAWarningAndAnOverlongLogoPathIsDropped) {
+    std::string accents;
+    for (int i = 0; i < 200; ++i)
+        accents += "\xc3\xa9";              // é
+    const std::string name = "a" + accents; // 401 bytes; byte 256 is inside an é
+    const std::string tagline(60000, 't');  // within the record limit
+    const std::string logo(BrandConfig::MAX_LOGO_PATH_BYTES + 1, 'l');
+    kv::LogCapture log;
+    const auto brand = BrandConfig::load(write("brand/long.json", R"({"brand_name": ")" + name + R"(", "tagline": ")" +
+                                                                      tagline + R"(", "logo": ")" + logo + R"("})"));
+    ASSERT_TRUE(brand.has_value());
+    EXPECT_EQ(brand->brand_name, name.substr(0, 255));
+    EXPECT_EQ(brand->tagline, tagline.substr(0, BrandConfig::MAX_TEXT_BYTES));
+    EXPECT_FALSE(brand->has_logo());
+    EXPECT_TRUE(log.contains(kv::LogLevel::WARNING, "'brand_name' is longer than 256 bytes, cut to its first 255"));
+    EXPECT_TRUE(log.contains(kv::LogLevel::WARNING, "'tagline' is longer than 256 bytes, cut to its first 256"));
+    EXPECT_TRUE(log.contains(kv::LogLevel::WARNING, "the logo path is longer than 4096 bytes (no logo)"));
+}
+
+TEST_F(BrandConfigFiles, ABrokenGameRecordIsNamedByItsResourcePathOnly) {
+    write("resources/brand.json", R"({"brand_name": 5, "logo": "../x.png", "extra": 1})");
+    kv::set_resource_root(root_.string());
+    kv::LogCapture log;
+    expect_defaults(BrandConfig::load_game_record());
+    kv::set_resource_root("");
+    ASSERT_GE(log.entries().size(), 2u);
+    for (const auto& e : log.entries()) {
+        EXPECT_EQ(e.text.find(root_.string()), std::string::npos) << e.text;
+        EXPECT_NE(e.text.find("resources/brand.json"), std::string::npos) << e.text;
+    }
 }

@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "engine/core/log.h"
 #include "engine/io/paths.h"
 #include "src/core/tariff_config.h"
@@ -50,8 +53,8 @@ TEST(TariffConfig, MissingOrBrokenFileFallsBackToDefaultsWithWarning) {
         LogCapture log;
         TariffConfig cfg = TariffConfig::load_or_defaults(path);
         EXPECT_EQ(cfg, TariffConfig{}) << name;
-        EXPECT_TRUE(log.contains(LogLevel::WARNING, "GameState: could not load " + path +
-                                                        ", using TariffConfig defaults"))
+        EXPECT_TRUE(
+            log.contains(LogLevel::WARNING, "GameState: could not load " + path + ", using TariffConfig defaults"))
             << name;
         EXPECT_TRUE(log.contains(LogLevel::ERROR, "TariffConfig:")) << name;
     }
@@ -87,16 +90,37 @@ TEST(TariffConfig, BadValuesAreRefusedAndKeepTheirDefault) {
         {R"({"tip_rates": {"6": 0.2, "5": 0.2}})", "tip_rates.6"},
         {R"({"tip_rates": {"five": 0.2, "5": 0.2}})", "tip_rates.five"},
         {R"({"tip_rates": {"4": 3.0, "5": 0.2}})", "tip_rates.4"},
+        {R"({"tip_rates": {"4": 3.0}})", "tip_rates.4"},
+        // Keys that would silently stand for another one.
+        {R"({"tip_rates": {"5": 0.3, "+5": 0.2}})", "tip_rates.+5"},
+        {R"({"tip_rates": {"05": 0.2, "5": 0.3}})", "tip_rates.05"},
+        {R"({"tip_rates": {" 5": 0.2}})", "tip_rates. 5"},
     };
     for (const auto& [text, key] : cases) {
         LogCapture log;
         auto cfg = TariffConfig::parse(text, "test");
         ASSERT_TRUE(cfg) << text;
-        TariffConfig expected;
-        if (std::string(key).rfind("tip_rates.", 0) == 0) expected.tip_rates = {{5, 0.2}};
-        EXPECT_EQ(*cfg, expected) << text;
+        EXPECT_EQ(*cfg, TariffConfig{}) << text; // the default tips too, as the message says
         EXPECT_TRUE(log.contains(LogLevel::ERROR, std::string("\"") + key + "\"")) << text;
     }
+}
+
+TEST(TariffConfig, AFileThatMayNotBeReadIsRefusedWithItsReason) {
+    const std::string dir = ::testing::TempDir() + "tariff_files_" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(::mkfifo((dir + "/pipe.json").c_str(), 0600), 0);
+    { std::ofstream((dir + "/huge.json").c_str()); }
+    std::filesystem::resize_file(dir + "/huge.json", TariffConfig::MAX_RECORD_BYTES + 1);
+    const std::pair<std::string, std::string> cases[] = {
+        {dir + "/pipe.json", "it is not a regular file"},
+        {dir + "/huge.json", "it is larger than 65536 bytes"},
+    };
+    for (const auto& [path, why] : cases) {
+        LogCapture log;
+        EXPECT_FALSE(TariffConfig::load(path)) << path;
+        EXPECT_TRUE(log.contains(LogLevel::ERROR, "TariffConfig: cannot read " + path + ": " + why)) << path;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(TariffConfig, UnknownFieldIsIgnoredWithWarning) {

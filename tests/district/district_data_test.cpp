@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -49,9 +52,7 @@ BundleChunk one_house_chunk() {
 
 class DistrictDataTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        Strings::unregister_keys(DistrictData::registered_text_keys());
-    }
+    void TearDown() override { Strings::unregister_keys(DistrictData::registered_text_keys()); }
 };
 
 } // namespace
@@ -193,8 +194,49 @@ TEST_F(DistrictDataTest, EachBrokenRuleRefusesTheBundleWithItsMessage) {
             w.manifest["chunks"] = Json::array({entry});
         };
     };
+    // A file of `bytes` that costs no disk (sparse), a named pipe and a folder in place of a file.
+    auto sized = [](const char* file, uintmax_t bytes) {
+        return [=](BundleWriter& w) {
+            w.write_raw(file, "");
+            std::filesystem::resize_file(w.dir() + "/" + file, bytes);
+        };
+    };
+    auto pipe = [](const char* file) {
+        return [=](BundleWriter& w) { ASSERT_EQ(::mkfifo((w.dir() + "/" + file).c_str(), 0600), 0); };
+    };
+    const std::string long_name(DistrictData::MAX_NAME_BYTES + 1, 'a');
     const std::vector<Case> cases = {
         {[](BundleWriter& w) { w.write_manifest = false; }, "manifest.json is missing"},
+        {[&](BundleWriter& w) {
+             w.write_manifest = false;
+             pipe("manifest.json")(w);
+         },
+         "manifest.json is not a regular file"},
+        {[&](BundleWriter& w) {
+             w.write_manifest = false;
+             sized("manifest.json", DistrictData::MAX_MANIFEST_BYTES + 1)(w);
+         },
+         "manifest.json is larger than 33554432 bytes"},
+        {set("names", {long_name}), "names holds an entry longer than 256 bytes"},
+        {[&](BundleWriter& w) { w.manifest["labels"][0]["name"] = long_name; },
+         "label centre has a name longer than 256 bytes"},
+        {set("landmarks", Json::array({{{"id", "t"}, {"name", long_name}}})),
+         "landmark t has a name longer than 256 bytes"},
+        {[&](BundleWriter& w) {
+             w.write_graph = false;
+             pipe("graph.bin")(w);
+         },
+         "graph.bin is not a regular file"},
+        {[&](BundleWriter& w) {
+             w.write_graph = false;
+             std::filesystem::create_directory(w.dir() + "/graph.bin");
+         },
+         "graph.bin is not a regular file"},
+        {[&](BundleWriter& w) {
+             w.write_graph = false;
+             sized("graph.bin", DistrictData::MAX_GRAPH_BYTES + 1)(w);
+         },
+         "graph.bin is larger than 67108864 bytes"},
         {[](BundleWriter& w) { w.manifest_text = "[1]"; }, "manifest.json is not a JSON object"},
         {erase("format_version"), "manifest.json has no format_version"},
         {set("format_version", "1"), "manifest.json has no format_version"},
@@ -218,10 +260,12 @@ TEST_F(DistrictDataTest, EachBrokenRuleRefusesTheBundleWithItsMessage) {
          "graph.bin has 51 bytes but its header (2 nodes, 1 edges) announces 52"},
         {[](BundleWriter& w) { w.graph_resize_to = 53; },
          "graph.bin has 53 bytes but its header (2 nodes, 1 edges) announces 52"},
-        {[](BundleWriter& w) { w.graph_node_count = 0xffffffffu; w.graph_edge_count = 0xffffffffu; },
+        {[](BundleWriter& w) {
+             w.graph_node_count = 0xffffffffu;
+             w.graph_edge_count = 0xffffffffu;
+         },
          "graph.bin has 52 bytes but its header (4294967295 nodes, 4294967295 edges) announces 115964116980"},
-        {[](BundleWriter& w) { w.nodes[1].x = NaN; },
-         "node 1 has a position that is not finite or beyond 1000000 m"},
+        {[](BundleWriter& w) { w.nodes[1].x = NaN; }, "node 1 has a position that is not finite or beyond 1000000 m"},
         {[](BundleWriter& w) { w.nodes[0].y = -1.5e6f; },
          "node 0 has a position that is not finite or beyond 1000000 m"},
         {[](BundleWriter& w) { w.edges[0].b = 2; }, "edge 0 has an end out of range (0, 2) for 2 nodes"},
@@ -364,8 +408,7 @@ TEST_F(DistrictDataTest, EachBrokenChunkRuleReadsAsAnEmptyChunkWithItsMessage) {
          "the file has 84 bytes but its header announces 34359738412"},
         {[](BundleChunk& c) { c.table_bytes = 100; }, "the file has 84 bytes, the manifest says 100"},
         {[](BundleChunk& c) { c.table_buildings = 0; }, "the file has 1 buildings, the manifest says 0"},
-        {[](BundleChunk& c) { c.buildings[0].count = 2; },
-         "building 0 has an invalid ring (start 0, 2 vertices of 4)"},
+        {[](BundleChunk& c) { c.buildings[0].count = 2; }, "building 0 has an invalid ring (start 0, 2 vertices of 4)"},
         {[](BundleChunk& c) { c.buildings[0].count = 256; },
          "building 0 has an invalid ring (start 0, 256 vertices of 4)"},
         {[](BundleChunk& c) { c.buildings[0].first = 0xffffffffu; },
@@ -374,7 +417,10 @@ TEST_F(DistrictDataTest, EachBrokenChunkRuleReadsAsAnEmptyChunkWithItsMessage) {
         {[](BundleChunk& c) { c.buildings[0].height_cm = 9001; }, "building 0 has an invalid height (9001 cm)"},
         {[](BundleChunk& c) { c.buildings[0].landmark = 0; }, "building 0 has a landmark index 0 out of range"},
         {[](BundleChunk& c) { c.buildings[0].landmark = -2; }, "building 0 has a landmark index -2 out of range"},
-        {[](BundleChunk& c) { c.edge_refs = {0, 1}; }, "an edge reference (1) is out of range (1 edges)"},
+        {[](BundleChunk& c) {
+             c.edge_refs = {0, 1};
+         },
+         "an edge reference (1) is out of range (1 edges)"},
         {[](BundleChunk& c) { c.edge_refs = {-1}; }, "an edge reference (-1) is out of range (1 edges)"},
         {[](BundleChunk& c) { c.vertices[3].y = NaN; }, "vertex 3 is not finite or beyond 1000000 m"},
         {[](BundleChunk& c) { c.props[0].x = 2e6f; }, "prop 0 has a position that is not finite or beyond 1000000 m"},
@@ -403,6 +449,35 @@ TEST_F(DistrictDataTest, ChunkFileRemovedAfterLoadingReadsAsTruncated) {
     kv::LogCapture log;
     EXPECT_TRUE(d->load_chunk(0, 0).buildings.empty());
     EXPECT_EQ(only_error(log), "DistrictData: chunk (0, 0) of 'testville' is invalid: the file is truncated (0 bytes)");
+}
+
+TEST_F(DistrictDataTest, ChunkFileThatMayNotBeReadSaysWhy) {
+    struct Case {
+        std::function<void(const std::string&)> replace;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {[](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "the file is not a regular file"},
+        {[](const std::string& path) { std::filesystem::create_directory(path); }, "the file is not a regular file"},
+        {[](const std::string& path) {
+             { std::ofstream(path.c_str()); }
+             std::filesystem::resize_file(path, DistrictData::MAX_CHUNK_BYTES + 1);
+         },
+         "the file is larger than 16777216 bytes"},
+    };
+    for (const Case& c : cases) {
+        BundleWriter w;
+        w.chunks = {one_house_chunk()};
+        w.write();
+        auto d = DistrictData::load_from(w.dir());
+        ASSERT_TRUE(d) << c.message;
+        const std::string path = w.dir() + "/" + w.chunks[0].file;
+        std::filesystem::remove(path);
+        c.replace(path);
+        kv::LogCapture log;
+        EXPECT_TRUE(d->load_chunk(0, 0).buildings.empty()); // a pipe must not hang the game
+        EXPECT_EQ(only_error(log), "DistrictData: chunk (0, 0) of 'testville' is invalid: " + c.message);
+    }
 }
 
 TEST_F(DistrictDataTest, ChunkIndexAndEdgeNameLookups) {

@@ -31,7 +31,8 @@ TEST(DistrictGraph, FromNoDataLogsAndGivesNothing) {
 
 TEST(DistrictGraph, KeepsOnlyTheFirstEdgeJoiningAPair) {
     GraphFixture f;
-    for (int i = 0; i < 8; ++i) f.writer.nodes.emplace_back(float(i) * 10.f, 0.f, 0.f);
+    for (int i = 0; i < 8; ++i)
+        f.writer.nodes.emplace_back(float(i) * 10.f, 0.f, 0.f);
     f.writer.edges = {edge(3, 7, 1, 20), edge(7, 3, 2, 40), edge(0, 1)};
     auto g = f.load();
     ASSERT_TRUE(g);
@@ -124,7 +125,8 @@ TEST(DistrictGraph, NearestNodeMatchesAFullScanWithTheSmallestIdOnTies) {
     ASSERT_TRUE(g);
     for (int q = 0; q < 2000; ++q) {
         float span = q % 10 == 0 ? 20000.f : 600.f; // some far outside (linear fallback)
-        glm::vec3 p(float(rng.randi_range(-1000, 1000)) / 1000.f * span, 0.f, float(rng.randi_range(-1000, 1000)) / 1000.f * span);
+        glm::vec3 p(float(rng.randi_range(-1000, 1000)) / 1000.f * span, 0.f,
+                    float(rng.randi_range(-1000, 1000)) / 1000.f * span);
         if (q % 3 == 0) p = glm::vec3(std::round(p.x / 12.5f) * 12.5f + 6.25f, 0.f, std::round(p.z / 12.5f) * 12.5f);
         ASSERT_EQ(g->nearest_node(p), brute_nearest(*g, p)) << p.x << ", " << p.z;
     }
@@ -165,10 +167,52 @@ TEST(DistrictGraph, VeryLongEdgesAreFoundAnywhereAlongThem) {
     EXPECT_EQ(g->nearest_edge({250000, 0, 50}, 10.0), -1);
 }
 
+TEST(DistrictGraph, EdgesThatWouldBlowUpTheIndexRefuseTheBundle) {
+    struct Case {
+        int edges;
+        float length_m; // along x, and as much along z unless `straight`
+        bool straight;
+        bool loads;
+        std::string error;
+    };
+    // A diagonal of 3150 m spans 64 x 64 cells, the most one edge may enter cell by cell.
+    const std::vector<Case> cases = {
+        {1024, 3150.f, false, true, ""},
+        {1025, 3150.f, false, false,
+         "DistrictGraph.from_data: the edge index of 'testville' would hold more than 4194304 cell entries "
+         "(edges too long for a district), the bundle is refused"},
+        {1024, 400000.f, true, true, ""},
+        {1025, 400000.f, true, false,
+         "DistrictGraph.from_data: 'testville' has more than 1024 edges longer than 4096 cells of the edge index, "
+         "the bundle is refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.edges) + " edges of " + std::to_string(c.length_m) + " m");
+        GraphFixture f;
+        for (int i = 0; i < c.edges; ++i) {
+            const float z = float(i) * 2.f;
+            const auto n = int32_t(f.writer.nodes.size());
+            f.writer.nodes.emplace_back(0.f, 0.f, z);
+            f.writer.nodes.emplace_back(c.length_m, 0.f, c.straight ? z : z + c.length_m);
+            f.writer.edges.push_back(edge(n, n + 1));
+        }
+        f.writer.manifest["spawn"]["node"] = 0;
+        auto data = DistrictData::load_from(f.writer.write());
+        ASSERT_TRUE(data);
+        kv::LogCapture log;
+        auto g = DistrictGraph::from_data(data);
+        EXPECT_EQ(g != nullptr, c.loads);
+        if (!c.loads) {
+            EXPECT_TRUE(log.contains(kv::LogLevel::ERROR, c.error));
+        }
+    }
+}
+
 TEST(DistrictGraph, NearestEdgeMatchesAFullScan) {
     GraphFixture f;
     kv::Pcg32 rng(11);
-    for (int i = 0; i < 120; ++i) f.writer.nodes.emplace_back(float(rng.randi_range(-300, 300)), 0.f, float(rng.randi_range(-300, 300)));
+    for (int i = 0; i < 120; ++i)
+        f.writer.nodes.emplace_back(float(rng.randi_range(-300, 300)), 0.f, float(rng.randi_range(-300, 300)));
     for (int i = 0; i < 200; ++i) {
         int a = rng.randi_range(0, 119), b = rng.randi_range(0, 119);
         if (a != b) f.writer.edges.push_back(edge(a, b));
@@ -176,7 +220,8 @@ TEST(DistrictGraph, NearestEdgeMatchesAFullScan) {
     auto g = f.load();
     ASSERT_TRUE(g);
     auto seg_d2 = [&](int e, const glm::vec3& p) {
-        glm::dvec3 a = g->positions[size_t(f.writer.edges[size_t(e)].a)], b = g->positions[size_t(f.writer.edges[size_t(e)].b)];
+        glm::dvec3 a = g->positions[size_t(f.writer.edges[size_t(e)].a)],
+                   b = g->positions[size_t(f.writer.edges[size_t(e)].b)];
         double dx = b.x - a.x, dz = b.z - a.z, len2 = dx * dx + dz * dz;
         double t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.z - a.z) * dz) / len2, 0.0, 1.0) : 0.0;
         double px = a.x + t * dx - p.x, pz = a.z + t * dz - p.z;

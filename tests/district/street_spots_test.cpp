@@ -10,7 +10,8 @@ namespace {
 
 std::vector<int64_t> nodes_of(const std::vector<PlaceRecord>& spots) {
     std::vector<int64_t> out;
-    for (const auto& s : spots) out.push_back(s.access_node);
+    for (const auto& s : spots)
+        out.push_back(s.access_node);
     return out;
 }
 
@@ -24,15 +25,50 @@ BundleEdge named(int32_t name, uint8_t cls = 2, uint8_t flags = 3) {
 
 TEST(StreetSpots, GenericNames) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"Rue 12", true},         {"Route n° 4", true},     {"AVENUE No. 7", true},  {"Piste", true},
-        {"couloir 3.1", true},    {"2ème entrée", true},    {"1 ere entree", true},  {"12-14", true},
-        {"   \t ", true},         {"", true},               {"RUE NUMÉRO 5", true},  {"3E ENTRÉE", true},
-        {"Impasse 4.2 ", true},   {"\u00a0Rue\u00a07\u00a0", true},                  {"Piste12", true},
-        {"1er entr'e", true},     {"…", true},
-        {"Rue de la Joie", false}, {"Boulevard 12 bis", false}, {"Rue", false},     {"N°", false},
-        {"Piste 3 bis", false},   {"Rue Ngando 3", false},  {"Carrefour 12", false}, {"Сад 4", false},
+        {"Rue 12", true},
+        {"Route n° 4", true},
+        {"AVENUE No. 7", true},
+        {"Piste", true},
+        {"couloir 3.1", true},
+        {"2ème entrée", true},
+        {"1 ere entree", true},
+        {"12-14", true},
+        {"   \t ", true},
+        {"", true},
+        {"RUE NUMÉRO 5", true},
+        {"3E ENTRÉE", true},
+        {"Impasse 4.2 ", true},
+        {"\u00a0Rue\u00a07\u00a0", true},
+        {"Piste12", true},
+        {"1er entr'e", true},
+        {"…", true},
+        {"Rue de la Joie", false},
+        {"Boulevard 12 bis", false},
+        {"Rue", false},
+        {"N°", false},
+        {"Piste 3 bis", false},
+        {"Rue Ngando 3", false},
+        {"Carrefour 12", false},
+        {"Сад 4", false},
     };
-    for (const auto& [name, generic] : cases) EXPECT_EQ(StreetSpots::is_generic_name(name), generic) << name;
+    for (const auto& [name, generic] : cases)
+        EXPECT_EQ(StreetSpots::is_generic_name(name), generic) << name;
+}
+
+TEST(StreetSpots, LongNamesAreJudgedWithoutRecursionOrBlowUp) {
+    // A backtracking matcher overflows the stack on the first and crawls on the runs of spaces.
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"rue " + std::string(30000, '7'), true},
+        {"rue" + std::string(1000, ' ') + "a", false},
+        {"rue no" + std::string(5000, ' ') + "12", true},
+        {std::string(20000, '4') + " entree", true},
+        {std::string(20000, '4') + std::string(20000, ' ') + "eme entr e", true},
+        {"piste" + std::string(20000, ' ') + std::string(20000, '.'), true},
+        {"couloir" + std::string(20000, ' ') + "x", false},
+    };
+    for (const auto& [name, generic] : cases)
+        EXPECT_EQ(StreetSpots::is_generic_name(name), generic)
+            << name.substr(0, 12) << "... (" << name.size() << " bytes)";
 }
 
 TEST(StreetSpots, SpotsAreSpacedAlongTheStreet) {
@@ -91,7 +127,8 @@ TEST(StreetSpots, NoLabelsGiveEmptyDistricts) {
     f.add_line(2, 0, 0, 300, 0, named(0));
     auto g = f.load();
     ASSERT_TRUE(g);
-    for (const auto& s : StreetSpots::derive(g.get())) EXPECT_EQ(s.district, "");
+    for (const auto& s : StreetSpots::derive(g.get()))
+        EXPECT_EQ(s.district, "");
 }
 
 TEST(StreetSpots, BridgesRoundaboutsServiceRoadsAndGenericNamesGiveNoSpots) {

@@ -98,8 +98,10 @@ bool DistrictBuilder::build(const std::string& data_dir, int64_t seed) {
     load_error.clear();
     std::shared_ptr<const DistrictData> loaded = DistrictData::load_from(data_dir, &load_error);
     if (!loaded) return false;
+    // A bundle whose road graph is refused (its error is logged) builds nothing either.
+    graph = DistrictGraph::from_data(loaded);
+    if (!graph) return false;
     data = loaded;
-    graph = DistrictGraph::from_data(data);
     places = PlaceCatalog::from_data(data);
     node_degrees_ = node_degrees(data->edge_a, data->edge_b, data->node_count());
     for (ChunkStage* s :

@@ -1,6 +1,9 @@
 #include "engine/io/config_file.h"
 
 #include <cmath>
+#include <filesystem>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -96,13 +99,23 @@ TEST(ConfigFile, MalformedTextIsRefusedWithItsLineAndKeepsTheContent) {
     }
 }
 
-TEST(ConfigFile, LoadOfAMissingFileFailsAndKeepsTheContent) {
+TEST(ConfigFile, LoadOfAFileThatMayNotBeReadFailsSaysWhyAndKeepsTheContent) {
     kv_test::TempDir dir;
-    ConfigFile cfg;
-    cfg.set_value("a", "b", true);
-    EXPECT_FALSE(cfg.load(dir.file("missing.cfg")));
-    EXPECT_NE(cfg.last_error().find("cannot read"), std::string::npos);
-    EXPECT_TRUE(cfg.has_section_key("a", "b"));
+    ASSERT_EQ(::mkfifo(dir.file("pipe.cfg").c_str(), 0600), 0);
+    ASSERT_TRUE(kv::write_file_atomic(dir.file("huge.cfg"), ""));
+    std::filesystem::resize_file(dir.file("huge.cfg"), ConfigFile::MAX_FILE_BYTES + 1);
+    const std::pair<std::string, std::string> cases[] = {
+        {dir.file("missing.cfg"), "it does not exist"},
+        {dir.file("pipe.cfg"), "it is not a regular file"},
+        {dir.file("huge.cfg"), "it is larger than 1048576 bytes"},
+    };
+    for (const auto& [path, why] : cases) {
+        ConfigFile cfg;
+        cfg.set_value("a", "b", true);
+        EXPECT_FALSE(cfg.load(path));
+        EXPECT_EQ(cfg.last_error(), "cannot read '" + path + "': " + why);
+        EXPECT_TRUE(cfg.has_section_key("a", "b"));
+    }
 }
 
 TEST(ConfigFile, SaveFailureLeavesTheOldFile) {
