@@ -100,7 +100,10 @@ bool DistrictBuilder::build(const std::string& data_dir, int64_t seed) {
     if (!loaded) return false;
     // A bundle whose road graph is refused (its error is logged) builds nothing either.
     graph = DistrictGraph::from_data(loaded);
-    if (!graph) return false;
+    if (!graph) {
+        load_error = "its road graph was refused (edges too long for a district)";
+        return false;
+    }
     data = loaded;
     places = PlaceCatalog::from_data(data);
     node_degrees_ = node_degrees(data->edge_a, data->edge_b, data->node_count());
