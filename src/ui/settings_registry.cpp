@@ -7,6 +7,7 @@
 #include "src/ui/settings_store.h"
 #include "src/ui/settings_table.h"
 #include "src/ui/sound_levels.h"
+#include "src/ui/ui_tunables.h"
 
 namespace korvane {
 
@@ -162,7 +163,8 @@ std::shared_ptr<SettingsPage> SettingsRegistry::sound_page() {
 std::vector<SettingsEntry> SettingsRegistry::sound_entries() {
     std::vector<SettingsEntry> rows;
     for (const SoundLevels::Row& r : SoundLevels::current().rows())
-        rows.push_back(SettingsEntry::slider("sound/" + r.id, r.label_key, r.default_linear, 0.0, 1.0, VOLUME_STEP));
+        rows.push_back(SettingsEntry::slider("sound/" + r.id, r.label_key, r.default_linear, 0.0, 1.0,
+                                             UiTunables::SETTINGS_VOLUME_STEP));
     return rows;
 }
 

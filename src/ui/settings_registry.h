@@ -23,7 +23,6 @@ class SettingsRegistry {
 public:
     static constexpr const char* CAMERA_PAGE = "image";
     static constexpr const char* GROUP_CAMERA = "camera";
-    static constexpr double VOLUME_STEP = 0.05;
 
     // With the camera rows reserved for the image page; no page yet.
     explicit SettingsRegistry(std::shared_ptr<SettingsStore> store = nullptr);
