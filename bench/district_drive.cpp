@@ -1,0 +1,141 @@
+// Frame time of a scripted drive across the default district (assets/districts/douala_b) at
+// 1280x720 with the GL backend at the normal quality preset: the whole district world (car,
+// chase camera, day cycle, streaming) steps one physics frame and one process frame, then
+// draws, for 2,000 frames while the car is moved along the road graph at 3 m a frame, from
+// the spawn to the farthest node within 6 km of road. Run with SDL_VIDEODRIVER=offscreen for
+// the software rasteriser. Counters: average and 95th-percentile frame time in ms (goal: an
+// average under 25 ms, so the automatic step-down never triggers), the slowest frame, and
+// the draw calls and triangles of the last frame.
+//
+//   SDL_VIDEODRIVER=offscreen ./build/bench_district_drive
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <epoxy/gl.h>
+
+#include "engine/core/clock.h"
+#include "engine/io/file_io.h"
+#include "engine/io/paths.h"
+#include "engine/platform/gl_window.h"
+#include "engine/platform/headless_platform.h"
+#include "engine/render/gl_renderer.h"
+#include "engine/render/gpu_handle.h"
+#include "engine/scene/scene_tree.h"
+#include "src/core/game_state.h"
+#include "src/core/launch_options.h"
+#include "src/district/district_data.h"
+#include "src/district/district_graph.h"
+#include "src/vehicle/car_controller.h"
+#include "src/world/district/district_builder.h"
+#include "src/world/world_root.h"
+
+namespace {
+
+const bool RELEASE_QUEUE_FIRST = (kv::gpu_release_queue(), true);
+
+// The road path from the spawn node to the farthest node within `radius_m` of road.
+std::vector<glm::vec3> drive_path(const korvane::DistrictGraph& g, int64_t from, double radius_m) {
+    const korvane::DistrictGraph::SearchResult r = g.dijkstra_within(from, radius_m);
+    int32_t far = int32_t(from);
+    double best = -1.0;
+    for (const auto& [node, d] : r.dist)
+        if (d > best || (d == best && node < far)) {
+            best = d;
+            far = node;
+        }
+    std::vector<glm::vec3> path;
+    for (int32_t n = far;;) {
+        path.push_back(g.positions[size_t(n)]);
+        auto it = r.parent.find(n);
+        if (it == r.parent.end()) break;
+        n = it->second;
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+void BM_DoualaDriveFrames(benchmark::State& state) {
+    const std::string dir = kv::resource_path("assets/districts/douala_b");
+    if (!kv::file_exists(kv::path_join(dir, "manifest.json"))) {
+        state.SkipWithError("no douala_b bundle (run ./setup.sh)");
+        return;
+    }
+    const glm::ivec2 size(1280, 720);
+    auto window = kv::GlWindow::create("bench", size.x, size.y, true);
+    auto renderer = window ? kv::GlRenderer::create() : nullptr;
+    if (!renderer) {
+        state.SkipWithError("no GL 3.3 context");
+        return;
+    }
+    kv::HeadlessPlatform platform(size);
+    kv::Platform::install(&platform);
+    korvane::LaunchOptions options;
+    options.district_path = dir;
+    options.quality = "normal";
+    options.quality_given = true;
+    korvane::LaunchOptions::publish(options);
+
+    std::vector<double> frame_ms;
+    double draw_calls = 0, triangles = 0;
+    for (auto _ : state) {
+        kv::SceneTree tree;
+        auto* game = tree.root()->add_new_child<korvane::GameState>();
+        auto* world = static_cast<korvane::WorldRoot*>(tree.root()->add_child(korvane::WorldRoot::make_district_scene()));
+        if (!world->built) {
+            state.SkipWithError("the district world was not built");
+            break;
+        }
+        game->start_shift();
+        const std::vector<glm::vec3> path =
+            drive_path(*world->district_builder->graph, world->district_builder->data->spawn.node, 6000.0);
+        size_t seg = 0;
+        float along = 0.f;
+        renderer->render_frame(tree.root(), size); // uploads
+        glFinish();
+        for (int f = 0; f < 2000 && seg + 1 < path.size(); ++f) {
+            const uint64_t start = kv::ticks_usec();
+            along += 3.f;
+            while (seg + 1 < path.size() && along > glm::distance(path[seg], path[seg + 1])) {
+                along -= glm::distance(path[seg], path[seg + 1]);
+                ++seg;
+            }
+            if (seg + 1 < path.size()) {
+                const glm::vec3 a = path[seg], b = path[seg + 1];
+                const glm::vec3 d = glm::normalize(b - a);
+                world->car->reset_to(a + d * along + glm::vec3(0.f, 0.05f, 0.f), std::atan2(-d.x, -d.z));
+            }
+            tree.physics_step(1.0 / 60.0);
+            tree.process_frame(1.0 / 60.0, 1.0 / 60.0);
+            renderer->render_frame(tree.root(), size);
+            glFinish();
+            frame_ms.push_back(double(kv::ticks_usec() - start) / 1000.0);
+        }
+        draw_calls = renderer->stats().draw_calls;
+        triangles = double(renderer->stats().triangles);
+    }
+    kv::Platform::install(nullptr);
+    korvane::LaunchOptions::publish(korvane::LaunchOptions());
+    if (frame_ms.empty()) return;
+    std::vector<double> sorted = frame_ms;
+    std::sort(sorted.begin(), sorted.end());
+    double sum = 0.0;
+    for (double ms : frame_ms) sum += ms;
+    state.counters["avg_ms"] = sum / double(frame_ms.size());
+    state.counters["p95_ms"] = sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * 0.95))];
+    state.counters["max_ms"] = sorted.back();
+    state.counters["frames"] = double(frame_ms.size());
+    state.counters["draw_calls"] = draw_calls;
+    state.counters["triangles"] = triangles;
+    state.SetLabel(renderer->renderer_string());
+}
+
+BENCHMARK(BM_DoualaDriveFrames)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

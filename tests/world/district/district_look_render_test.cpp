@@ -1,0 +1,119 @@
+// Renders the default district at its spawn with the GL backend (offscreen): the ground, the
+// river and its banks must be drawn in their own colours around the car. With
+// KORVANE_SHOT_DIR set, the pictures are also written there as PNG files for a look.
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "engine/io/file_io.h"
+#include "engine/io/paths.h"
+#include "engine/render/camera_3d.h"
+#include "engine/render/gl_renderer.h"
+#include "engine/render/gpu_handle.h"
+#include "engine/render/viewport.h"
+#include "engine/scene/scene_tree.h"
+#include "src/core/game_state.h"
+#include "src/core/launch_options.h"
+#include "src/district/district_data.h"
+#include "src/vehicle/camera_rig.h"
+#include "src/vehicle/car_controller.h"
+#include "src/world/district/district_builder.h"
+#include "src/world/world_root.h"
+#include "tests/support/gl_test_context.h"
+
+namespace korvane {
+namespace {
+
+const bool RELEASE_QUEUE_FIRST = (kv::gpu_release_queue(), true);
+
+class DistrictLookRender : public kv::GlTestContext {
+protected:
+    void SetUp() override {
+        kv::GlTestContext::SetUp();
+        if (IsSkipped()) return;
+        const std::string dir = kv::resource_path("assets/districts/douala_b");
+        if (!kv::file_exists(kv::path_join(dir, "manifest.json"))) GTEST_SKIP() << "no douala_b bundle (run ./setup.sh)";
+        LaunchOptions o;
+        o.district_path = dir;
+        LaunchOptions::publish(o);
+        game = tree.root()->add_new_child<GameState>();
+        view = tree.root()->add_new_child<kv::Viewport>("Shot", glm::ivec2(640, 360));
+        view->update_mode = kv::ViewportUpdate::DISABLED;
+        world = static_cast<WorldRoot*>(view->add_child(WorldRoot::make_district_scene()));
+        ASSERT_TRUE(world->built);
+        overview = view->add_new_child<kv::Camera3D>("Overview");
+        overview->far_m = 3000.f;
+        game->start_shift();
+        for (int i = 0; i < 30; ++i) {
+            tree.physics_step(1.0 / 60.0);
+            tree.process_frame(1.0 / 60.0, 1.0 / 60.0);
+        }
+    }
+    void TearDown() override { LaunchOptions::publish(LaunchOptions()); }
+
+    kv::Image shoot(const std::string& name, const glm::vec3* from = nullptr, const glm::vec3* at = nullptr) {
+        kv::Camera3D* chase = world->camera_rig ? world->camera_rig->camera() : nullptr;
+        if (chase) chase->current = from == nullptr;
+        overview->current = from != nullptr;
+        if (from) {
+            overview->set_position(*from);
+            overview->look_at(*at);
+        }
+        renderer_->render_viewport(*view);
+        kv::Image img = view->get_image();
+        if (const char* d = std::getenv("KORVANE_SHOT_DIR")) img.save_png(std::string(d) + "/" + name + ".png");
+        return img;
+    }
+
+    kv::SceneTree tree;
+    GameState* game = nullptr;
+    kv::Viewport* view = nullptr;
+    WorldRoot* world = nullptr;
+    kv::Camera3D* overview = nullptr;
+};
+
+// The bank point of the district's water nearest to p.
+glm::vec3 nearest_bank(const DistrictData& data, const glm::vec3& p) {
+    glm::vec3 best(p);
+    float best_d = INFINITY;
+    for (const WaterRecord& w : data.water)
+        for (const glm::vec2& q : w.ring)
+            if (float d = glm::distance(q, glm::vec2(p.x, p.z)); d < best_d) {
+                best_d = d;
+                best = {q.x, 0.f, q.y};
+            }
+    return best;
+}
+
+TEST_F(DistrictLookRender, TheSpawnShowsGroundAroundTheCarAndTheRiverBesideItsBanks) {
+    kv::LogCapture log;
+    const glm::vec3 car = world->car->global_position();
+    shoot("douala_b_spawn_chase");
+    const glm::vec3 high = car + glm::vec3(0.f, 400.f, 300.f);
+    const kv::Image img = shoot("douala_b_spawn_overview", &high, &car);
+    EXPECT_EQ(log.count(kv::LogLevel::ERROR), 0) << (log.entries().empty() ? "" : log.entries()[0].text);
+    // The middle of the overview is the ground around the car: the ground's olive, not the sky.
+    const glm::u8vec4 mid = img.pixel(img.width() / 2, img.height() / 2);
+    EXPECT_GT(int(mid.r) + int(mid.g), 2 * int(mid.b)) << int(mid.r) << "," << int(mid.g) << "," << int(mid.b);
+    // Seen from 60 m up beside the nearest bank: the sunken water (dark even through the
+    // evening fog) beyond the bank line, the ground in front of it.
+    ASSERT_NE(world->district_builder->data, nullptr);
+    const glm::vec3 bank = nearest_bank(*world->district_builder->data, car);
+    const glm::vec3 above = bank + glm::normalize(car - bank) * 60.f + glm::vec3(0.f, 60.f, 0.f);
+    const kv::Image river = shoot("douala_b_river_bank", &above, &bank);
+    auto luminance = [&](int x, int y) {
+        const glm::u8vec4 p = river.pixel(x, y);
+        return 0.2126 * p.r + 0.7152 * p.g + 0.0722 * p.b;
+    };
+    double water = 255.0;
+    for (int y = river.height() / 5; y < river.height() / 2; ++y) water = std::min(water, luminance(river.width() / 2, y));
+    const double ground = luminance(river.width() / 2, river.height() * 9 / 10);
+    EXPECT_GT(ground, water + 20.0) << ground << " vs " << water;
+}
+
+} // namespace
+} // namespace korvane
