@@ -85,7 +85,8 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
     for (auto _ : state) {
         kv::SceneTree tree;
         auto* game = tree.root()->add_new_child<korvane::GameState>();
-        auto* world = static_cast<korvane::WorldRoot*>(tree.root()->add_child(korvane::WorldRoot::make_district_scene()));
+        auto* world =
+            static_cast<korvane::WorldRoot*>(tree.root()->add_child(korvane::WorldRoot::make_district_scene()));
         if (!world->built) {
             state.SkipWithError("the district world was not built");
             break;
@@ -124,7 +125,8 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
     std::vector<double> sorted = frame_ms;
     std::sort(sorted.begin(), sorted.end());
     double sum = 0.0;
-    for (double ms : frame_ms) sum += ms;
+    for (double ms : frame_ms)
+        sum += ms;
     state.counters["avg_ms"] = sum / double(frame_ms.size());
     state.counters["p95_ms"] = sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * 0.95))];
     state.counters["max_ms"] = sorted.back();

@@ -36,7 +36,8 @@ protected:
         kv::GlTestContext::SetUp();
         if (IsSkipped()) return;
         const std::string dir = kv::resource_path("assets/districts/douala_b");
-        if (!kv::file_exists(kv::path_join(dir, "manifest.json"))) GTEST_SKIP() << "no douala_b bundle (run ./setup.sh)";
+        if (!kv::file_exists(kv::path_join(dir, "manifest.json")))
+            GTEST_SKIP() << "no douala_b bundle (run ./setup.sh)";
         LaunchOptions o;
         o.district_path = dir;
         LaunchOptions::publish(o);
@@ -110,7 +111,8 @@ TEST_F(DistrictLookRender, TheSpawnShowsGroundAroundTheCarAndTheRiverBesideItsBa
         return 0.2126 * p.r + 0.7152 * p.g + 0.0722 * p.b;
     };
     double water = 255.0;
-    for (int y = river.height() / 5; y < river.height() / 2; ++y) water = std::min(water, luminance(river.width() / 2, y));
+    for (int y = river.height() / 5; y < river.height() / 2; ++y)
+        water = std::min(water, luminance(river.width() / 2, y));
     const double ground = luminance(river.width() / 2, river.height() * 9 / 10);
     EXPECT_GT(ground, water + 20.0) << ground << " vs " << water;
 }
