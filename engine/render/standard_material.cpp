@@ -1,7 +1,10 @@
 #include "engine/render/standard_material.h"
 
 #include <cmath>
-#include <cstring>
+
+#include "engine/core/format.h"
+#include "engine/core/hex_color.h"
+#include "engine/core/log.h"
 
 namespace kv {
 
@@ -10,24 +13,14 @@ glm::vec3 StandardMaterial::from_srgb(glm::vec3 c) {
     return {f(c.r), f(c.g), f(c.b)};
 }
 
-glm::vec4 StandardMaterial::from_hex(const char* hex) {
-    if (!hex) return glm::vec4(1.f);
-    if (*hex == '#') ++hex;
-    size_t n = std::strlen(hex);
-    if (n != 6 && n != 8) return glm::vec4(1.f);
-    auto nib = [](char ch) -> int {
-        if (ch >= '0' && ch <= '9') return ch - '0';
-        if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-        if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-        return -1;
-    };
-    float v[4] = {1, 1, 1, 1};
-    for (size_t i = 0; i < n / 2; ++i) {
-        int hi = nib(hex[2 * i]), lo = nib(hex[2 * i + 1]);
-        if (hi < 0 || lo < 0) return glm::vec4(1.f);
-        v[i] = float(hi * 16 + lo) / 255.f;
+glm::vec4 StandardMaterial::from_hex(std::string_view hex, glm::vec4 fallback) {
+    const std::optional<HexColor> c = HexColor::parse(hex);
+    if (!c) {
+        log_warning(str_format("StandardMaterial: '%.*s' is not a colour #RRGGBB or #RRGGBBAA, keeping the default",
+                               int(hex.size()), hex.data()));
+        return fallback;
     }
-    return from_srgb(glm::vec4(v[0], v[1], v[2], v[3]));
+    return from_srgb(glm::vec4(c->r, c->g, c->b, c->a) / 255.f);
 }
 
 } // namespace kv

@@ -3,6 +3,7 @@
 // specular strength, emission, vertex colours, distance fade.
 
 #include <memory>
+#include <string_view>
 
 #include <glm/glm.hpp>
 
@@ -37,8 +38,9 @@ public:
 
     static glm::vec3 from_srgb(glm::vec3 c);
     static glm::vec4 from_srgb(glm::vec4 c) { return {from_srgb(glm::vec3(c)), c.a}; }
-    // "#rrggbb" or "#rrggbbaa" to a linear colour; opaque white on bad text.
-    static glm::vec4 from_hex(const char* hex);
+    // "#rrggbb" or "#rrggbbaa" (see HexColor) to a linear colour; bad text warns and gives
+    // `fallback` (a linear colour).
+    static glm::vec4 from_hex(std::string_view hex, glm::vec4 fallback = glm::vec4(1.f));
 };
 
 } // namespace kv

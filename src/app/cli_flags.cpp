@@ -143,15 +143,6 @@ std::array<float, 4> CliFlags::effective_insets_pct() const {
     return {0.0f, 0.0f, 0.0f, 0.0f};
 }
 
-int64_t CliFlags::physics_ticks_per_second() const {
-    return int64_t(std::llround(double(PHYSICS_TICKS_PER_S) * time_scale));
-}
-
-void CliFlags::apply_time_scale(TimeScaleTarget& target) const {
-    target.set_physics_ticks_per_second(physics_ticks_per_second());
-    target.set_time_scale(time_scale);
-}
-
 bool CliFlags::is_valid_mode(std::string_view v) { return v == MODE_SERVICE || v == MODE_FREE || v == MODE_SHIFT; }
 bool CliFlags::is_valid_profile(std::string_view v) { return v == PROFILE_PC || v == PROFILE_PHONE; }
 bool CliFlags::is_valid_text_size(std::string_view v) {

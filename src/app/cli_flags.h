@@ -14,14 +14,6 @@
 
 namespace korvane {
 
-// Whatever runs the fixed-step loop (the engine's app, behind a small adapter).
-class TimeScaleTarget {
-public:
-    virtual ~TimeScaleTarget() = default;
-    virtual void set_physics_ticks_per_second(int64_t ticks) = 0;
-    virtual void set_time_scale(double scale) = 0;
-};
-
 struct CliFlags {
     static constexpr double MAX_TIME_SCALE = 64.0;
     // The longest shift, service or soak a switch may ask for (a day), and the longest
@@ -49,7 +41,6 @@ struct CliFlags {
     // Left, top, right, bottom.
     static constexpr std::array<float, 4> NOTCH_INSETS_PCT = SafeArea::NOTCH_INSETS_PCT;
     static constexpr const char* DEFAULT_DISTRICTS_DIR = "assets/districts";
-    static constexpr int64_t PHYSICS_TICKS_PER_S = 60;
 
     bool autopilot = false;
     double shift_seconds = 0.0; // 0: not given
@@ -107,11 +98,6 @@ struct CliFlags {
     int64_t effective_seed() const;
     // `insets_pct` when given, else the notch insets with "--notch", else all 0.
     std::array<float, 4> effective_insets_pct() const;
-    // round(60 x time_scale) physics steps per real second.
-    int64_t physics_ticks_per_second() const;
-    // Sets the step rate and the time scale, so that each step still advances 1/60 s of
-    // game time while game time runs `time_scale` times faster than real time.
-    void apply_time_scale(TimeScaleTarget& target) const;
 
     static bool is_valid_mode(std::string_view value);
     static bool is_valid_profile(std::string_view value);

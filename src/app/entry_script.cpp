@@ -24,18 +24,6 @@ namespace korvane {
 
 namespace {
 
-// The engine's loop behind the command line's time-scale operation: the tree derives its
-// step rate from the scale.
-class TreeTimeScale : public TimeScaleTarget {
-public:
-    explicit TreeTimeScale(kv::SceneTree& tree) : tree_(tree) {}
-    void set_physics_ticks_per_second(int64_t) override {}
-    void set_time_scale(double scale) override { tree_.set_time_scale(scale); }
-
-private:
-    kv::SceneTree& tree_;
-};
-
 bool alive(const std::weak_ptr<void>& token) { return !token.expired(); }
 
 } // namespace
@@ -82,10 +70,8 @@ void EntryScript::start_up_() {
     GameState* game = game_();
     if (game && !game->brand.brand_name.empty()) kv::Platform::current().set_window_title(game->brand.brand_name);
 
-    if (flags.time_scale > 1.0 && tree()) {
-        TreeTimeScale target(*tree());
-        flags.apply_time_scale(target);
-    }
+    // The tree derives its step rate from the scale (each step stays 1/60 s of game time).
+    if (flags.time_scale > 1.0 && tree()) tree()->set_time_scale(flags.time_scale);
     if (flags.shift_seconds > 0.0 && game) game->shift_duration_s = flags.shift_seconds;
 
     // The interface layer: the menu and the summary live here, drawn over the world.

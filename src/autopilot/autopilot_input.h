@@ -19,6 +19,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "engine/scene/scene_tree.h"
 #include "src/autopilot/autopilot_route.h"
 #include "src/vehicle/car_input_source.h"
 
@@ -79,7 +80,8 @@ public:
     static constexpr double TA_RAY_M = 4.0;
     static constexpr double TA_BUMPER_M = 2.2;
     static constexpr double TRACE_PERIOD_S = 1.0;
-    static constexpr double STEP_S = 1.0 / 60.0;
+    // One physics step of the tree (each a fixed slice of game time).
+    static constexpr double STEP_S = 1.0 / kv::SceneTree::PHYSICS_TICKS_PER_SECOND;
 
     AutopilotInput();
     ~AutopilotInput() override;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/core/format.h"
+#include "engine/core/hex_color.h"
 #include "engine/core/log.h"
 #include "engine/io/file_io.h"
 #include "engine/io/json.h"
@@ -13,13 +14,6 @@
 namespace korvane {
 
 namespace {
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 BrandColor* color_field(BrandConfig& brand, std::string_view name) {
     if (name == "color_primary") return &brand.color_primary;
@@ -71,20 +65,9 @@ std::string resolve_logo(const std::string& logo, const std::string& record_path
 } // namespace
 
 std::optional<BrandColor> BrandColor::parse(std::string_view text) {
-    if (text.size() != 7 || text[0] != '#') {
-        return std::nullopt;
-    }
-    int channels[3];
-    for (int i = 0; i < 3; ++i) {
-        const int hi = hex_digit(text[1 + 2 * i]);
-        const int lo = hex_digit(text[2 + 2 * i]);
-        if (hi < 0 || lo < 0) {
-            return std::nullopt;
-        }
-        channels[i] = hi * 16 + lo;
-    }
-    return BrandColor{static_cast<uint8_t>(channels[0]), static_cast<uint8_t>(channels[1]),
-                      static_cast<uint8_t>(channels[2])};
+    const std::optional<kv::HexColor> c = kv::HexColor::parse(text);
+    if (!c || c->has_alpha) return std::nullopt; // a brand colour is opaque: #RRGGBB
+    return BrandColor{c->r, c->g, c->b};
 }
 
 std::string BrandColor::hex() const { return kv::str_format("#%02X%02X%02X", r, g, b); }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/format.h"
+#include "src/district/bundle_layout.h"
 #include "src/district/district_data.h"
 
 namespace korvane {
@@ -14,17 +15,9 @@ namespace {
 static_assert(sizeof(glm::vec3) == 12, "node positions are copied as packed float triples");
 
 using ll = long long;
+using L = BundleLayout;
 
-uint32_t u32_at(const char* p) {
-    const auto* b = reinterpret_cast<const unsigned char*>(p);
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-uint16_t u16_at(const char* p) {
-    const auto* b = reinterpret_cast<const unsigned char*>(p);
-    return uint16_t(b[0] | b[1] << 8);
-}
-int32_t s32_at(const char* p) { return std::bit_cast<int32_t>(u32_at(p)); }
-float f32_at(const char* p) { return std::bit_cast<float>(u32_at(p)); }
+uint32_t u32_at(const char* p) { return L::u32_at(p); }
 
 // `count` little-endian 32-bit values into `out` (bulk on little-endian hosts).
 template <typename T>
@@ -42,43 +35,33 @@ bool coord_ok(float v) { return std::isfinite(v) && std::fabs(v) <= DistrictData
 
 } // namespace
 
-uint64_t DistrictBinary::graph_file_bytes(uint64_t n, uint64_t e) {
-    uint64_t b = 12 + 12 * n + 8 * e;
-    uint64_t names_at = (b + 3 * e + 3) / 4 * 4;
-    return names_at + 4 * e;
-}
-
-uint64_t DistrictBinary::chunk_file_bytes(uint64_t b, uint64_t v, uint64_t r, uint64_t p) {
-    return 20 + 16 * b + 8 * v + 4 * r + 12 * p;
-}
-
 bool DistrictBinary::decode_graph(std::string_view bytes, int64_t name_count, GraphArrays& out, std::string& error) {
     out = GraphArrays();
     const uint64_t size = bytes.size();
-    if (size < uint64_t(DistrictData::GRAPH_HEADER_BYTES)) {
+    if (size < L::GRAPH_HEADER_BYTES) {
         error = kv::str_format("graph.bin is truncated (%lld bytes)", ll(size));
         return false;
     }
     const char* d = bytes.data();
-    if (std::memcmp(d, DistrictData::GRAPH_MAGIC, 4) != 0) {
-        error = kv::str_format("graph.bin has a bad magic (expected %s)", DistrictData::GRAPH_MAGIC);
+    if (std::memcmp(d, L::GRAPH_MAGIC, L::MAGIC_BYTES) != 0) {
+        error = kv::str_format("graph.bin has a bad magic (expected %s)", L::GRAPH_MAGIC);
         return false;
     }
     const uint64_t n = u32_at(d + 4);
     const uint64_t e = u32_at(d + 8);
-    const uint64_t want = graph_file_bytes(n, e);
+    const uint64_t want = L::graph_file_bytes(n, e);
     if (size != want) {
         error = kv::str_format("graph.bin has %lld bytes but its header (%lld nodes, %lld edges) announces %lld", ll(size),
                                ll(n), ll(e), ll(want));
         return false;
     }
     // From here every offset lies inside the checked size.
-    const uint64_t ends_at = 12 + 12 * n;
-    const uint64_t class_at = ends_at + 8 * e;
-    const uint64_t names_at = (class_at + 3 * e + 3) / 4 * 4;
+    const uint64_t ends_at = L::graph_edges_at(n);
+    const uint64_t class_at = L::graph_columns_at(n, e);
+    const uint64_t names_at = L::graph_names_at(n, e);
 
     out.node_positions.resize(n);
-    copy_le32(d + 12, 3 * n, reinterpret_cast<float*>(out.node_positions.data()));
+    copy_le32(d + L::GRAPH_HEADER_BYTES, 3 * n, reinterpret_cast<float*>(out.node_positions.data()));
     for (uint64_t i = 0; i < n; ++i) {
         const glm::vec3& p = out.node_positions[i];
         if (!coord_ok(p.x) || !coord_ok(p.y) || !coord_ok(p.z)) {
@@ -126,17 +109,17 @@ bool DistrictBinary::decode_graph(std::string_view bytes, int64_t name_count, Gr
 bool DistrictBinary::decode_chunk(std::string_view bytes, const ChunkLimits& lim, ChunkRecord& out, std::string& error) {
     out = ChunkRecord();
     const uint64_t size = bytes.size();
-    if (size < uint64_t(DistrictData::CHUNK_HEADER_BYTES)) {
+    if (size < L::CHUNK_HEADER_BYTES) {
         error = kv::str_format("the file is truncated (%lld bytes)", ll(size));
         return false;
     }
     const char* d = bytes.data();
-    if (std::memcmp(d, DistrictData::CHUNK_MAGIC, 4) != 0) {
-        error = kv::str_format("bad magic (expected %s)", DistrictData::CHUNK_MAGIC);
+    if (std::memcmp(d, L::CHUNK_MAGIC, L::MAGIC_BYTES) != 0) {
+        error = kv::str_format("bad magic (expected %s)", L::CHUNK_MAGIC);
         return false;
     }
     const uint64_t b = u32_at(d + 4), v = u32_at(d + 8), r = u32_at(d + 12), p = u32_at(d + 16);
-    const uint64_t want = chunk_file_bytes(b, v, r, p);
+    const uint64_t want = L::chunk_file_bytes(b, v, r, p);
     if (size != want) {
         error = kv::str_format("the file has %lld bytes but its header announces %lld", ll(size), ll(want));
         return false;
@@ -149,10 +132,10 @@ bool DistrictBinary::decode_chunk(std::string_view bytes, const ChunkLimits& lim
         error = kv::str_format("the file has %lld buildings, the manifest says %lld", ll(b), ll(lim.manifest_buildings));
         return false;
     }
-    const char* buildings = d + 20;
-    const char* verts = buildings + 16 * b;
-    const char* refs = verts + 8 * v;
-    const char* props = refs + 4 * r;
+    const char* buildings = d + L::CHUNK_HEADER_BYTES;
+    const char* verts = d + L::chunk_vertices_at(b);
+    const char* refs = d + L::chunk_refs_at(b, v);
+    const char* props = d + L::chunk_props_at(b, v, r);
 
     std::vector<glm::vec2> table(v);
     copy_le32(verts, 2 * v, reinterpret_cast<float*>(table.data()));
@@ -160,11 +143,11 @@ bool DistrictBinary::decode_chunk(std::string_view bytes, const ChunkLimits& lim
     ChunkRecord rec;
     rec.buildings.resize(b);
     for (uint64_t i = 0; i < b; ++i) {
-        const char* q = buildings + 16 * i;
+        const char* q = buildings + L::BUILDING_BYTES * i;
         const uint64_t first = u32_at(q);
-        const int count = u16_at(q + 4);
-        const int height_cm = u16_at(q + 6);
-        const int32_t landmark = s32_at(q + 12);
+        const int count = L::u16_at(q + L::BUILDING_COUNT_AT);
+        const int height_cm = L::u16_at(q + L::BUILDING_HEIGHT_AT);
+        const int32_t landmark = L::s32_at(q + L::BUILDING_LANDMARK_AT);
         if (count < DistrictData::MIN_RING_VERTICES || count > DistrictData::MAX_RING_VERTICES || first + count > v) {
             error = kv::str_format("building %lld has an invalid ring (start %lld, %d vertices of %lld)", ll(i), ll(first),
                                    count, ll(v));
@@ -176,10 +159,10 @@ bool DistrictBinary::decode_chunk(std::string_view bytes, const ChunkLimits& lim
             BuildingRecord& out_b = rec.buildings[i];
             out_b.ring.assign(table.begin() + int64_t(first), table.begin() + int64_t(first + count));
             out_b.height_m = height_cm * 0.01;
-            out_b.kind = uint8_t(q[8]);
-            out_b.roof = uint8_t(q[9]);
-            out_b.color_seed = uint8_t(q[10]);
-            out_b.flags = uint8_t(q[11]);
+            out_b.kind = uint8_t(q[L::BUILDING_KIND_AT]);
+            out_b.roof = uint8_t(q[L::BUILDING_ROOF_AT]);
+            out_b.color_seed = uint8_t(q[L::BUILDING_SEED_AT]);
+            out_b.flags = uint8_t(q[L::BUILDING_FLAGS_AT]);
             out_b.landmark = landmark;
             continue;
         }
@@ -201,14 +184,15 @@ bool DistrictBinary::decode_chunk(std::string_view bytes, const ChunkLimits& lim
     }
     rec.props.resize(p);
     for (uint64_t i = 0; i < p; ++i) {
-        const char* q = props + 12 * i;
-        const float x = f32_at(q), z = f32_at(q + 4);
+        const char* q = props + L::PROP_BYTES * i;
+        const float x = L::f32_at(q), z = L::f32_at(q + L::PROP_Z_AT);
         if (!coord_ok(x) || !coord_ok(z)) {
             error = kv::str_format("prop %lld has a position that is not finite or beyond %.0f m", ll(i),
                                    DistrictData::MAX_COORD_M);
             return false;
         }
-        rec.props[i] = PropRecord{x, z, int32_t(uint8_t(q[8])), uint8_t(q[9]) * 360.0 / 256.0};
+        rec.props[i] = PropRecord{x, z, int32_t(uint8_t(q[L::PROP_KIND_AT])),
+                                  uint8_t(q[L::PROP_HEADING_AT]) * 360.0 / L::PROP_HEADING_STEPS};
     }
     out = std::move(rec);
     return true;

@@ -1,6 +1,6 @@
 #pragma once
 // Decoding of the two binary files of a district bundle from their bytes: the road graph
-// ("KGR1") and a chunk file ("KCH1"). All multi-byte values are little-endian. Every size
+// ("KGR1") and a chunk file ("KCH1"), laid out as BundleLayout says. Every size
 // is computed in 64 bits, so no header can make a count times a record size wrap, and
 // nothing is read before the exact file size has been checked. The problems are returned
 // as text for the bundle loader to report.
@@ -36,10 +36,6 @@ struct ChunkLimits {
 
 class DistrictBinary {
 public:
-    // 12 + 12n + 8e, then three byte columns, padding to 4, then 4e of name indices.
-    static uint64_t graph_file_bytes(uint64_t nodes, uint64_t edges);
-    static uint64_t chunk_file_bytes(uint64_t buildings, uint64_t vertices, uint64_t refs, uint64_t props);
-
     // Decodes and checks a graph file; false with `error` set on the first problem.
     static bool decode_graph(std::string_view bytes, int64_t name_count, GraphArrays& out, std::string& error);
     // Decodes and checks a chunk file; false with `error` set (and `out` left empty) on the

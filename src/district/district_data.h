@@ -22,12 +22,7 @@ namespace korvane {
 class DistrictData {
 public:
     static constexpr int FORMAT_VERSION = 1;
-    static constexpr const char* GRAPH_MAGIC = "KGR1";
-    static constexpr const char* CHUNK_MAGIC = "KCH1";
-    static constexpr int64_t GRAPH_HEADER_BYTES = 12;
-    static constexpr int64_t CHUNK_HEADER_BYTES = 20;
-    static constexpr int64_t BUILDING_RECORD_BYTES = 16;
-    static constexpr int64_t PROP_RECORD_BYTES = 12;
+    // The byte layout of the binary files is BundleLayout's.
     static constexpr int MAX_EDGE_CLASS = 6;
     static constexpr int MIN_RING_VERTICES = 3;
     static constexpr int MAX_RING_VERTICES = 255;

@@ -9,6 +9,8 @@
 #include <unordered_map>
 
 #include "engine/core/format.h"
+#include "engine/core/hex_color.h"
+#include "engine/core/log.h"
 #include "engine/io/paths.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_instance_3d.h"
@@ -135,11 +137,15 @@ void add_shadow_proxy(std::string_view name, kv::Node3D& root) {
     proxy->cast_shadow = kv::ShadowCasting::SHADOWS_ONLY;
 }
 
-std::optional<glm::vec4> srgb_from_hex(const char* hex) {
-    if (!hex || *hex != '#') return std::nullopt;
-    unsigned r = 0, g = 0, b = 0;
-    if (std::sscanf(hex + 1, "%2x%2x%2x", &r, &g, &b) != 3) return std::nullopt;
-    return glm::vec4(float(r) / 255.f, float(g) / 255.f, float(b) / 255.f, 1.f);
+// The display colour of a palette code; a bad code warns and shows MAGENTA.
+glm::vec4 srgb_from_hex(std::string_view key, const char* hex) {
+    const std::optional<kv::HexColor> c = kv::HexColor::parse(hex);
+    if (!c) {
+        kv::log_warning(kv::str_format("ModelLibrary: the palette colour %.*s '%s' is not #RRGGBB, showing magenta",
+                                       int(key.size()), key.data(), hex));
+        return MAGENTA;
+    }
+    return glm::vec4(float(c->r) / 255.f, float(c->g) / 255.f, float(c->b) / 255.f, 1.f);
 }
 
 } // namespace
@@ -257,7 +263,7 @@ std::shared_ptr<kv::StandardMaterial> ModelLibrary::pal(const std::string& key) 
 
 glm::vec4 ModelLibrary::pal_color(std::string_view key) {
     for (const PaletteColor& p : PAL)
-        if (key == p.key) return srgb_from_hex(p.hex).value_or(MAGENTA);
+        if (key == p.key) return srgb_from_hex(key, p.hex);
     return MAGENTA;
 }
 

@@ -226,20 +226,6 @@ TEST_F(CliFlagsTest, DerivedValuesFollowTheFields) {
     EXPECT_EQ(CliFlags::parse({"--notch"}).effective_insets_pct(), (std::array<float, 4>{8, 3, 3, 3}));
     EXPECT_EQ(CliFlags::parse({"--notch", "--insets=4,0,4,0"}).effective_insets_pct(),
               (std::array<float, 4>{4, 0, 4, 0}));
-
-    struct Target : korvane::TimeScaleTarget {
-        int64_t ticks = 0;
-        double scale = 0;
-        void set_physics_ticks_per_second(int64_t t) override { ticks = t; }
-        void set_time_scale(double s) override { scale = s; }
-    };
-    for (auto [arg, ticks, scale] : std::vector<std::tuple<std::string, int64_t, double>>{
-             {"--time-scale=1", 60, 1.0}, {"--time-scale=2.5", 150, 2.5}, {"--time-scale=100", 3840, 64.0}}) {
-        Target t;
-        CliFlags::parse({arg}).apply_time_scale(t);
-        EXPECT_EQ(t.ticks, ticks) << arg;
-        EXPECT_EQ(t.scale, scale) << arg;
-    }
 }
 
 TEST_F(CliFlagsTest, TestArgumentsOverrideTheCommandLineAndEveryParseIsNew) {

@@ -340,5 +340,22 @@ TEST(EntryScript, MenuWorldFollowsItsSwitchThenTheDisplayThenTheRunKind) {
     EXPECT_FALSE(EntryScript::menu_world_enabled(nullptr, "x11"));
 }
 
+TEST(EntryScript, TheTimeScaleSwitchSpeedsTheTreesStepsUp) {
+    struct Case {
+        std::vector<std::string> args;
+        int ticks;
+    };
+    const std::vector<Case> cases = {
+        {{"--district=grid"}, 60},
+        {{"--district=grid", "--time-scale=2.5"}, 150},
+        {{"--district=grid", "--time-scale=100"}, 3840}, // clamped to 64
+    };
+    for (const Case& c : cases) {
+        kv::LogCapture quiet;
+        Boot b(c.args);
+        EXPECT_EQ(b.tree.physics_ticks_per_second(), c.ticks) << c.args.back();
+    }
+}
+
 } // namespace
 } // namespace korvane

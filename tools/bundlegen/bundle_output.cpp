@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/format.h"
+#include "src/district/bundle_layout.h"
 
 namespace korvane::bundlegen {
 namespace {
@@ -18,19 +19,10 @@ using OJson = nlohmann::ordered_json;
 
 double cm(double v) { return std::round(v * 100.0) / 100.0; }
 
-void put_u32(std::string& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(char((v >> (8 * i)) & 0xff));
-}
-void put_u16(std::string& b, uint16_t v) {
-    b.push_back(char(v & 0xff));
-    b.push_back(char(v >> 8));
-}
-void put_f32(std::string& b, double v) {
-    float f = float(v);
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    put_u32(b, u);
-}
+using L = BundleLayout;
+
+void put_u32(std::string& b, uint32_t v) { L::put_u32(b, v); }
+void put_f32(std::string& b, double v) { L::put_f32(b, float(v)); }
 
 bool write_bytes(const fs::path& path, const std::string& bytes, std::string& error) {
     std::error_code ec;
@@ -54,7 +46,8 @@ OJson ring_json(const std::vector<P2>& r) {
 }
 
 std::string graph_bytes(const RoadNetwork& roads) {
-    std::string b = "KGR1";
+    std::string b;
+    L::put_magic(b, L::GRAPH_MAGIC);
     uint32_t n = uint32_t(roads.nodes.size()), e = uint32_t(roads.edges.size());
     put_u32(b, n);
     put_u32(b, e);
@@ -67,10 +60,10 @@ std::string graph_bytes(const RoadNetwork& roads) {
         put_u32(b, uint32_t(ed.a));
         put_u32(b, uint32_t(ed.b));
     }
-    for (const RoadEdge& ed : roads.edges) b.push_back(char(ed.cls));
-    for (const RoadEdge& ed : roads.edges) b.push_back(char(ed.flags));
-    for (const RoadEdge& ed : roads.edges) b.push_back(char(ed.width));
-    while (b.size() % 4) b.push_back('\0');
+    for (const RoadEdge& ed : roads.edges) L::put_u8(b, uint8_t(ed.cls));
+    for (const RoadEdge& ed : roads.edges) L::put_u8(b, uint8_t(ed.flags));
+    for (const RoadEdge& ed : roads.edges) L::put_u8(b, uint8_t(ed.width));
+    L::pad(b);
     for (const RoadEdge& ed : roads.edges) put_u32(b, uint32_t(ed.name));
     return b;
 }
@@ -81,7 +74,8 @@ struct ChunkContent {
 };
 
 std::string chunk_bytes(const DistrictModel& d, const ChunkContent& c) {
-    std::string b = "KCH1";
+    std::string b;
+    L::put_magic(b, L::CHUNK_MAGIC);
     put_u32(b, uint32_t(c.buildings.size()));
     put_u32(b, uint32_t(c.buildings.size() * 4));
     put_u32(b, uint32_t(c.edges.size()));
@@ -89,13 +83,13 @@ std::string chunk_bytes(const DistrictModel& d, const ChunkContent& c) {
     for (size_t i = 0; i < c.buildings.size(); ++i) {
         const Building& bd = d.buildings[size_t(c.buildings[i])];
         put_u32(b, uint32_t(i * 4));
-        put_u16(b, 4);
-        put_u16(b, bd.height_cm);
-        b.push_back(char(bd.kind));
-        b.push_back(char(bd.roof));
-        b.push_back(char(bd.color_seed));
-        b.push_back('\0');
-        put_u32(b, uint32_t(-1));
+        L::put_u16(b, 4);
+        L::put_u16(b, bd.height_cm);
+        L::put_u8(b, uint8_t(bd.kind));
+        L::put_u8(b, uint8_t(bd.roof));
+        L::put_u8(b, uint8_t(bd.color_seed));
+        L::put_u8(b, 0); // flags
+        L::put_s32(b, -1); // no landmark
     }
     for (int id : c.buildings)
         for (const P2& p : d.buildings[size_t(id)].ring) {
