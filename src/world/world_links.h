@@ -4,6 +4,10 @@
 // world root finds them by name or path and talks to them only through these interfaces,
 // so a world without them still runs; each part's own class implements its interface.
 
+#include <string>
+
+#include "src/world/district/quality_settings.h"
+
 namespace kv {
 class Node;
 class Node3D;
@@ -38,6 +42,18 @@ public:
     virtual void bind_car(kv::Node3D* car) = 0;
     // 0 .. 1; at 0.002 or less the rain loop stops.
     virtual void set_rain(double level) = 0;
+};
+
+// What the interface hub (the node "Ui" under the scene root) offers a district world: the
+// device profile and the "image/preset" setting the starting preset comes from, and the
+// preset in force, which the hub hands on to its screens.
+class QualityHubLink {
+public:
+    virtual ~QualityHubLink() = default;
+    virtual QualitySettings::Profile quality_profile() const = 0;
+    // The "image/preset" setting, "auto" without a settings store or a value.
+    virtual std::string quality_setting() const = 0;
+    virtual void set_quality(const QualitySettings& preset) = 0;
 };
 
 } // namespace korvane

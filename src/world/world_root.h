@@ -46,6 +46,7 @@ class CarController;
 class DayCycle;
 class DistrictBuilder;
 class HudLink;
+class QualityHubLink;
 class RouteGuide;
 class RoadGraph;
 class TrafficManager;
@@ -77,6 +78,8 @@ public:
     static constexpr double MENU_TRAFFIC_SCALE = 0.5;
     // Frame gaps longer than this (a pause, a load) are not fed to the quality watch.
     static constexpr double AUTO_GAP_MAX_MS = 2000.0;
+    // The interface hub's node under the scene root (optional).
+    static constexpr const char* HUB_NODE = "Ui";
 
     WorldRoot();
     ~WorldRoot() override;
@@ -157,6 +160,7 @@ private:
     void apply_quality_parts_();
     SpawnPose district_spawn_pose_() const;
     double traffic_scale_() const;
+    QualityHubLink* quality_hub_() const;
 
     std::unique_ptr<kv::PhysicsWorld> physics_;
     bool assembled_ = false;

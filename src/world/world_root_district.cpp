@@ -13,6 +13,7 @@
 #include "engine/render/camera_3d.h"
 #include "engine/render/environment.h"
 #include "engine/render/light_3d.h"
+#include "engine/scene/scene_tree.h"
 #include "src/core/game_state.h"
 #include "src/core/launch_options.h"
 #include "src/district/congestion_model.h"
@@ -26,6 +27,7 @@
 #include "src/world/library_car_models.h"
 #include "src/world/route_guide.h"
 #include "src/world/traffic_manager.h"
+#include "src/world/world_links.h"
 #include "src/world/world_root.h"
 
 namespace korvane {
@@ -62,10 +64,10 @@ void WorldRoot::setup_district_quality_() {
     base_camera_far_ = camera ? double(camera->far_m) : 0.0;
     kv::Platform& platform = kv::Platform::current();
     assembly_fps_cap_ = platform.frame_rate_cap();
-    // The interface hub's profile and "image/preset" setting come in with the hub; until
-    // then a district starts as a PC with the setting "auto".
-    profile_ = QualitySettings::Profile::PC;
-    const std::string setting = QualitySettings::AUTO;
+    // Without the interface hub a district starts as a PC with the setting "auto".
+    QualityHubLink* hub = quality_hub_();
+    profile_ = hub ? hub->quality_profile() : QualitySettings::Profile::PC;
+    const std::string setting = hub ? hub->quality_setting() : std::string(QualitySettings::AUTO);
     const LaunchOptions& o = LaunchOptions::current();
     const QualitySettings start =
         QualitySettings::for_level(QualitySettings::start_level(o.quality, o.quality_given, setting, profile_));
@@ -130,8 +132,14 @@ void WorldRoot::apply_quality(const QualitySettings* preset) {
 
 double WorldRoot::traffic_scale_() const { return showcase_ ? quality.menu_traffic_scale : quality.traffic_scale; }
 
+QualityHubLink* WorldRoot::quality_hub_() const {
+    kv::Node* top = tree() ? tree()->root() : nullptr;
+    return top ? dynamic_cast<QualityHubLink*>(top->find_child(HUB_NODE)) : nullptr;
+}
+
 void WorldRoot::apply_quality_parts_() {
     if (!district_builder) return;
+    if (QualityHubLink* hub = quality_hub_()) hub->set_quality(quality);
     if (day_cycle) day_cycle->apply_quality(quality.shadows, quality.rain_scale);
     if (traffic) traffic->set_density_scale(traffic_scale_());
     const int cap = quality.fps_cap > 0 ? quality.fps_cap : assembly_fps_cap_;

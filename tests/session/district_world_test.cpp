@@ -17,12 +17,13 @@
 #include "src/app/cli_flags.h"
 #include "src/core/district_link.h"
 #include "src/core/game_state.h"
-#include "src/district/district_session.h"
 #include "src/district/district_graph.h"
+#include "src/district/district_session.h"
 #include "src/vehicle/camera_rig.h"
 #include "src/vehicle/car_controller.h"
 #include "src/world/district/district_builder.h"
 #include "src/world/route_guide.h"
+#include "src/world/world_links.h"
 #include "src/world/world_root.h"
 #include "tests/world/district/district_fixture.h"
 
@@ -36,6 +37,15 @@ struct WindowedPlatform : kv::HeadlessPlatform {
     std::string display_name() const override { return "offscreen"; }
 };
 
+// The interface hub as the world sees it: a phone with the "image/preset" setting "auto".
+struct FakeHub : kv::Node, QualityHubLink {
+    FakeHub() : kv::Node(WorldRoot::HUB_NODE) {}
+    QualitySettings::Profile quality_profile() const override { return QualitySettings::Profile::PHONE; }
+    std::string quality_setting() const override { return "auto"; }
+    void set_quality(const QualitySettings& q) override { levels.push_back(q.level); }
+    std::vector<std::string> levels;
+};
+
 struct DistrictWorld {
     test::SmallDistrict district;
     kv::SceneTree tree;
@@ -44,7 +54,8 @@ struct DistrictWorld {
     GameState* game = nullptr;
     WorldRoot* world = nullptr;
 
-    explicit DistrictWorld(std::vector<std::string> extra = {}, bool with_display = false) {
+    explicit DistrictWorld(std::vector<std::string> extra = {}, bool with_display = false,
+                           std::unique_ptr<kv::Node> hub = nullptr) {
         std::vector<std::string> args = {"--district-path=" + district.dir()};
         args.insert(args.end(), extra.begin(), extra.end());
         CliFlags::set_test_args(std::move(args));
@@ -52,6 +63,7 @@ struct DistrictWorld {
         WorldRoot::register_scenes(tree.registry());
         DistrictLink::set_factory(DistrictSession::factory()); // as main.cpp wires it
         game = static_cast<GameState*>(tree.root()->add_child(std::make_unique<GameState>()));
+        if (hub) tree.root()->add_child(std::move(hub));
         std::unique_ptr<kv::Node> scene = tree.registry().instantiate(WorldRoot::DISTRICT_SCENE_PATH);
         world = static_cast<WorldRoot*>(tree.root()->add_child(std::move(scene)));
     }
@@ -151,6 +163,23 @@ TEST(DistrictWorld, SlowFramesOfTheFirstSessionStepDownOnceAndPrintTheLine) {
     // A later session of the same world is not watched.
     w.game->start_shift();
     EXPECT_FALSE(w.world->auto_quality_running());
+}
+
+TEST(DistrictWorld, APhoneWithTheSettingAutoStartsMobileAndStepsDownToMobileLow) {
+    auto hub_owner = std::make_unique<FakeHub>();
+    FakeHub* hub = hub_owner.get();
+    DistrictWorld w({}, true, std::move(hub_owner));
+    EXPECT_EQ(w.world->quality.level, "mobile");
+    EXPECT_TRUE(w.world->auto_quality_wanted());
+    ASSERT_FALSE(hub->levels.empty());
+    EXPECT_EQ(hub->levels.back(), "mobile");
+    w.game->start_shift();
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 200 && w.world->auto_quality_running(); ++i)
+        w.world->feed_frame_time(40.0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "QUALITY auto mobile_low (avg 40.0 ms)\n");
+    EXPECT_EQ(hub->levels.back(), "mobile_low");
+    EXPECT_DOUBLE_EQ(w.builder().streamer->load_radius_m, 330.0);
 }
 
 TEST(DistrictWorld, StartAtAPlaceOrLandmarkElseTheSpawnWithAWarning) {
