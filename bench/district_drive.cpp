@@ -4,8 +4,9 @@
 // draws, for 2,000 frames while the car is moved along the road graph at 3 m a frame, from
 // the spawn to the farthest node within 6 km of road. Run with SDL_VIDEODRIVER=offscreen for
 // the software rasteriser. Counters: average and 95th-percentile frame time in ms (goal: an
-// average under 25 ms, so the automatic step-down never triggers), the slowest frame, and
-// the draw calls and triangles of the last frame.
+// average under 25 ms, so the automatic step-down never triggers), the slowest frame, the
+// average update (physics, process, streaming) and draw parts, and the draw calls and
+// triangles of the last frame.
 //
 //   SDL_VIDEODRIVER=offscreen ./build/bench_district_drive
 
@@ -81,6 +82,7 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
     korvane::LaunchOptions::publish(options);
 
     std::vector<double> frame_ms;
+    double update_sum = 0.0, draw_sum = 0.0;
     double draw_calls = 0, triangles = 0;
     for (auto _ : state) {
         kv::SceneTree tree;
@@ -112,9 +114,13 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
             }
             tree.physics_step(1.0 / 60.0);
             tree.process_frame(1.0 / 60.0, 1.0 / 60.0);
+            const uint64_t drawn = kv::ticks_usec();
             renderer->render_frame(tree.root(), size);
             glFinish();
-            frame_ms.push_back(double(kv::ticks_usec() - start) / 1000.0);
+            const uint64_t end = kv::ticks_usec();
+            frame_ms.push_back(double(end - start) / 1000.0);
+            update_sum += double(drawn - start) / 1000.0;
+            draw_sum += double(end - drawn) / 1000.0;
         }
         draw_calls = renderer->stats().draw_calls;
         triangles = double(renderer->stats().triangles);
@@ -130,6 +136,8 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
     state.counters["avg_ms"] = sum / double(frame_ms.size());
     state.counters["p95_ms"] = sorted[std::min(sorted.size() - 1, size_t(double(sorted.size()) * 0.95))];
     state.counters["max_ms"] = sorted.back();
+    state.counters["update_avg_ms"] = update_sum / double(frame_ms.size()); // physics, process, streaming
+    state.counters["draw_avg_ms"] = draw_sum / double(frame_ms.size());
     state.counters["frames"] = double(frame_ms.size());
     state.counters["draw_calls"] = draw_calls;
     state.counters["triangles"] = triangles;
