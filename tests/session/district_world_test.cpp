@@ -25,7 +25,7 @@
 #include "src/world/route_guide.h"
 #include "src/world/world_links.h"
 #include "src/world/world_root.h"
-#include "tests/world/district/district_fixture.h"
+#include "tests/fixtures/small_district.h"
 
 namespace korvane {
 namespace {

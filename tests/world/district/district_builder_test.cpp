@@ -10,7 +10,7 @@
 #include "engine/scene/scene_tree.h"
 #include "src/world/district/district_builder.h"
 #include "src/world/static_body.h"
-#include "tests/world/district/district_fixture.h"
+#include "tests/fixtures/small_district.h"
 
 namespace korvane {
 namespace {
