@@ -11,6 +11,11 @@ cmake --build build --parallel
 if [ build/korvane_audiogen -nt assets/audio/ui/ui_phone.wav ]; then
   ./build/korvane_audiogen --out=assets/audio >/dev/null
 fi
+# The district bundle again when its generator or the map data changed.
+if [ build/korvane_bundlegen -nt assets/districts/douala_b/manifest.json ] ||
+   [ -n "$(find data/douala -newer assets/districts/douala_b/manifest.json -print -quit)" ]; then
+  ./build/korvane_bundlegen --map-data=data/douala --out=assets/districts/douala_b >/dev/null
+fi
 export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 # The worker-thread offers, once more under ThreadSanitizer (a build folder of its own).

@@ -221,6 +221,34 @@ TEST(DoualaBundle, GraphIsOneConnectedPieceAndTheBanksMeetOnlyOnTheBridges) {
     EXPECT_GT(bridges, 0);
 }
 
+TEST(DoualaBundle, StreetsLieOnTheGroundAndBridgesRampUpToTheirDeck) {
+    REQUIRE_BUNDLE();
+    // The generator's deck height and ramp grade (tools/bundlegen/bridge_profile.h).
+    constexpr float DECK_M = 8.0f, GRADE = 0.06f;
+    std::vector<bool> on_street(size_t(d->node_count()), false);
+    for (int64_t e = 0; e < d->edge_count(); ++e)
+        if (!(d->edge_flags[size_t(e)] & 4))
+            on_street[size_t(d->edge_a[size_t(e)])] = on_street[size_t(d->edge_b[size_t(e)])] = true;
+    float top = 0.f;
+    for (int64_t n = 0; n < d->node_count(); ++n) {
+        const float y = d->node_positions[size_t(n)].y;
+        if (on_street[size_t(n)]) {
+            EXPECT_EQ(y, 0.f) << "node " << n; // bridge heads too
+        }
+        EXPECT_GE(y, 0.f);
+        EXPECT_LE(y, DECK_M + 0.005f);
+        top = std::max(top, y);
+    }
+    EXPECT_NEAR(top, DECK_M, 0.005f);
+    for (int64_t e = 0; e < d->edge_count(); ++e) {
+        if (!(d->edge_flags[size_t(e)] & 4)) continue;
+        const glm::vec3 a = d->node_positions[size_t(d->edge_a[size_t(e)])],
+                        b = d->node_positions[size_t(d->edge_b[size_t(e)])];
+        const float ground = std::hypot(b.x - a.x, b.z - a.z);
+        EXPECT_LE(std::abs(b.y - a.y), GRADE * ground + 0.01f) << "bridge edge " << e;
+    }
+}
+
 // ---- the generator itself ----
 
 std::string tool_path() {

@@ -10,6 +10,7 @@
 
 #include "engine/core/format.h"
 #include "src/district/bundle_layout.h"
+#include "tools/bundlegen/bridge_profile.h"
 
 namespace korvane::bundlegen {
 namespace {
@@ -51,10 +52,11 @@ std::string graph_bytes(const RoadNetwork& roads) {
     uint32_t n = uint32_t(roads.nodes.size()), e = uint32_t(roads.edges.size());
     put_u32(b, n);
     put_u32(b, e);
-    for (const P2& p : roads.nodes) {
-        put_f32(b, cm(p.x));
-        put_f32(b, 0.0);
-        put_f32(b, cm(p.y));
+    const std::vector<double> heights = BridgeProfile::node_heights(roads);
+    for (size_t i = 0; i < roads.nodes.size(); ++i) {
+        put_f32(b, cm(roads.nodes[i].x));
+        put_f32(b, cm(heights[i]));
+        put_f32(b, cm(roads.nodes[i].y));
     }
     for (const RoadEdge& ed : roads.edges) {
         put_u32(b, uint32_t(ed.a));

@@ -25,6 +25,7 @@
 #include "src/district/district_graph.h"
 #include "src/district/place_catalog.h"
 #include "src/world/billboard_face.h"
+#include "src/world/district/road_mesh.h"
 #include "src/world/static_body.h"
 
 namespace korvane {
@@ -129,6 +130,7 @@ bool DistrictBuilder::build(const std::string& data_dir, int64_t seed) {
 void DistrictBuilder::make_materials_() {
     road_material = lit("road_asphalt", "#ffffff", 0.92f);
     road_material->vertex_color_as_albedo = true;
+    road_material->albedo_texture = RoadMesh::asphalt_texture();
     marking_material = lit("road_marking", "#ece6d2", 0.8f);
     sidewalk_material = lit("sidewalk", "#b9aea0", 0.9f);
     ground_material = lit("ground", "#6f6747", 1.0f);

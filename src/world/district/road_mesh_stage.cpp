@@ -1,0 +1,32 @@
+// RoadMeshStage: the district builder's road stage on RoadMesh.
+
+#include "src/world/district/road_mesh_stage.h"
+
+#include "src/district/district_data.h"
+#include "src/world/district/district_builder.h"
+
+namespace korvane {
+
+void RoadMeshStage::prepare(const DistrictBuilder& builder) {
+    bridge_heights_.clear();
+    if (const DistrictData* d = builder.data.get())
+        bridge_heights_ = RoadMesh::bridge_node_heights(d->node_positions, d->edge_a, d->edge_b, d->edge_flags);
+}
+
+ChunkRoads RoadMeshStage::build(const ChunkContext& ctx, const std::vector<int32_t>& extra_junctions,
+                                bool light_detail) {
+    const DistrictData& d = ctx.data;
+    RoadMesh::Result r =
+        RoadMesh::build(d.node_positions, d.edge_a, d.edge_b, d.edge_class, d.edge_flags, d.edge_width_half,
+                        ctx.chunk.edge_refs, extra_junctions, bridge_heights_, light_detail);
+    ChunkRoads out;
+    out.roads = RoadMesh::combined(r);
+    out.sidewalks = std::move(r.sidewalk);
+    out.markings = std::move(r.marking);
+    out.bridge = std::move(r.bridge);
+    out.bridge_deck_faces = std::move(r.bridge_faces);
+    out.parapet_faces = std::move(r.parapet_faces);
+    return out;
+}
+
+} // namespace korvane

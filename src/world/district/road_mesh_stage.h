@@ -1,0 +1,23 @@
+#pragma once
+// RoadMeshStage: the road stage of the district chunks. Once per district build it derives
+// the deck height of every node a bridge touches, so that an approach road in a chunk without
+// the bridge still knows how high the deck at its end is; per chunk it runs the road build
+// and hands the builder its meshes and the bridge and parapet collision faces.
+
+#include "src/world/district/chunk_stages.h"
+#include "src/world/district/road_mesh.h"
+
+namespace korvane {
+
+class RoadMeshStage : public RoadStage {
+public:
+    void prepare(const DistrictBuilder& builder) override;
+    ChunkRoads build(const ChunkContext& ctx, const std::vector<int32_t>& extra_junctions, bool light_detail) override;
+
+    const RoadMesh::NodeHeights& bridge_heights() const { return bridge_heights_; }
+
+private:
+    RoadMesh::NodeHeights bridge_heights_;
+};
+
+} // namespace korvane

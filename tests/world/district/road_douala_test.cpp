@@ -1,0 +1,137 @@
+// The road stage in the default district (assets/districts/douala_b, generated at set-up):
+// a chunk of the Wouri bridges gets its carriageway in the "road_surface" group, its deck at
+// the bundle's heights and, once solid, the deck and parapet collision; and pictures of a
+// junction and of a bridge drawn with the GL backend (offscreen). With KORVANE_SHOT_DIR set,
+// the pictures are written there as PNG files for a look.
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/render/camera_3d.h"
+#include "engine/render/environment.h"
+#include "engine/render/gpu_handle.h"
+#include "engine/render/light_3d.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "engine/render/standard_material.h"
+#include "engine/render/viewport.h"
+#include "src/district/district_data.h"
+#include "src/world/district/district_builder.h"
+#include "src/world/district/road_mesh.h"
+#include "src/world/static_body.h"
+#include "tests/support/gl_test_context.h"
+
+namespace korvane {
+namespace {
+
+const bool RELEASE_QUEUE_FIRST = (kv::gpu_release_queue(), true);
+
+std::string bundle_dir() {
+    const char* s = std::getenv("KORVANE_SOURCE_DIR");
+    return std::string(s ? s : "") + "/assets/districts/douala_b";
+}
+
+#define REQUIRE_BUNDLE()                                                                                               \
+    if (!std::filesystem::exists(bundle_dir() + "/manifest.json"))                                                     \
+    GTEST_SKIP() << "no generated bundle in " << bundle_dir() << " (run ./setup.sh to generate it)"
+
+// The highest node of the bridges, and the busiest junction of the larger roads.
+int64_t highest_bridge_node(const DistrictData& d) {
+    int64_t best = -1;
+    for (int64_t e = 0; e < d.edge_count(); ++e)
+        if (d.edge_flags[size_t(e)] & RoadMesh::FLAG_BRIDGE)
+            for (int32_t n : {d.edge_a[size_t(e)], d.edge_b[size_t(e)]})
+                if (best < 0 || d.node_positions[size_t(n)].y > d.node_positions[size_t(best)].y) best = n;
+    return best;
+}
+
+int64_t busiest_junction(const DistrictData& d) {
+    std::vector<int> big(size_t(d.node_count()), 0);
+    for (int64_t e = 0; e < d.edge_count(); ++e)
+        if (d.edge_class[size_t(e)] <= 2 && !(d.edge_flags[size_t(e)] & RoadMesh::FLAG_BRIDGE)) {
+            ++big[size_t(d.edge_a[size_t(e)])];
+            ++big[size_t(d.edge_b[size_t(e)])];
+        }
+    return int64_t(std::max_element(big.begin(), big.end()) - big.begin());
+}
+
+TEST(RoadDouala, BridgeChunkHasItsDeckAtTheBundleHeightsAndCollidesOnceSolid) {
+    REQUIRE_BUNDLE();
+    DistrictBuilder builder;
+    ASSERT_TRUE(builder.build(bundle_dir()));
+    const DistrictData& d = *builder.data;
+    const int64_t top = highest_bridge_node(d);
+    ASSERT_GE(top, 0);
+    const glm::vec3 deck = d.node_positions[size_t(top)];
+    EXPECT_GT(deck.y, 5.f);
+    builder.force_solid_at(deck);
+    kv::Node3D* chunk = builder.chunk_node(builder.streamer->key_at(deck));
+    ASSERT_NE(chunk, nullptr);
+    auto* roads = chunk->find_child_as<kv::MeshInstance3D>("Roads");
+    ASSERT_NE(roads, nullptr);
+    EXPECT_TRUE(roads->is_in_group(DistrictBuilder::GROUP_ROADS));
+    EXPECT_EQ(builder.road_material->albedo_texture, RoadMesh::asphalt_texture());
+    auto* bridge = chunk->find_child_as<kv::MeshInstance3D>("Bridge");
+    ASSERT_NE(bridge, nullptr);
+    EXPECT_GT(bridge->mesh()->aabb().max.y, deck.y);
+    EXPECT_LT(bridge->mesh()->aabb().min.y, RoadMesh::PIER_BOTTOM_Y + 0.01f); // piers to the river bed
+    auto* body = chunk->find_child_as<StaticBody>("Collision");
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->layer(), 1u);
+    EXPECT_EQ(body->mask(), 0u);
+    const StaticBody::Shape* deck_shape = body->find_shape("Bridge");
+    const StaticBody::Shape* parapets = body->find_shape("Parapets");
+    ASSERT_TRUE(deck_shape && parapets);
+    EXPECT_GT(deck_shape->triangles, 0u);
+    EXPECT_FALSE(deck_shape->two_sided);
+    EXPECT_EQ(parapets->triangles, 2 * deck_shape->triangles);
+}
+
+class RoadDoualaRender : public kv::GlTestContext {
+protected:
+    kv::Image shoot(DistrictBuilder& builder, kv::Viewport& view, const char* name, const glm::vec3& from,
+                    const glm::vec3& at) {
+        builder.load_around(at);
+        auto* cam = view.find_child_as<kv::Camera3D>("Camera");
+        cam->set_position(from);
+        cam->look_at(at);
+        renderer_->render_viewport(view);
+        kv::Image img = view.get_image();
+        if (const char* dir = std::getenv("KORVANE_SHOT_DIR")) img.save_png(std::string(dir) + "/" + name + ".png");
+        return img;
+    }
+};
+
+TEST_F(RoadDoualaRender, JunctionAndBridgeDrawAsAsphaltAndConcrete) {
+    REQUIRE_BUNDLE();
+    kv::Viewport view("Shot", {640, 360});
+    view.update_mode = kv::ViewportUpdate::DISABLED;
+    auto* builder = view.add_new_child<DistrictBuilder>();
+    ASSERT_TRUE(builder->build(bundle_dir()));
+    auto* sun = view.add_new_child<kv::DirectionalLight3D>("Sun");
+    sun->aim(40.f, 30.f);
+    auto* cam = view.add_new_child<kv::Camera3D>("Camera");
+    cam->far_m = 1500.f;
+    cam->environment = std::make_shared<kv::Environment>();
+    cam->environment->ambient_color = glm::vec3(0.45f);
+
+    const DistrictData& d = *builder->data;
+    const glm::vec3 j = d.node_positions[size_t(busiest_junction(d))];
+    const kv::Image junction = shoot(*builder, view, "douala_junction", j + glm::vec3(-18.f, 22.f, 18.f), j);
+    // The junction's centre, in the middle of the picture, is grey asphalt.
+    const glm::u8vec4 c = junction.pixel(320, 180);
+    EXPECT_LT(std::abs(int(c.r) - int(c.b)), 30) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+    EXPECT_GT(int(c.r), 20);
+
+    const glm::vec3 deck = d.node_positions[size_t(highest_bridge_node(d))];
+    const kv::Image bridge =
+        shoot(*builder, view, "douala_bridge", deck + glm::vec3(0.f, -3.f, 0.f) + glm::vec3(70.f, 0.f, 70.f), deck);
+    EXPECT_GT(kv::Image::differing_share(junction, bridge, 16), 0.2);
+}
+
+} // namespace
+} // namespace korvane
