@@ -32,15 +32,25 @@ void RoadMesh::build_bridge_(Ctx& ctx, int32_t e) {
     const float out = hw + PARAPET_THICKNESS_M;
 
     beam(ctx.bridge, seg, 0.f, L, -out, out, -SLAB_THICKNESS_M, 0.f, F_BOTTOM | F_SIDE_LOW | F_SIDE_HIGH);
+    // Where other roads meet the deck's end (a junction, or a street at a bend), the parapets
+    // stop at the node's disc so they never stand across the other carriageway.
+    auto open_end = [&](int32_t n) {
+        if (ctx.junction.count(n)) return true;
+        for (int32_t o : ctx.incident[n])
+            if (!ctx.is_bridge(o)) return true;
+        return false;
+    };
+    const float p0 = open_end(ctx.end_a(e)) ? std::min(ctx.radius(ctx.end_a(e)), 0.45f * L) : 0.f;
+    const float p1 = L - (open_end(ctx.end_b(e)) ? std::min(ctx.radius(ctx.end_b(e)), 0.45f * L) : 0.f);
     constexpr int parapet = F_TOP | F_SIDE_LOW | F_SIDE_HIGH | F_START | F_END;
-    beam(ctx.bridge, seg, 0.f, L, hw, out, 0.f, PARAPET_HEIGHT_M, parapet);
-    beam(ctx.bridge, seg, 0.f, L, -out, -hw, 0.f, PARAPET_HEIGHT_M, parapet);
+    beam(ctx.bridge, seg, p0, p1, hw, out, 0.f, PARAPET_HEIGHT_M, parapet);
+    beam(ctx.bridge, seg, p0, p1, -out, -hw, 0.f, PARAPET_HEIGHT_M, parapet);
 
     flat(ctx.deck_faces, seg, 0.f, L, -out, out, 0.f);
-    ctx.parapet_faces.quad(seg.pt(0.f, hw, 0.f), seg.pt(L, hw, 0.f), seg.pt(L, hw, PARAPET_HEIGHT_M),
-                           seg.pt(0.f, hw, PARAPET_HEIGHT_M), -seg.side);
-    ctx.parapet_faces.quad(seg.pt(0.f, -hw, 0.f), seg.pt(L, -hw, 0.f), seg.pt(L, -hw, PARAPET_HEIGHT_M),
-                           seg.pt(0.f, -hw, PARAPET_HEIGHT_M), seg.side);
+    ctx.parapet_faces.quad(seg.pt(p0, hw, 0.f), seg.pt(p1, hw, 0.f), seg.pt(p1, hw, PARAPET_HEIGHT_M),
+                           seg.pt(p0, hw, PARAPET_HEIGHT_M), -seg.side);
+    ctx.parapet_faces.quad(seg.pt(p0, -hw, 0.f), seg.pt(p1, -hw, 0.f), seg.pt(p1, -hw, PARAPET_HEIGHT_M),
+                           seg.pt(p0, -hw, PARAPET_HEIGHT_M), seg.side);
 
     const float half = PIER_SIZE_M * 0.5f;
     for (float s = PIER_SPACING_M; s < L - 0.001f; s += PIER_SPACING_M) {

@@ -113,7 +113,10 @@ TEST_F(DistrictLookRender, TheSpawnShowsGroundAroundTheCarAndTheRiverBesideItsBa
     double water = 255.0;
     for (int y = river.height() / 5; y < river.height() / 2; ++y)
         water = std::min(water, luminance(river.width() / 2, y));
-    const double ground = luminance(river.width() / 2, river.height() * 9 / 10);
+    // The ground in front (the brightest of the lower half: a road may run along the bank).
+    double ground = 0.0;
+    for (int y = river.height() / 2; y < river.height(); ++y)
+        ground = std::max(ground, luminance(river.width() / 2, y));
     EXPECT_GT(ground, water + 20.0) << ground << " vs " << water;
 }
 

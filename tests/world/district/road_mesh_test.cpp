@@ -296,6 +296,33 @@ TEST(RoadMesh, BridgeCollisionCoversTheDeckAndFacesTheCarriageway) {
     EXPECT_TRUE(RoadMesh::bridge_node_heights(g.pos, g.a, g.b, plain).empty());
 }
 
+TEST(RoadMesh, ParapetsStopAtTheDiscWhereStreetsMeetTheDeck) {
+    // A deck leaving a junction of a class-0 street (half width 6 m) along +x, and going on
+    // as another deck at its far end: the parapets start 6 m out and run to the far end.
+    Graph g;
+    const int j = g.node(0, 0), far = g.node(50, 0), beyond = g.node(100, 0);
+    g.edge(j, far, 1, 1 | RoadMesh::FLAG_BRIDGE, 16);
+    g.edge(far, beyond, 1, 1 | RoadMesh::FLAG_BRIDGE, 16);
+    g.edge(j, g.node(0, -40), 0);
+    g.edge(j, g.node(0, 40), 0);
+    const RoadMesh::Result r = g.build(false, {0});
+    float lo = 1e9f, hi = -1e9f;
+    for (const glm::vec3& p : r.parapet_faces) {
+        lo = std::min(lo, p.x);
+        hi = std::max(hi, p.x);
+    }
+    EXPECT_NEAR(lo, 0.f, 1e-4f); // the first deck alone in its chunk: its node meets no street here
+    const RoadMesh::Result all = g.build();
+    lo = 1e9f;
+    for (size_t i = 0; i < all.parapet_faces.size() / 2; ++i)
+        lo = std::min(lo, all.parapet_faces[i].x);
+    EXPECT_NEAR(lo, 6.f, 1e-4f);
+    EXPECT_NEAR(hi, 50.f, 1e-4f);
+    // The deck itself is whole.
+    for (const glm::vec3& p : all.bridge_faces)
+        EXPECT_TRUE(std::abs(p.x) < 1e-4f || std::abs(p.x - 50.f) < 1e-4f || std::abs(p.x - 100.f) < 1e-4f);
+}
+
 TEST(RoadMesh, ApproachToAHighDeckGetsGuardRailsOnBothSides) {
     Graph g;
     const int land = g.node(-100, 0), head = g.node(0, 0, 1.f), mid = g.node(60, 0, 6.f);
