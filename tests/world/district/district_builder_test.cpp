@@ -104,6 +104,29 @@ TEST(DistrictBuilderTest, AFailedBuildLeavesTheBuilderEmptyWithTheLoadersReason)
     EXPECT_EQ(b.builder->build_count, 2);
 }
 
+TEST(DistrictBuilderTest, ABundleWithoutChunksBuildsItsGroundAndStreamsNothing) {
+    test::BundleWriter w; // two nodes, one edge, no chunk
+    w.manifest["outline_local"] = kv::Json::array({{0, 0}, {200, 0}, {200, 200}, {0, 200}});
+    // Water over the whole outline leaves no ground: the whole outline is drawn instead.
+    w.manifest["water"] = kv::Json::array(
+        {{{"ring", kv::Json::array({{-10, -10}, {210, -10}, {210, 210}, {-10, 210}})}, {"holes", kv::Json::array()}}});
+    w.write();
+    kv::PhysicsWorld physics;
+    kv::SceneTree tree;
+    auto* d = tree.root()->add_new_child<DistrictBuilder>(&physics);
+    kv::LogCapture log;
+    ASSERT_TRUE(d->build(w.dir()));
+    EXPECT_TRUE(
+        log.contains(kv::LogLevel::WARNING,
+                     "DistrictBuilder: the ground minus the water could not be built, drawing the whole outline"));
+    EXPECT_NE(d->find_child("GroundMesh"), nullptr);
+    EXPECT_NE(d->find_child("Water"), nullptr);
+    EXPECT_EQ(d->find_child("BillboardViewports"), nullptr);
+    EXPECT_EQ(d->load_around({100.f, 0.f, 100.f}), 0);
+    EXPECT_EQ(d->update_streaming({100.f, 0.f, 100.f}), 0);
+    EXPECT_EQ(d->active_chunk_count(), 0);
+}
+
 TEST(DistrictBuilderTest, PosesStandOnTheRightHandLane) {
     Built b;
     const DistrictBuilder& d = *b.builder;
