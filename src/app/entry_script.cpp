@@ -147,6 +147,7 @@ void EntryScript::choose_run_() {
     }
     if (flags.autopilot) {
         if (flags.start_delay > 0.0) {
+            autopilot_check_(); // a run stopped during the delay has no verdict either
             show_menu();
             start([](EntryScript* self) -> kv::Task {
                 // Real seconds on the clock: a fixed-rate run ("--fixed-fps=") steps frames as
@@ -176,13 +177,18 @@ void EntryScript::choose_run_() {
     show_menu();
 }
 
-void EntryScript::start_autopilot_() {
+AutopilotCheck* EntryScript::autopilot_check_() {
+    if (auto* check = find_child_as<AutopilotCheck>(AutopilotCheck::NODE_NAME)) return check;
     AutopilotCheck::Settings settings;
     settings.district = flags.district;
     settings.requested_mode = requested_mode();
     settings.end_hold_s = flags.end_hold;
     settings.service_seconds = flags.service_seconds;
-    auto* check = static_cast<AutopilotCheck*>(add_child(std::make_unique<AutopilotCheck>(settings)));
+    return static_cast<AutopilotCheck*>(add_child(std::make_unique<AutopilotCheck>(settings)));
+}
+
+void EntryScript::start_autopilot_() {
+    AutopilotCheck* check = autopilot_check_();
     // A district run whose world could not be built (or that fell back to the grid town)
     // must not pass for a successful run.
     const bool built = ensure_world();

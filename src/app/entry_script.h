@@ -26,6 +26,7 @@
 
 namespace korvane {
 
+class AutopilotCheck;
 class AutopilotInput;
 class GameState;
 class MenuLink;
@@ -108,6 +109,8 @@ private:
     void connect_session_();
     void choose_run_();
     void start_autopilot_();
+    // The run's verdict node, created at the first call.
+    AutopilotCheck* autopilot_check_();
     // Why the run's world is missing or unbuilt, for the failure line.
     std::string world_failure_() const;
     // Adds an optional component; false when absent.

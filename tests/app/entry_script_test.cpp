@@ -11,6 +11,7 @@
 #include "engine/platform/headless_platform.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
+#include "src/app/autopilot_check.h"
 #include "src/app/cli_flags.h"
 #include "src/app/entry_links.h"
 #include "src/app/entry_script.h"
@@ -247,6 +248,18 @@ TEST(EntryScript, StartDelayCountsRealSecondsNotFrameTime) {
     EXPECT_EQ(b.entry->menu(), nullptr);
     ASSERT_NE(b.game->shift(), nullptr);
     EXPECT_EQ(b.started, (std::vector<int64_t>{20261106}));
+}
+
+TEST(EntryScript, AnAutopilotRunStoppedDuringItsStartDelayFails) {
+    Boot b({"--district=grid", "--autopilot", "--start-delay=2"}, true, false,
+           [](EntryScript& e) { e.real_clock_s = [] { return 0.0; }; });
+    testing::internal::CaptureStdout();
+    b.tree.stop("--quit-after=5 ended the run");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(b.tree.exit_code(), AutopilotCheck::EXIT_NO_END);
+    EXPECT_NE(out.find("SMOKE_FAIL the run was stopped before its verdict: --quit-after=5 ended the run"),
+              std::string::npos)
+        << out;
 }
 
 TEST(EntryScript, ADroppedSessionBringsTheMenuBack) {
