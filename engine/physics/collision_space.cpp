@@ -328,7 +328,15 @@ std::uint32_t CollisionSpace::static_layers_() const {
     return layers;
 }
 
-void CollisionSpace::optimize() { broadphase_->optimize(); }
+void CollisionSpace::optimize() {
+    // The broadphase keeps two trees: new objects start in the one for moving objects, and
+    // every pass of its pair step moves those that stayed put to the one for fixed objects
+    // (an object that moves later goes back by itself). Nothing here asks for pairs, so run
+    // the step until everything is settled: the moving boxes then update a tree of their
+    // own, and the fixed tree is rebuilt balanced.
+    for (int i = 0; i <= btDbvtBroadphase::STAGECOUNT; ++i) broadphase_->calculateOverlappingPairs(dispatcher_.get());
+    broadphase_->optimize();
+}
 
 ColliderRecord* CollisionSpace::find(ColliderId id) {
     auto it = records_.find(id);
@@ -407,9 +415,13 @@ std::optional<RayHit> CollisionSpace::ray(glm::vec3 from, glm::vec3 to, std::uin
     // Only moving boxes can be met: test them one by one, as the tree walk would, without
     // walking a tree that holds every static collider of the world.
     const btTransform from_xf(btMatrix3x3::getIdentity(), cb.from), to_xf(btMatrix3x3::getIdentity(), cb.to);
+    const btVector3 lo(std::min(from.x, to.x), std::min(from.y, to.y), std::min(from.z, to.z));
+    const btVector3 hi(std::max(from.x, to.x), std::max(from.y, to.y), std::max(from.z, to.z));
     for (ColliderRecord* rec : kinematics_) {
+        if ((rec->ref.layer & mask) == 0) continue;
         const btBroadphaseProxy* proxy = rec->object.getBroadphaseHandle();
-        if (!proxy || !accepts(proxy, mask, NO_COLLIDER, &exclude)) continue;
+        if (!proxy || !TestAabbAgainstAabb2(lo, hi, proxy->m_aabbMin, proxy->m_aabbMax)) continue;
+        if (!accepts(proxy, mask, NO_COLLIDER, &exclude)) continue;
         btScalar param = 1;
         btVector3 normal;
         if (!btRayAabb(cb.from, cb.to, proxy->m_aabbMin, proxy->m_aabbMax, param, normal)) continue;

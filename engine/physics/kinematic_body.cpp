@@ -51,6 +51,7 @@ KinematicBody::KinematicBody(PhysicsWorld& world, glm::vec3 half_extents, glm::v
     world.space_->set_box(*rec, half_extents_, std::max(safe_margin_m, 0.f));
     Pose p = pose_;
     p.position += box_center_;
+    record_ = rec.get();
     id_ = world.space_->add(std::move(rec), to_bt(p));
     world.attach_(this);
 }
@@ -62,11 +63,14 @@ KinematicBody::~KinematicBody() {
     }
 }
 
-void KinematicBody::forget_world_() { world_ = nullptr; }
+void KinematicBody::forget_world_() {
+    world_ = nullptr;
+    record_ = nullptr;
+}
 
 void KinematicBody::sync_() {
     if (!world_) return;
-    ColliderRecord* rec = world_->space_->find(id_);
+    ColliderRecord* rec = record_;
     if (!rec) return;
     float margin = std::max(safe_margin_m, 0.f);
     if (rec->size != half_extents_ || rec->cast_size != half_extents_ + glm::vec3(margin))
@@ -112,7 +116,7 @@ void KinematicBody::set_user(void* user) {
 }
 
 void KinematicBody::recover_(glm::vec3& center) {
-    ColliderRecord* rec = world_->space_->find(id_);
+    ColliderRecord* rec = record_;
     glm::vec3 up = up_direction;
     BoxFilter filter{id_, mask_, motion_mode == MotionMode::FLOATING, up};
     float floor_cos = std::cos(std::clamp(floor_max_angle_rad, 0.f, 1.5f));
@@ -145,7 +149,7 @@ glm::vec3 KinematicBody::move_and_slide(glm::vec3 velocity, float delta) {
         pose_.position += velocity * delta;
         return velocity;
     }
-    ColliderRecord* rec = world_->space_->find(id_);
+    ColliderRecord* rec = record_;
     if (!rec) return velocity;
     sync_();
 

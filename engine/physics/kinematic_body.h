@@ -20,6 +20,8 @@
 
 namespace kv {
 
+struct ColliderRecord;
+
 struct SlideContact {
     glm::vec3 position{0.f};
     glm::vec3 normal{0.f, 1.f, 0.f}; // unit, pointing away from the obstacle
@@ -88,6 +90,7 @@ private:
 
     PhysicsWorld* world_ = nullptr;
     ColliderId id_ = NO_COLLIDER;
+    ColliderRecord* record_ = nullptr; // ours in the world's collision space, while in a world
     Pose pose_;
     glm::vec3 half_extents_;
     glm::vec3 box_center_;

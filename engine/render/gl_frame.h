@@ -27,11 +27,18 @@ class Particles3D;
 class StandardMaterial;
 class Viewport;
 
+class GlShader;
+
 struct DrawItem {
     const Surface* surface = nullptr;
+    // The item's program for the view (null when it does not build) and for the shadow map.
+    const GlShader* program = nullptr;
+    const GlShader* shadow_program = nullptr;
     const Material* material = nullptr;
     const MultiMesh* multimesh = nullptr;
     glm::mat4 model{1.f};
+    // The node's box in the world (not valid: anywhere, as particles).
+    Aabb bounds;
     float distance = 0.f;
     ShadowCasting shadow = ShadowCasting::ON;
 };

@@ -42,9 +42,14 @@ bool GlRenderTarget::ensure(glm::ivec2 size, uint32_t color_format, int samples,
     depth_ = depth;
 
     GLenum type = color_format == GL_RGBA16F ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE;
+    GLenum layout = GL_RGBA;
+    if (color_format == GL_R11F_G11F_B10F) {
+        type = GL_FLOAT;
+        layout = GL_RGB;
+    }
     glGenTextures(1, &color_);
     glBindTexture(GL_TEXTURE_2D, color_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GLint(color_format), size.x, size.y, 0, GL_RGBA, type, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(color_format), size.x, size.y, 0, layout, type, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

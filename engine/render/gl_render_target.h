@@ -16,7 +16,8 @@ public:
     GlRenderTarget& operator=(const GlRenderTarget&) = delete;
 
     // (Re)creates the target when the size, format or sample count changed.
-    // `color_format` is a sized GL format (GL_RGBA8, GL_RGBA16F); 0 samples: no multisampling.
+    // `color_format` is a sized GL format (GL_RGBA8, GL_RGBA16F, GL_R11F_G11F_B10F); 0 samples:
+    // no multisampling.
     bool ensure(glm::ivec2 size, uint32_t color_format, int samples, bool depth);
     // Binds the framebuffer to draw into (the multisampled one when there is one).
     void bind_draw() const;

@@ -15,6 +15,7 @@
 #include "engine/render/camera_3d.h"
 #include "engine/render/gl_canvas_renderer.h"
 #include "engine/render/gl_frame.h"
+#include "engine/render/gl_pass_timer.h"
 #include "engine/render/gl_resources.h"
 #include "engine/render/gl_shader_sources.h"
 #include "engine/render/standard_material.h"
@@ -41,6 +42,7 @@ std::unique_ptr<GlRenderer> GlRenderer::create() {
     r->resources_ = std::make_unique<GlResources>();
     r->resources_->stats = &r->stats_;
     r->canvas_ = std::make_unique<GlCanvasRenderer>(*r->resources_);
+    r->pass_timer_ = std::make_unique<GlPassTimer>();
     glGenVertexArrays(1, &r->empty_vao_);
     r->start_us_ = ticks_usec();
     GlRenderer* self = r.get();
@@ -75,7 +77,27 @@ double GlRenderer::shader_time() const {
     return time_set_ ? time_s_ : double(ticks_usec() - start_us_) / 1e6;
 }
 
-void GlRenderer::set_shadow_map_size(int pixels) { shadow_size_ = std::clamp(pixels, 256, 8192); }
+void GlRenderer::set_shadows_enabled(bool enabled) {
+    RenderQuality q = RenderQuality::current();
+    q.shadows = enabled;
+    RenderQuality::set_current(q);
+}
+
+bool GlRenderer::shadows_enabled() const { return RenderQuality::current().shadows; }
+
+void GlRenderer::set_shadow_map_size(int pixels) {
+    RenderQuality q = RenderQuality::current();
+    q.shadow_map_px = pixels;
+    RenderQuality::set_current(q);
+}
+
+void GlRenderer::set_glow_enabled(bool enabled) {
+    RenderQuality q = RenderQuality::current();
+    q.glow = enabled;
+    RenderQuality::set_current(q);
+}
+
+void GlRenderer::set_pass_timing(PassTiming mode) { pass_timer_->set_mode(mode); }
 
 void GlRenderer::set_max_lights(int count) { max_lights_ = std::clamp(count, 0, 8); }
 
@@ -94,9 +116,12 @@ void GlRenderer::render_frame(Node* root, glm::ivec2 size, const std::vector<con
 
     GlFrame frame;
     if (root) collect(root, frame, true);
-    for (Viewport* vp : frame.viewports) {
-        target_for(vp).last_frame = frame_no;
-        if (vp->needs_render()) render_viewport_now(*vp);
+    {
+        GlPassScope timing(*pass_timer_, RenderPass::VIEWS);
+        for (Viewport* vp : frame.viewports) {
+            target_for(vp).last_frame = frame_no;
+            if (vp->needs_render()) render_viewport_now(*vp);
+        }
     }
     // Views not seen for a while are gone or out of the tree: free their targets.
     std::erase_if(targets_, [frame_no](const auto& kv) { return kv.second->last_frame + 120 < frame_no; });
@@ -109,9 +134,14 @@ void GlRenderer::render_frame(Node* root, glm::ivec2 size, const std::vector<con
     draw_view(frame, size, 0, false, 0);
     in_frame_ = false;
     stats_.cpu_ms = double(ticks_usec() - t0) / 1000.0;
+    pass_timer_->collect(stats_);
 }
 
 void GlRenderer::begin_stats() {
+    quality_ = RenderQuality::current();
+    shadow_size_ = quality_.shadow_map_px;
+    shadow_taps_ = quality_.shadow_taps;
+    resources_->shadow_taps = shadow_taps_;
     int64_t tex_bytes = stats_.texture_bytes, buf_bytes = stats_.buffer_bytes;
     uint64_t frame_no = stats_.frame + 1;
     stats_ = RenderStats{};
@@ -139,6 +169,7 @@ void GlRenderer::render_viewport(Viewport& vp) {
     if (own_frame) {
         in_frame_ = false;
         stats_.cpu_ms = double(ticks_usec() - t0) / 1000.0;
+        pass_timer_->collect(stats_);
     }
 }
 
@@ -205,6 +236,8 @@ Image GlRenderer::read_screen(glm::ivec2 size) const {
 
 // ---------------------------------------------------------------- one view
 
+uint32_t GlRenderer::hdr_format() { return GL_R11F_G11F_B10F; }
+
 void GlRenderer::draw_view(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo, bool flip, int msaa) {
     const Environment& env = *f.environment;
     glDisable(GL_SCISSOR_TEST);
@@ -224,19 +257,32 @@ void GlRenderer::draw_view(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo, bool 
 
         gather_items(f);
 
-        draw_shadows(f);
+        {
+            GlPassScope timing(*pass_timer_, RenderPass::SHADOW);
+            draw_shadows(f);
+        }
 
         // --- the HDR picture ---
-        if (!hdr_.ensure(size, GL_RGBA16F, msaa, true)) return;
+        // Packed floats hold the range tone mapping needs in half the memory traffic of
+        // RGBA16F; nothing reads the picture's alpha.
+        if (!hdr_.ensure(size, msaa > 0 ? GL_RGBA16F : hdr_format(), msaa, true)) return;
         hdr_.bind_draw();
         glDepthMask(GL_TRUE);
         glClearColor(f.clear_color.r, f.clear_color.g, f.clear_color.b, 1.f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         resources_->set_single_instance_attributes();
-        draw_items(f, false);
-
-        if (env.draw_sky) draw_sky(f);
-        draw_items(f, true);
+        {
+            GlPassScope timing(*pass_timer_, RenderPass::OPAQUE);
+            draw_items(f, false);
+        }
+        if (env.draw_sky) {
+            GlPassScope timing(*pass_timer_, RenderPass::SKY);
+            draw_sky(f);
+        }
+        {
+            GlPassScope timing(*pass_timer_, RenderPass::TRANSPARENT);
+            draw_items(f, true);
+        }
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
         hdr_.resolve();
@@ -244,6 +290,7 @@ void GlRenderer::draw_view(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo, bool 
     }
 
     // --- 2D over the picture ---
+    GlPassScope timing(*pass_timer_, RenderPass::CANVAS);
     glBindFramebuffer(GL_FRAMEBUFFER, dest_fbo);
     glViewport(0, 0, size.x, size.y);
     auto draw_canvas = [&](const Canvas* c) {

@@ -18,6 +18,7 @@
 #include "engine/render/environment.h"
 #include "engine/render/gl_render_target.h"
 #include "engine/render/image.h"
+#include "engine/render/render_quality.h"
 #include "engine/render/render_stats.h"
 
 namespace kv {
@@ -27,6 +28,7 @@ class Camera3D;
 class Viewport;
 class GlResources;
 class GlCanvasRenderer;
+class GlPassTimer;
 struct GlFrame;
 
 class GlRenderer {
@@ -40,11 +42,15 @@ public:
     // The global shader time (u_time), in seconds. Without a call it follows the real clock.
     void set_shader_time(double seconds);
     double shader_time() const;
-    // Quality switches.
-    void set_shadows_enabled(bool enabled) { shadows_enabled_ = enabled; }
-    bool shadows_enabled() const { return shadows_enabled_; }
+    // Quality switches: shortcuts that change the process's RenderQuality record, which
+    // every frame reads (render_quality.h).
+    void set_shadows_enabled(bool enabled);
+    bool shadows_enabled() const;
     void set_shadow_map_size(int pixels);
-    void set_glow_enabled(bool enabled) { glow_allowed_ = enabled; }
+    void set_glow_enabled(bool enabled);
+    // GPU time per pass in stats().pass_ms (gl_pass_timer.h). Each frame then waits for the
+    // GPU at its end: for benchmarks.
+    void set_pass_timing(PassTiming mode);
     // At most this many omni and spot lights light a view (nearest the camera first, at most 8).
     void set_max_lights(int count);
 
@@ -70,21 +76,23 @@ private:
     void draw_sky(GlFrame& frame);
     void apply_glow_and_post(GlFrame& frame, glm::ivec2 size, uint32_t dest_fbo);
     ViewTarget& target_for(const Viewport* vp);
+    static uint32_t hdr_format();
     Image read_viewport(const Viewport& vp);
 
     std::unique_ptr<GlResources> resources_;
     std::unique_ptr<GlCanvasRenderer> canvas_;
+    std::unique_ptr<GlPassTimer> pass_timer_;
     GlRenderTarget hdr_;
     GlRenderTarget glow_extract_;
     GlRenderTarget glow_tmp_[3];
     GlRenderTarget glow_final_[3];
     uint32_t shadow_fbo_ = 0, shadow_tex_ = 0;
-    int shadow_size_ = 2048, shadow_allocated_ = 0;
+    int shadow_size_ = 2048, shadow_allocated_ = 0, shadow_taps_ = 4;
     uint32_t empty_vao_ = 0;
     std::unordered_map<const Viewport*, std::unique_ptr<ViewTarget>> targets_;
     RenderStats stats_;
-    bool shadows_enabled_ = true;
-    bool glow_allowed_ = true;
+    // The quality record in force for the frame being drawn.
+    RenderQuality quality_;
     int max_lights_ = 8;
     bool in_frame_ = false;
     bool time_set_ = false;

@@ -7,10 +7,12 @@
 #include "engine/render/gl_renderer.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "engine/render/camera_3d.h"
 #include "engine/render/environment.h"
 #include "engine/render/gl_frame.h"
+#include "engine/render/gl_resources.h"
 #include "engine/render/light_3d.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/multi_mesh_instance_3d.h"
@@ -78,22 +80,42 @@ using detail::Frustum;
 
 void GlRenderer::gather_items(GlFrame& f) {
     Frustum frustum(f.projection * f.view);
+    // Programs by material, looked up once a frame: [instanced][shadow pass].
+    struct Programs {
+        const GlShader* p[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};
+        bool known[2][2] = {{false, false}, {false, false}};
+    };
+    std::unordered_map<const Material*, Programs> programs;
+    auto program_of = [&](const Material& m, bool instanced, bool shadow) {
+        Programs& e = programs[&m];
+        if (!e.known[instanced][shadow]) {
+            e.p[instanced][shadow] = resources_->scene_program(m, instanced, shadow);
+            e.known[instanced][shadow] = true;
+        }
+        return e.p[instanced][shadow];
+    };
     auto add = [&](const VisualInstance3D& node, const Surface& s, const Material* m, const MultiMesh* mm,
-                   const glm::mat4& model) {
+                   const glm::mat4& model, const Aabb& bounds) {
         DrawItem it;
+        it.bounds = bounds;
         it.surface = &s;
         it.material = m ? m : &default_material();
         it.multimesh = mm;
+        it.program = program_of(*it.material, mm != nullptr, false);
         it.model = model;
         it.distance = glm::length(glm::vec3(model[3]) - f.camera_position);
         it.shadow = node.cast_shadow;
-        if (it.shadow != ShadowCasting::OFF && !it.material->is_transparent()) f.shadow_casters.push_back(it);
+        if (it.shadow != ShadowCasting::OFF && !it.material->is_transparent() && quality_.shadows) {
+            it.shadow_program = program_of(*it.material, mm != nullptr, true);
+            f.shadow_casters.push_back(it);
+        }
         if (it.shadow == ShadowCasting::SHADOWS_ONLY) return;
         (it.material->is_transparent() ? f.transparent : f.opaque).push_back(it);
     };
+    Aabb box;
     auto visible = [&](const VisualInstance3D& node, const glm::mat4& model) {
         if (!node.within_visibility_range(f.camera_position)) return false;
-        Aabb box = node.local_aabb().transformed(model).grown(node.extra_cull_margin_m);
+        box = node.local_aabb().transformed(model).grown(node.extra_cull_margin_m);
         // Shadow-only geometry may be out of view and still cast into it.
         if (node.cast_shadow == ShadowCasting::SHADOWS_ONLY) return box.valid;
         return frustum.intersects(box);
@@ -108,7 +130,7 @@ void GlRenderer::gather_items(GlFrame& f) {
         ++stats_.objects_drawn;
         for (size_t i = 0; i < mi->mesh()->surface_count(); ++i) {
             auto m = mi->active_material(i);
-            add(*mi, mi->mesh()->surface(i), m.get(), nullptr, model);
+            add(*mi, mi->mesh()->surface(i), m.get(), nullptr, model, box);
         }
     }
     for (MultiMeshInstance3D* mmi : f.multimeshes) {
@@ -122,7 +144,7 @@ void GlRenderer::gather_items(GlFrame& f) {
         ++stats_.objects_drawn;
         for (size_t i = 0; i < mm->mesh->surface_count(); ++i) {
             auto m = mmi->active_material(i);
-            add(*mmi, mm->mesh->surface(i), m.get(), mm.get(), model);
+            add(*mmi, mm->mesh->surface(i), m.get(), mm.get(), model, box);
         }
     }
     // Particles: one camera-facing quad per particle, stretched along its velocity.
@@ -147,13 +169,16 @@ void GlRenderer::gather_items(GlFrame& f) {
         DrawItem it;
         it.surface = &f.particle_surfaces.back();
         it.material = p->material ? p->material.get() : &default_particle_material();
+        it.program = program_of(*it.material, false, false);
         it.distance = glm::length(p->global_position() - f.camera_position);
         it.shadow = ShadowCasting::OFF;
         (it.material->is_transparent() ? f.transparent : f.opaque).push_back(it);
         ++stats_.objects_drawn;
     }
+    // Opaque items by program, then nearest first: what is drawn first hides what is behind
+    // it from the per-pixel work (the depth test runs before shading).
     std::sort(f.opaque.begin(), f.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
-        if (a.material != b.material) return a.material < b.material;
+        if (a.program != b.program) return a.program < b.program;
         return a.distance < b.distance;
     });
     std::stable_sort(f.transparent.begin(), f.transparent.end(), [](const DrawItem& a, const DrawItem& b) {

@@ -13,6 +13,7 @@
 #include "engine/core/format.h"
 #include "engine/render/camera_3d.h"
 #include "engine/render/gl_frame.h"
+#include "engine/render/gl_pass_timer.h"
 #include "engine/render/gl_resources.h"
 #include "engine/render/gl_shader_sources.h"
 #include "engine/render/light_3d.h"
@@ -72,6 +73,74 @@ void set_shader_params(const GlShader& s, const ShaderMaterial& m, GlResources& 
     }
 }
 
+// An omni or spot light as the scene programs take it, with what culling needs.
+struct LightRecord {
+    glm::vec4 position;  // xyz, range
+    glm::vec4 color;     // rgb x energy, specular
+    glm::vec4 direction; // xyz, cosine of the cone (-2: omni)
+    glm::vec2 attenuation;
+    float cone_rad = -1.f; // half angle of a spot's cone; -1 for an omni light
+};
+
+LightRecord light_record(const Light3D& l) {
+    float range = 10.f, att = 1.f, cone = -2.f, cone_att = 1.f;
+    LightRecord r;
+    if (auto* o = dynamic_cast<const OmniLight3D*>(&l)) {
+        range = o->range_m;
+        att = o->attenuation;
+    } else if (auto* sp = dynamic_cast<const SpotLight3D*>(&l)) {
+        range = sp->range_m;
+        att = sp->attenuation;
+        r.cone_rad = glm::radians(std::clamp(sp->angle_deg, 0.1f, 89.9f));
+        cone = std::cos(r.cone_rad);
+        cone_att = sp->angle_attenuation;
+    }
+    r.position = glm::vec4(l.global_position(), std::max(range, 0.01f));
+    r.color = glm::vec4(l.color * l.energy, l.specular);
+    r.direction = glm::vec4(l.forward(), cone);
+    r.attenuation = glm::vec2(att, cone_att);
+    return r;
+}
+
+// Whether the light can add anything inside `box` (conservative: its range sphere meets the
+// box and, for a spot, its cone meets the sphere round the box). Boxes that are not valid
+// (particles) are reached by every light.
+bool reaches(const LightRecord& l, const Aabb& box) {
+    if (!box.valid) return true;
+    const glm::vec3 p(l.position), c = glm::clamp(p, box.min, box.max);
+    const float range = l.position.w;
+    if (glm::dot(c - p, c - p) >= range * range) return false;
+    if (l.cone_rad < 0.f) return true;
+    const glm::vec3 centre = box.center();
+    const float radius = 0.5f * glm::length(box.size());
+    const glm::vec3 v = centre - p;
+    const float d = glm::length(v);
+    if (d <= radius + 1e-3f) return true;
+    const float to_centre = std::acos(std::clamp(glm::dot(v / d, glm::vec3(l.direction)), -1.f, 1.f));
+    const float spread = std::asin(std::clamp(radius / d, 0.f, 1.f));
+    return to_centre - spread < l.cone_rad + 1e-3f;
+}
+
+void upload_lights(const GlShader& s, const std::vector<LightRecord>& lights, const std::vector<int>& which) {
+    static const std::string names[4][8] = {
+#define KV_LIGHT_NAMES(u) u "[0]", u "[1]", u "[2]", u "[3]", u "[4]", u "[5]", u "[6]", u "[7]"
+        {KV_LIGHT_NAMES("u_light_position")},
+        {KV_LIGHT_NAMES("u_light_color")},
+        {KV_LIGHT_NAMES("u_light_direction")},
+        {KV_LIGHT_NAMES("u_light_attenuation")},
+#undef KV_LIGHT_NAMES
+    };
+    const size_t n = std::min<size_t>(which.size(), 8);
+    s.set("u_light_count", int(n));
+    for (size_t i = 0; i < n; ++i) {
+        const LightRecord& l = lights[size_t(which[i])];
+        s.set(names[0][i], l.position);
+        s.set(names[1][i], l.color);
+        s.set(names[2][i], l.direction);
+        s.set(names[3][i], l.attenuation);
+    }
+}
+
 // Issues the draw call of a bound surface, instanced for a multimesh; returns the instances drawn.
 int64_t submit_draw(GlResources& resources, const DrawItem& it) {
     GLenum prim = it.surface->primitive == PrimitiveType::LINES ? GL_LINES : GL_TRIANGLES;
@@ -100,7 +169,7 @@ void GlRenderer::draw_shadows(GlFrame& f) {
             sun = s;
             break;
         }
-    if (!shadows_enabled_ || !sun || f.shadow_casters.empty()) return;
+    if (!quality_.shadows || !sun || f.shadow_casters.empty()) return;
     if (shadow_allocated_ != shadow_size_) {
         if (shadow_fbo_) glDeleteFramebuffers(1, &shadow_fbo_);
         if (shadow_tex_) glDeleteTextures(1, &shadow_tex_);
@@ -154,11 +223,12 @@ void GlRenderer::draw_shadows(GlFrame& f) {
     const GlShader* current = nullptr;
     for (const DrawItem& it : f.shadow_casters) {
         if (it.material->billboard != BillboardMode::DISABLED) continue;
-        const GlShader* s = resources_->scene_program(*it.material, it.multimesh != nullptr, true);
+        const GlShader* s = it.shadow_program;
         if (!s) continue;
-        if (!it.multimesh) {
-            Aabb box = it.surface->aabb().transformed(it.model);
-            if (!light_frustum.intersects(box)) continue;
+        const Aabb box = (it.multimesh ? it.multimesh->aabb() : it.surface->aabb()).transformed(it.model);
+        if (!light_frustum.intersects(box)) {
+            ++stats_.shadow_casters_culled;
+            continue;
         }
         if (s != current) {
             s->use();
@@ -209,10 +279,16 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
     if (near.size() > size_t(max_lights_)) near.resize(size_t(max_lights_));
     DirectionalLight3D* sun = dirs.empty() ? nullptr : dirs[0];
     float time = float(shader_time());
+    std::vector<LightRecord> lights;
+    lights.reserve(near.size());
+    for (Light3D* l : near) lights.push_back(light_record(*l));
+    // Each item is lit only by the lights that can reach its box: the shader loops over fewer.
+    std::vector<int> item_lights, uploaded_lights;
+    const GlShader* uploaded_for = nullptr;
 
     const GlShader* current = nullptr;
     for (const DrawItem& it : items) {
-        const GlShader* s = resources_->scene_program(*it.material, it.multimesh != nullptr, false);
+        const GlShader* s = it.program;
         if (!s) continue;
         if (s != current) {
             current = s;
@@ -228,24 +304,6 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
                 s->set(str_format("u_dir_color[%zu]", i), dirs[i]->color * dirs[i]->energy);
                 s->set(str_format("u_dir_specular[%zu]", i), dirs[i]->specular);
             }
-            s->set("u_light_count", int(near.size()));
-            for (size_t i = 0; i < near.size(); ++i) {
-                Light3D* l = near[i];
-                float range = 10.f, att = 1.f, cone = -2.f, cone_att = 1.f;
-                if (auto* o = dynamic_cast<OmniLight3D*>(l)) {
-                    range = o->range_m;
-                    att = o->attenuation;
-                } else if (auto* sp = dynamic_cast<SpotLight3D*>(l)) {
-                    range = sp->range_m;
-                    att = sp->attenuation;
-                    cone = std::cos(glm::radians(std::clamp(sp->angle_deg, 0.1f, 89.9f)));
-                    cone_att = sp->angle_attenuation;
-                }
-                s->set(str_format("u_light_position[%zu]", i), glm::vec4(l->global_position(), std::max(range, 0.01f)));
-                s->set(str_format("u_light_color[%zu]", i), glm::vec4(l->color * l->energy, l->specular));
-                s->set(str_format("u_light_direction[%zu]", i), glm::vec4(l->forward(), cone));
-                s->set(str_format("u_light_attenuation[%zu]", i), glm::vec2(att, cone_att));
-            }
             s->set("u_shadow_enabled", f.shadow_on ? 1 : 0);
             s->set("u_shadow_matrix", f.shadow_matrix);
             s->set("u_shadow_texel", 1.f / float(shadow_size_));
@@ -258,6 +316,14 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
             s->set("u_fog_sun_scatter", env.fog_sun_scatter);
             s->set("u_sun_direction", sun ? sun->direction() : glm::vec3(0, -1, 0));
             s->set("u_sun_color", sun ? sun->color * sun->energy : glm::vec3(0.f));
+        }
+        item_lights.clear();
+        for (size_t i = 0; i < lights.size(); ++i)
+            if (reaches(lights[i], it.bounds)) item_lights.push_back(int(i));
+        if (uploaded_for != s || item_lights != uploaded_lights) {
+            upload_lights(*s, lights, item_lights);
+            uploaded_lights = item_lights;
+            uploaded_for = s;
         }
         set_blend_state(*it.material, f.flip);
         s->set("u_model", it.model);
@@ -346,14 +412,21 @@ void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_
     glDisable(GL_BLEND);
     glDepthMask(GL_FALSE);
     glBindVertexArray(empty_vao_);
-    bool glow = glow_allowed_ && env.glow_enabled && env.glow_intensity > 0.f;
+    bool glow = quality_.glow && env.glow_enabled && env.glow_intensity > 0.f;
+    uint32_t glow_texture = 0;
     if (glow) {
+        GlPassScope timing(*pass_timer_, RenderPass::GLOW);
         const GlShader* extract = resources_->program("glow_extract", glsl::FULLSCREEN_VERTEX, glsl::GLOW_EXTRACT_FRAGMENT);
         const GlShader* blur = resources_->program("blur", glsl::FULLSCREEN_VERTEX, glsl::BLUR_FRAGMENT);
         glow = extract && blur;
         if (glow) {
-            glm::ivec2 level = glm::max(size / 2, glm::ivec2(1));
-            glow_extract_.ensure(level, GL_RGBA16F, 0, false);
+            // The chain starts at 1/divisor of the view; each blur steps by 2/divisor of its
+            // level's texel, so the glow spreads as far whatever the divisor.
+            const int divisor = quality_.glow_divisor;
+            const float step_scale = 2.f / float(divisor);
+            const uint32_t format = hdr_format();
+            glm::ivec2 level = glm::max(size / divisor, glm::ivec2(1));
+            glow_extract_.ensure(level, format, 0, false);
             glow_extract_.bind_draw();
             extract->use();
             glActiveTexture(GL_TEXTURE0);
@@ -362,28 +435,46 @@ void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_
             extract->set("u_threshold", env.glow_hdr_threshold);
             extract->set("u_bloom", env.glow_bloom);
             extract->set("u_strength", env.glow_strength);
+            // Above half size, four filtered taps a quarter of a texel in from the corners.
+            extract->set("u_taps", divisor > 2 ? 4 : 1);
+            extract->set("u_tap_offset", glm::vec2(float(divisor) * 0.25f) / glm::vec2(glm::max(size, glm::ivec2(1))));
             glDrawArrays(GL_TRIANGLES, 0, 3);
             ++stats_.draw_calls;
             uint32_t source = glow_extract_.color_texture();
             blur->use();
             blur->set("u_source", 0);
             for (int k = 0; k < 3; ++k) {
-                glow_tmp_[k].ensure(level, GL_RGBA16F, 0, false);
-                glow_final_[k].ensure(level, GL_RGBA16F, 0, false);
+                glow_tmp_[k].ensure(level, format, 0, false);
+                glow_final_[k].ensure(level, format, 0, false);
                 glow_tmp_[k].bind_draw();
                 glBindTexture(GL_TEXTURE_2D, source);
-                blur->set("u_step", glm::vec2(1.f / float(level.x), 0.f));
+                blur->set("u_step", glm::vec2(step_scale / float(level.x), 0.f));
                 glDrawArrays(GL_TRIANGLES, 0, 3);
                 glow_final_[k].bind_draw();
                 glBindTexture(GL_TEXTURE_2D, glow_tmp_[k].color_texture());
-                blur->set("u_step", glm::vec2(0.f, 1.f / float(level.y)));
+                blur->set("u_step", glm::vec2(0.f, step_scale / float(level.y)));
                 glDrawArrays(GL_TRIANGLES, 0, 3);
                 stats_.draw_calls += 2;
                 source = glow_final_[k].color_texture();
                 level = glm::max(level / 2, glm::ivec2(1));
             }
+            // The three levels summed once at the first level's size (into its spare target),
+            // so the full-size pass reads one glow texture.
+            if (const GlShader* sum = resources_->program("glow_sum", glsl::FULLSCREEN_VERTEX, glsl::GLOW_SUM_FRAGMENT)) {
+                glow_tmp_[0].bind_draw();
+                sum->use();
+                for (int k = 0; k < 3; ++k) {
+                    glActiveTexture(GLenum(GL_TEXTURE0 + k));
+                    glBindTexture(GL_TEXTURE_2D, glow_final_[k].color_texture());
+                    sum->set(str_format("u_glow%d", k), k);
+                }
+                glDrawArrays(GL_TRIANGLES, 0, 3);
+                ++stats_.draw_calls;
+                glow_texture = glow_tmp_[0].color_texture();
+            }
         }
     }
+    GlPassScope timing(*pass_timer_, RenderPass::POST);
     const GlShader* post = resources_->program("post", glsl::FULLSCREEN_VERTEX, glsl::POST_FRAGMENT);
     glBindFramebuffer(GL_FRAMEBUFFER, dest_fbo);
     glViewport(0, 0, size.x, size.y);
@@ -392,11 +483,10 @@ void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, hdr_.color_texture());
     post->set("u_hdr", 0);
-    for (int k = 0; k < 3; ++k) {
-        glActiveTexture(GLenum(GL_TEXTURE1 + k));
-        glBindTexture(GL_TEXTURE_2D, glow ? glow_final_[k].color_texture() : resources_->white_texture());
-        post->set(str_format("u_glow%d", k), 1 + k);
-    }
+    glow = glow && glow_texture != 0;
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, glow ? glow_texture : resources_->white_texture());
+    post->set("u_glow", 1);
     post->set("u_glow_enabled", glow ? 1 : 0);
     post->set("u_glow_blend", int(env.glow_blend));
     post->set("u_glow_intensity", env.glow_intensity);

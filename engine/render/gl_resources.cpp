@@ -212,6 +212,7 @@ const GlShader* GlResources::scene_program(const Material& m, bool instanced, bo
     defines += str_format("#define BILLBOARD %d\n", billboard);
     if (instanced) def("INSTANCED");
     if (shadow_pass) def("SHADOW_PASS");
+    else defines += str_format("#define SHADOW_TAPS %d\n", shadow_taps);
     if (m.unshaded) def("UNSHADED");
     if (m.fog) def("FOG");
     if (m.blend == BlendMode::ADDITIVE) def("ADDITIVE");

@@ -48,6 +48,8 @@ public:
     const GlShader* program(const std::string& name, const char* vertex, const char* fragment);
 
     RenderStats* stats = nullptr;
+    // Filtered depth comparisons per pixel in the scene programs' shadow lookups (1 or 4).
+    int shadow_taps = 4;
 
 private:
     uint32_t white_ = 0;

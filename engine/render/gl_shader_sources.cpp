@@ -189,6 +189,9 @@ float shadow_factor(vec3 world, vec3 n) {
     vec4 p = u_shadow_matrix * vec4(world + n * u_shadow_normal_bias, 1.0);
     vec3 c = p.xyz / p.w * 0.5 + 0.5;
     if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
+#if SHADOW_TAPS == 1
+    return texture(u_shadow_map, c);
+#else
     float s = 0.0;
     float t = u_shadow_texel;
     s += texture(u_shadow_map, vec3(c.xy + vec2(-t, -t) * 0.5, c.z));
@@ -196,6 +199,7 @@ float shadow_factor(vec3 world, vec3 n) {
     s += texture(u_shadow_map, vec3(c.xy + vec2(-t, t) * 0.5, c.z));
     s += texture(u_shadow_map, vec3(c.xy + vec2(t, t) * 0.5, c.z));
     return s * 0.25;
+#endif
 }
 
 vec3 light_contribution(vec3 n, vec3 v, vec3 l, vec3 radiance, float spec_scale, vec3 diffuse, vec3 f0, float rough) {
@@ -384,10 +388,21 @@ uniform sampler2D u_source;
 uniform float u_threshold;
 uniform float u_bloom;
 uniform float u_strength;
+uniform int u_taps;
+uniform vec2 u_tap_offset;
+vec3 bright(vec2 uv) {
+    vec3 c = texture(u_source, uv).rgb;
+    return max(c - vec3(u_threshold), vec3(0.0)) + c * u_bloom;
+}
 void main() {
-    vec3 c = texture(u_source, v_uv).rgb;
-    vec3 bright = max(c - vec3(u_threshold), vec3(0.0)) + c * u_bloom;
-    o_color = vec4(bright * u_strength, 1.0);
+    vec3 b;
+    if (u_taps == 4) {
+        b = 0.25 * (bright(v_uv + vec2(-u_tap_offset.x, -u_tap_offset.y)) + bright(v_uv + vec2(u_tap_offset.x, -u_tap_offset.y)) +
+                    bright(v_uv + vec2(-u_tap_offset.x, u_tap_offset.y)) + bright(v_uv + u_tap_offset));
+    } else {
+        b = bright(v_uv);
+    }
+    o_color = vec4(b * u_strength, 1.0);
 }
 )";
 
@@ -406,13 +421,22 @@ void main() {
 }
 )";
 
+const char* const GLOW_SUM_FRAGMENT = R"(
+in vec2 v_uv;
+out vec4 o_color;
+uniform sampler2D u_glow0;
+uniform sampler2D u_glow1;
+uniform sampler2D u_glow2;
+void main() {
+    o_color = vec4(texture(u_glow0, v_uv).rgb + texture(u_glow1, v_uv).rgb + texture(u_glow2, v_uv).rgb, 1.0);
+}
+)";
+
 const char* const POST_FRAGMENT = R"(
 in vec2 v_uv;
 out vec4 o_color;
 uniform sampler2D u_hdr;
-uniform sampler2D u_glow0;
-uniform sampler2D u_glow1;
-uniform sampler2D u_glow2;
+uniform sampler2D u_glow; // the glow levels summed
 uniform int u_glow_enabled;
 uniform int u_glow_blend; // 0 additive, 1 soft light, 2 screen
 uniform float u_glow_intensity;
@@ -442,10 +466,11 @@ vec3 tonemap(vec3 c) {
     return c;
 }
 void main() {
-    vec3 c = texture(u_hdr, v_uv).rgb;
+    // The picture is drawn at the target's size: one texel per pixel.
+    vec3 c = texelFetch(u_hdr, ivec2(gl_FragCoord.xy), 0).rgb;
     vec3 g = vec3(0.0);
     if (u_glow_enabled == 1) {
-        g = (texture(u_glow0, v_uv).rgb + texture(u_glow1, v_uv).rgb + texture(u_glow2, v_uv).rgb) * u_glow_intensity;
+        g = texture(u_glow, v_uv).rgb * u_glow_intensity;
         if (u_glow_blend == 0) c += g;
     }
     c = clamp(tonemap(c), 0.0, 1.0);

@@ -10,6 +10,7 @@ extern const char* const FULLSCREEN_VERTEX;
 extern const char* const SKY_FRAGMENT;
 extern const char* const GLOW_EXTRACT_FRAGMENT;
 extern const char* const BLUR_FRAGMENT;
+extern const char* const GLOW_SUM_FRAGMENT;
 extern const char* const POST_FRAGMENT;
 extern const char* const CANVAS_VERTEX;
 extern const char* const CANVAS_FRAGMENT;

@@ -13,6 +13,16 @@ Particles3D::Particles3D(std::string name) : VisualInstance3D(std::move(name)), 
     visibility_aabb.expand({1, 1, 1});
 }
 
+namespace {
+bool& auto_simulation_flag() {
+    static bool on = true;
+    return on;
+}
+} // namespace
+
+void Particles3D::set_auto_simulation(bool enabled) { auto_simulation_flag() = enabled; }
+bool Particles3D::auto_simulation() { return auto_simulation_flag(); }
+
 void Particles3D::simulate(double delta) {
     if (delta <= 0.0) return;
     float dt = float(delta);

@@ -39,11 +39,17 @@ public:
 
     // Advances the particles by `delta` seconds, emitting evenly (amount x ratio over a lifetime).
     void simulate(double delta);
+    // Whether emitters advance on their own each frame (true unless turned off). A run with
+    // nothing to draw into (--headless) turns it off: particles are only ever looked at.
+    static void set_auto_simulation(bool enabled);
+    static bool auto_simulation();
     const std::vector<Particle>& particles() const { return particles_; }
     Aabb local_aabb() const override { return visibility_aabb; }
 
 protected:
-    void _process(double delta) override { simulate(delta); }
+    void _process(double delta) override {
+        if (auto_simulation()) simulate(delta);
+    }
     void _ready() override { set_process(true); }
 
 private:

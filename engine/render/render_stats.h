@@ -5,17 +5,34 @@
 
 namespace kv {
 
+// The passes of a frame, as timed on the GPU (GlRenderer::set_pass_timing).
+enum class RenderPass { VIEWS, SHADOW, OPAQUE, SKY, TRANSPARENT, GLOW, POST, CANVAS };
+// How passes are timed (see gl_pass_timer.h): not at all, by GL timer queries, or by the
+// wall time between glFinish calls around each pass.
+enum class PassTiming { OFF, QUERIES, FINISH };
+
 struct RenderStats {
-    int draw_calls = 0;        // every draw of the frame: shadows, scene, sky, post, 2D, viewports
-    int scene_draw_calls = 0;  // draws of 3D objects in the main view
+    static constexpr int PASS_COUNT = 8;
+    static constexpr const char* pass_name(int pass) {
+        constexpr const char* NAMES[PASS_COUNT] = {"views",       "shadow", "opaque", "sky",
+                                                   "transparent", "glow",   "post",   "canvas"};
+        return pass >= 0 && pass < PASS_COUNT ? NAMES[pass] : "?";
+    }
+
+    int draw_calls = 0;       // every draw of the frame: shadows, scene, sky, post, 2D, viewports
+    int scene_draw_calls = 0; // draws of 3D objects in the main view
     int shadow_draw_calls = 0;
     int canvas_draw_calls = 0;
-    int objects_drawn = 0;     // 3D nodes that passed culling
+    int objects_drawn = 0; // 3D nodes that passed culling
     int objects_culled = 0;
+    int shadow_casters_culled = 0; // shadow-map items outside the light's view
     int instances_drawn = 0;
     int64_t triangles = 0;
     int viewports_rendered = 0;
-    double cpu_ms = 0.0;       // time spent issuing the frame
+    double cpu_ms = 0.0; // time spent issuing the frame
+    // GPU milliseconds per pass (RenderPass order), with pass timing on; 0 otherwise. The
+    // offscreen views drawn in the frame count whole under "views".
+    double pass_ms[PASS_COUNT] = {};
     uint64_t frame = 0;
     int64_t texture_bytes = 0; // uploaded texture memory (estimate)
     int64_t buffer_bytes = 0;  // uploaded vertex and index memory (estimate)

@@ -8,6 +8,7 @@
 #include "engine/platform/gl_window.h"
 #include "engine/platform/platform.h"
 #include "engine/render/gl_renderer.h"
+#include "engine/render/particles_3d.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
 #include "src/app/cli_flags.h"
@@ -22,7 +23,10 @@
 int main(int argc, char** argv) {
     kv::App app(argc, argv);
     const bool headless = app.options().headless();
-    if (headless) korvane::GameState::set_headless_display(true);
+    if (headless) {
+        korvane::GameState::set_headless_display(true);
+        kv::Particles3D::set_auto_simulation(false); // nothing will ever draw them
+    }
     korvane::CliFlags::set_user_args(app.options().user_args());
     app.platform().set_window_title(korvane::BrandConfig::DEFAULT_NAME);
     if (!app.open()) return 1;

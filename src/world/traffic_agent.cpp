@@ -19,6 +19,11 @@ namespace korvane {
 namespace {
 
 constexpr double TWO_PI = 6.283185307179586;
+
+glm::quat orientation_of(double yaw, double pitch) {
+    return glm::angleAxis(static_cast<float>(yaw), glm::vec3(0, 1, 0)) *
+           glm::angleAxis(static_cast<float>(pitch), glm::vec3(1, 0, 0));
+}
 constexpr double MIN_SEGMENT_M = 0.001;
 constexpr double MIN_DT_S = 0.0001;
 constexpr double RAY_BACK_M = 0.25;
@@ -97,14 +102,14 @@ glm::vec3 TrafficAgent::flat_forward() const {
 
 void TrafficAgent::set_pose(const glm::vec3& position) {
     position_ = position;
-    if (body_) body_->set_position(position);
+    // Position and rotation in one move of the body (one update of the collision tree).
+    if (body_) body_->set_pose({position, orientation_of(yaw_, pitch_)});
     sync_orientation();
 }
 
 void TrafficAgent::sync_orientation() {
-    const glm::quat q = glm::angleAxis(static_cast<float>(yaw_), glm::vec3(0, 1, 0)) *
-                        glm::angleAxis(static_cast<float>(pitch_), glm::vec3(1, 0, 0));
-    if (body_) body_->set_rotation(q);
+    const glm::quat q = orientation_of(yaw_, pitch_);
+    if (body_ && body_->pose().rotation != glm::normalize(q)) body_->set_rotation(q);
     const glm::vec3 p = body_ ? body_->position() : position_;
     set_global_transform(glm::translate(glm::mat4(1.f), p) * glm::mat4_cast(q));
 }

@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/physics/physics_world.h"
 #include "engine/platform/platform.h"
+#include "engine/render/camera_3d.h"
 #include "engine/render/environment.h"
 #include "engine/render/light_3d.h"
 #include "engine/scene/scene_registry.h"
@@ -129,6 +130,7 @@ void WorldRoot::_ready() {
     if (day_cycle) day_cycle->bind(sun, world_env, car);
     if (WorldSoundLink* s = sound_link_(); s && car) s->bind_car(car);
     if (district_builder) apply_quality_parts_();
+    else apply_grid_quality_();
     connect_session_();
 
     built = true;
@@ -166,6 +168,29 @@ void WorldRoot::connect_session_() {
     game->elapsed_changed.connect(lifetime(), [this](double) {
         if (GameState* g = GameState::instance()) set_headlights_(headlights_wanted(g->evening_curve_time()));
     });
+}
+
+// --- quality ---
+
+kv::RenderQuality WorldRoot::render_quality(const QualitySettings& preset) {
+    kv::RenderQuality q;
+    q.shadows = preset.shadows;
+    q.shadow_map_px = 1024;
+    q.shadow_taps = 1;
+    q.glow = true;
+    q.glow_divisor = preset.level == QualitySettings::NORMAL ? 4 : 8;
+    return q;
+}
+
+void WorldRoot::apply_grid_quality_() {
+    const LaunchOptions& o = LaunchOptions::current();
+    const std::string word = o.quality_given ? o.quality : std::string(QualitySettings::NORMAL);
+    quality = QualitySettings::for_level(QualitySettings::resolve(word, QualitySettings::Profile::PC));
+    // The rows the grid world has readers for: sun shadows, the rain's amount, the camera's
+    // far distance and the renderer's knobs.
+    if (day_cycle) day_cycle->apply_quality(quality.shadows, quality.rain_scale);
+    if (kv::Camera3D* cam = camera_rig ? camera_rig->camera() : nullptr) cam->far_m = float(quality.camera_far(cam->far_m));
+    kv::RenderQuality::set_current(render_quality(quality));
 }
 
 // --- spawn ---

@@ -26,6 +26,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/signal.h"
+#include "engine/render/render_quality.h"
 #include "engine/scene/node_3d.h"
 #include "src/core/world_scene.h"
 #include "src/vehicle/car_input_source.h"
@@ -91,6 +92,10 @@ public:
     static std::unique_ptr<WorldRoot> make_district_scene();
     // Registers scenes/world (the grid town), scenes/world_district and scenes/beacon.
     static void register_scenes(kv::SceneRegistry& registry);
+    // The renderer's knobs for a preset: shadows as the preset says, at a map size and a
+    // filtering the software rasteriser affords; the glow from a quarter of the view at
+    // "normal", from an eighth below it.
+    static kv::RenderQuality render_quality(const QualitySettings& preset);
 
     // --- members ---
     int64_t world_seed;
@@ -158,6 +163,8 @@ private:
     bool build_district_();
     void setup_district_around_car_();
     void apply_quality_parts_();
+    // The grid world's preset from the command line's word alone (it never watches).
+    void apply_grid_quality_();
     SpawnPose district_spawn_pose_() const;
     double traffic_scale_() const;
     QualityHubLink* quality_hub_() const;

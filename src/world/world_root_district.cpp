@@ -141,6 +141,7 @@ void WorldRoot::apply_quality_parts_() {
     if (!district_builder) return;
     if (QualityHubLink* hub = quality_hub_()) hub->set_quality(quality);
     if (day_cycle) day_cycle->apply_quality(quality.shadows, quality.rain_scale);
+    kv::RenderQuality::set_current(render_quality(quality));
     if (traffic) traffic->set_density_scale(traffic_scale_());
     const int cap = quality.fps_cap > 0 ? quality.fps_cap : assembly_fps_cap_;
     if (showcase_)

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/camera_3d.h"
+#include "engine/render/light_3d.h"
+#include "engine/render/render_quality.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
 #include "src/app/cli_flags.h"
@@ -17,6 +20,7 @@
 #include "src/vehicle/camera_rig.h"
 #include "src/vehicle/car_controller.h"
 #include "src/world/beacon_holder.h"
+#include "src/world/day_cycle.h"
 #include "src/world/traffic_manager.h"
 #include "src/world/world_links.h"
 #include "src/world/world_root.h"
@@ -100,6 +104,39 @@ TEST(WorldRoot, HeadlightsFollowTheEveningStreetLight) {
     w.game->debug_force_time_left(10.0); // late in the evening
     w.steps(2);
     EXPECT_TRUE(w.world->car->headlights_on());
+}
+
+TEST(WorldRoot, TheQualityWordReachesTheSunTheRainTheCameraAndTheRenderer) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* level;
+        bool shadows;
+        double far_scale;
+        int rain;
+    };
+    const std::vector<Case> cases = {
+        {{"--district=grid"}, "normal", true, 1.0, 4500},
+        {{"--quality=auto"}, "normal", true, 1.0, 4500},
+        {{"--quality=low"}, "low", true, 0.5, 4500},
+        {{"--quality=mobile", "--quality=bogus"}, "mobile", false, 0.55, 1575}, // unknown words pass
+        {{"--quality=mobile", "--quality=normal"}, "normal", true, 1.0, 4500},
+        {{"--quality=mobile"}, "mobile", false, 0.55, 1575},
+    };
+    const kv::RenderQuality saved = kv::RenderQuality::current();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        GridWorld w(c.args);
+        ASSERT_TRUE(w.world->built);
+        EXPECT_EQ(w.world->quality.level, c.level);
+        EXPECT_EQ(w.world->sun->shadows, c.shadows);
+        EXPECT_NEAR(w.world->camera_rig->camera()->far_m, CameraRig::FAR_M * c.far_scale, 1e-3);
+        EXPECT_EQ(w.world->day_cycle->rain_amount(), c.rain);
+        const kv::RenderQuality& q = kv::RenderQuality::current();
+        EXPECT_EQ(q.shadows, c.shadows);
+        EXPECT_TRUE(q.glow);
+        EXPECT_EQ(q.glow_divisor, std::string(c.level) == "normal" ? 4 : 8);
+    }
+    kv::RenderQuality::set_current(saved);
 }
 
 TEST(WorldRoot, WorldSeedIsTheSessionSeedOfTheSameCommandLine) {

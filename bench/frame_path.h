@@ -1,0 +1,148 @@
+#pragma once
+// Frame timing along a fixed camera path, for the rendering benchmarks of any scene (the grid
+// town, a district): a camera is moved through the keys of a closed path, one frame per step,
+// each frame drawn into the window at the benchmark's size and waited for (glFinish); the
+// wall time of every frame and the time of every pass (GlRenderer::set_pass_timing) are kept,
+// and the mean, the 95th percentile and the per-pass means are reported as benchmark counters
+// and as one printed table. A district benchmark builds its scene, a path over its streets,
+// and calls time_path and report the same way.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+#include <glm/glm.hpp>
+
+#include "engine/core/clock.h"
+#include "engine/render/camera_3d.h"
+#include "engine/render/gl_renderer.h"
+#include "engine/scene/node.h"
+
+namespace kv::bench {
+
+// A closed path of camera keys (eye, point looked at), walked at an even pace in `frames` steps.
+struct CameraPath {
+    struct Key {
+        glm::vec3 eye;
+        glm::vec3 at;
+    };
+    std::vector<Key> keys;
+
+    Key sample(double t01) const {
+        if (keys.empty()) return {{0, 10, 10}, {0, 0, 0}};
+        const double s = std::fmod(std::max(t01, 0.0), 1.0) * double(keys.size());
+        const size_t i = size_t(s) % keys.size(), j = (i + 1) % keys.size();
+        const float f = float(s - std::floor(s));
+        return {glm::mix(keys[i].eye, keys[j].eye, f), glm::mix(keys[i].at, keys[j].at, f)};
+    }
+};
+
+struct PathTimes {
+    std::vector<double> frame_ms;
+    std::vector<double> cpu_ms;     // issuing the frame on the calling thread
+    std::vector<double> process_ms; // processor time of every thread of the process (the
+                                    // rasteriser's included): the work, whatever the load
+    std::array<std::vector<double>, RenderStats::PASS_COUNT> pass_ms;
+    RenderStats last;
+
+    static double mean(const std::vector<double>& v) {
+        double s = 0.0;
+        for (double x : v)
+            s += x;
+        return v.empty() ? 0.0 : s / double(v.size());
+    }
+    static double percentile(std::vector<double> v, double p) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        const size_t k = std::min(v.size() - 1, size_t(std::ceil(p * double(v.size()))) - 1);
+        return v[k];
+    }
+};
+
+// Draws `frames` frames of `root` seen by `camera` along `path` into the current window.
+// `before_frame` (optional) runs untimed before each frame (to step a simulation).
+inline double process_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
+// Passes are timed with glFinish around each (right on the software rasteriser, whose timer
+// queries report a pass's drawing under the next one), or with GL timer queries when
+// KORVANE_PASS_TIMING=queries. The frame times come from separate frames without pass
+// timing, so that they carry no extra waits.
+inline PassTiming pass_timing_mode() {
+    const char* m = std::getenv("KORVANE_PASS_TIMING");
+    return m && std::string(m) == "queries" ? PassTiming::QUERIES : PassTiming::FINISH;
+}
+
+// With KORVANE_SHOT_DIR set, every 30th frame is also saved there as SHOT_NAME_NNN.png.
+template <typename BeforeFrame>
+PathTimes time_path(GlRenderer& renderer, Node& root, Camera3D& camera, const CameraPath& path, glm::ivec2 size,
+                    int frames, BeforeFrame before_frame, const std::string& shot_name = "frame") {
+    const char* shot_dir = std::getenv("KORVANE_SHOT_DIR");
+    PathTimes out;
+    for (int i = -3; i < frames; ++i) { // three frames to upload and warm up, not counted
+        const CameraPath::Key k = path.sample(double(std::max(i, 0)) / double(frames));
+        camera.set_position(k.eye);
+        camera.look_at(k.at);
+        before_frame(i);
+        glFinish();
+        const uint64_t t0 = ticks_usec();
+        const double c0 = process_cpu_ms();
+        renderer.render_frame(&root, size);
+        glFinish();
+        const double ms = double(ticks_usec() - t0) / 1000.0;
+        const double cpu = process_cpu_ms() - c0;
+        if (i < 0) continue;
+        if (shot_dir && i % 30 == 0) {
+            char file[64];
+            std::snprintf(file, sizeof file, "_%03d.png", i);
+            renderer.read_screen(size).save_png(std::string(shot_dir) + "/" + shot_name + file);
+        }
+        out.frame_ms.push_back(ms);
+        out.process_ms.push_back(cpu);
+        out.cpu_ms.push_back(renderer.stats().cpu_ms);
+        out.last = renderer.stats();
+        // The same frame again, pass by pass.
+        renderer.set_pass_timing(pass_timing_mode());
+        renderer.render_frame(&root, size);
+        renderer.set_pass_timing(PassTiming::OFF);
+        for (int p = 0; p < RenderStats::PASS_COUNT; ++p)
+            out.pass_ms[size_t(p)].push_back(renderer.stats().pass_ms[p]);
+    }
+    return out;
+}
+
+// The figures as counters of the benchmark and as a printed table.
+inline void report(benchmark::State& state, const std::string& name, const PathTimes& t) {
+    const double mean = PathTimes::mean(t.frame_ms), p95 = PathTimes::percentile(t.frame_ms, 0.95);
+    state.counters["mean_ms"] = mean;
+    state.counters["p95_ms"] = p95;
+    state.counters["cpu_ms"] = PathTimes::mean(t.cpu_ms);
+    state.counters["process_ms"] = PathTimes::mean(t.process_ms);
+    state.counters["draws"] = t.last.draw_calls;
+    state.counters["tris"] = double(t.last.triangles);
+    std::printf("%-28s frame mean %6.2f ms  p95 %6.2f ms  issue %5.2f ms  all threads %6.2f ms"
+                "  (%zu frames, %d draws, %lld triangles)\n",
+                name.c_str(), mean, p95, PathTimes::mean(t.cpu_ms), PathTimes::mean(t.process_ms), t.frame_ms.size(),
+                t.last.draw_calls, static_cast<long long>(t.last.triangles));
+    std::printf("%-28s",
+                pass_timing_mode() == PassTiming::QUERIES ? "  per pass, queries (ms):" : "  per pass, finish (ms):");
+    for (int p = 0; p < RenderStats::PASS_COUNT; ++p) {
+        const double m = PathTimes::mean(t.pass_ms[size_t(p)]);
+        state.counters[std::string(RenderStats::pass_name(p)) + "_ms"] = m;
+        std::printf(" %s %.2f", RenderStats::pass_name(p), m);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+} // namespace kv::bench

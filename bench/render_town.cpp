@@ -1,0 +1,157 @@
+// Frame time of the grid town at 1280x720 along a fixed drive through its streets, at dusk
+// and at night in the rain, with the mean, the 95th percentile and the GPU time of every
+// pass. Run with SDL_VIDEODRIVER=offscreen for the software rasteriser (LP_NUM_THREADS sets
+// its threads). The quality preset's renderer knobs come from --quality=normal|low|mobile
+// among the benchmark's own flags (default normal).
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/frame_path.h"
+#include "engine/platform/gl_window.h"
+#include "engine/render/camera_3d.h"
+#include "engine/render/gl_renderer.h"
+#include "engine/render/gpu_handle.h"
+#include "engine/render/render_quality.h"
+#include "engine/scene/scene_tree.h"
+#include "src/app/cli_flags.h"
+#include "src/core/game_state.h"
+#include "src/vehicle/camera_rig.h"
+#include "src/world/world_root.h"
+
+namespace {
+
+const bool RELEASE_QUEUE_FIRST = (kv::gpu_release_queue(), true);
+std::string g_quality = "normal";
+// Renderer knobs given on the command line: (which, value).
+std::vector<std::pair<int, int>> g_knobs;
+
+void apply_knobs() {
+    kv::RenderQuality q = kv::RenderQuality::current();
+    for (auto [which, v] : g_knobs) {
+        if (which == 0) q.shadow_map_px = v;
+        if (which == 1) q.shadow_taps = v;
+        if (which == 2) q.glow_divisor = v;
+        if (which == 3) q.shadows = v != 0;
+        if (which == 4) q.glow = v != 0;
+    }
+    kv::RenderQuality::set_current(q);
+}
+
+// A loop round the town centre along its streets, seen from about where the chase camera
+// rides, with two looks from above at the corners.
+kv::bench::CameraPath town_drive() {
+    kv::bench::CameraPath path;
+    const float h = 3.2f, ahead = 18.f, lane = 2.5f;
+    auto leg = [&](glm::vec3 a, glm::vec3 b, int steps) {
+        const glm::vec3 dir = glm::normalize(b - a);
+        const glm::vec3 right(-dir.z, 0.f, dir.x);
+        for (int i = 0; i < steps; ++i) {
+            const glm::vec3 p = glm::mix(a, b, float(i) / float(steps)) + right * lane;
+            path.keys.push_back({p + glm::vec3(0, h, 0), p + dir * ahead + glm::vec3(0, 1.2f, 0)});
+        }
+    };
+    leg({-100, 0, 50}, {100, 0, 50}, 8);
+    path.keys.push_back({{110, 40, 70}, {0, 0, 0}});
+    leg({100, 0, 50}, {100, 0, -100}, 6);
+    leg({100, 0, -100}, {-100, 0, -100}, 8);
+    path.keys.push_back({{-110, 45, -120}, {0, 0, -20}});
+    leg({-100, 0, -100}, {-100, 0, 50}, 6);
+    return path;
+}
+
+struct Town {
+    kv::SceneTree tree;
+    korvane::GameState* game = nullptr;
+    korvane::WorldRoot* world = nullptr;
+    kv::Camera3D* camera = nullptr;
+
+    double time_left_s;
+
+    explicit Town(double left_s) : time_left_s(left_s) {
+        korvane::CliFlags::set_test_args({"--quality=" + g_quality});
+        game = tree.root()->add_new_child<korvane::GameState>();
+        world = static_cast<korvane::WorldRoot*>(tree.root()->add_child(korvane::WorldRoot::make_grid_scene()));
+        camera = world->add_new_child<kv::Camera3D>("BenchCamera");
+        camera->far_m = 600.f;
+        if (world->camera_rig && world->camera_rig->camera()) world->camera_rig->camera()->current = false;
+        camera->current = true;
+        game->start_shift();
+        for (int i = 0; i < 90; ++i)
+            step();
+    }
+    // One step of the world with the evening held at its moment.
+    void step() {
+        game->debug_force_time_left(time_left_s);
+        tree.physics_step(1.0 / 60.0);
+        tree.process_frame(1.0 / 60.0, 1.0 / 60.0);
+    }
+};
+
+void BM_GridTown(benchmark::State& state) {
+    const glm::ivec2 size(1280, 720);
+    // One window and renderer for the whole program: the model library's meshes are cached
+    // for the process and keep the GPU buffers of the context that first drew them.
+    static std::unique_ptr<kv::GlWindow> window = kv::GlWindow::create("bench", size.x, size.y, true);
+    static std::unique_ptr<kv::GlRenderer> renderer = window ? kv::GlRenderer::create() : nullptr;
+    if (!renderer) {
+        state.SkipWithError("no GL 3.3 window (SDL_VIDEODRIVER=offscreen)");
+        return;
+    }
+    const bool night = state.range(0) != 0;
+    Town town(night ? 1.0 : 90.0);
+    apply_knobs();
+    renderer->set_shader_time(10.0);
+    const kv::bench::CameraPath path = town_drive();
+    kv::bench::PathTimes times;
+    for (auto _ : state) {
+        times = kv::bench::time_path(
+            *renderer, *town.tree.root(), *town.camera, path, size, 120, [&](int) { town.step(); },
+            night ? "town_night" : "town_dusk");
+    }
+    const std::string name = std::string(night ? "town night rain" : "town dusk") + " [" + g_quality + "]";
+    kv::bench::report(state, name, times);
+    state.SetLabel(renderer->renderer_string());
+}
+
+BENCHMARK(BM_GridTown)->ArgName("night")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Our own flags first: --quality=WORD, and single renderer knobs over the preset's:
+    // --shadow-px=N, --shadow-taps=N, --glow-divisor=N, --shadows=0|1, --glow=0|1.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](const char* prefix) -> const char* {
+            return a.rfind(prefix, 0) == 0 ? argv[i] + std::strlen(prefix) : nullptr;
+        };
+        if (const char* v = value("--quality="))
+            g_quality = v;
+        else if (const char* v = value("--shadow-px="))
+            g_knobs.push_back({0, std::atoi(v)});
+        else if (const char* v = value("--shadow-taps="))
+            g_knobs.push_back({1, std::atoi(v)});
+        else if (const char* v = value("--glow-divisor="))
+            g_knobs.push_back({2, std::atoi(v)});
+        else if (const char* v = value("--shadows="))
+            g_knobs.push_back({3, std::atoi(v)});
+        else if (const char* v = value("--glow="))
+            g_knobs.push_back({4, std::atoi(v)});
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

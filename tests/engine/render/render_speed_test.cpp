@@ -1,0 +1,190 @@
+// The renderer's cheaper paths must keep the picture: lights reach only the items they can
+// light, the glow chain spreads as far whatever size it starts at, and pass timing reports
+// the passes a frame drew.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include "engine/render/camera_3d.h"
+#include "engine/render/environment.h"
+#include "engine/render/gl_renderer.h"
+#include "engine/render/light_3d.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "engine/render/render_quality.h"
+#include "engine/render/standard_material.h"
+#include "engine/render/viewport.h"
+#include "engine/scene/node.h"
+#include "tests/support/gl_test_context.h"
+
+namespace {
+
+constexpr glm::ivec2 SHOT{320, 240};
+
+class RenderSpeed : public kv::GlTestContext {
+protected:
+    void SetUp() override {
+        kv::GlTestContext::SetUp();
+        saved_ = kv::RenderQuality::current();
+    }
+    void TearDown() override { kv::RenderQuality::set_current(saved_); }
+
+    // A dark view from straight above the origin (x to the right of the picture, z down it).
+    kv::Viewport* dark_view(kv::Node& root, float height) {
+        auto* view = root.add_new_child<kv::Viewport>("Shot", SHOT);
+        view->update_mode = kv::ViewportUpdate::DISABLED;
+        auto* env = view->add_new_child<kv::WorldEnvironment>("Env");
+        env->environment = std::make_shared<kv::Environment>();
+        env->environment->background_color = {0.f, 0.f, 0.f};
+        env->environment->draw_sky = false;
+        env->environment->ambient_color = {1.f, 1.f, 1.f};
+        env->environment->ambient_energy = 0.02f;
+        camera = view->add_new_child<kv::Camera3D>("Camera");
+        camera->set_position({0.f, height, height * 0.3f});
+        camera->look_at({0.f, 0.f, 0.f});
+        camera->current = true;
+        return view;
+    }
+
+    // Where a world point falls in the picture (rows from the top).
+    glm::ivec2 pixel_of(glm::vec3 p) const {
+        glm::vec4 c =
+            camera->projection_matrix(float(SHOT.x) / float(SHOT.y)) * camera->view_matrix() * glm::vec4(p, 1.f);
+        glm::vec2 ndc = glm::vec2(c) / c.w;
+        return {int((ndc.x * 0.5f + 0.5f) * float(SHOT.x)), int((0.5f - ndc.y * 0.5f) * float(SHOT.y))};
+    }
+
+    // With KORVANE_SHOT_DIR set, the pictures are also written there for a look.
+    static void keep(const kv::Image& img, const std::string& name) {
+        if (const char* dir = std::getenv("KORVANE_SHOT_DIR")) img.save_png(std::string(dir) + "/" + name + ".png");
+    }
+
+    static int brightest(const kv::Image& img, glm::ivec2 at, int radius) {
+        int best = 0;
+        for (int y = std::max(at.y - radius, 0); y <= std::min(at.y + radius, img.height() - 1); ++y)
+            for (int x = std::max(at.x - radius, 0); x <= std::min(at.x + radius, img.width() - 1); ++x) {
+                glm::u8vec4 p = img.pixel(x, y);
+                best = std::max({best, int(p.r), int(p.g), int(p.b)});
+            }
+        return best;
+    }
+
+    kv::Camera3D* camera = nullptr;
+    kv::RenderQuality saved_;
+};
+
+TEST_F(RenderSpeed, ASpotLightsEveryItemItsConeTouchesAndNothingElse) {
+    kv::Node root("Root");
+    kv::Viewport* view = dark_view(root, 14.f);
+    // A spot 8 m up shining straight down with a 30 degree cone: at the height of the box
+    // tops (1 m) it lights a disc of 4.04 m radius.
+    auto* spot = view->add_new_child<kv::SpotLight3D>("Spot");
+    spot->set_transform(glm::rotate(glm::translate(glm::mat4(1.f), {0.f, 8.f, 0.f}), -1.5707963f, {1.f, 0.f, 0.f}));
+    spot->range_m = 9.5f;
+    spot->angle_deg = 30.f;
+    spot->attenuation = 0.5f;
+    spot->angle_attenuation = 0.2f;
+    spot->energy = 6.f;
+    struct Case {
+        const char* what;
+        glm::vec3 at;
+        bool lit;
+    };
+    // Boxes of 1 m standing on nothing, so only the light and the ambient show them.
+    const std::vector<Case> cases = {
+        {"under the light", {0.f, 0.5f, 0.f}, true},
+        // Its centre is 33 degrees off the axis; the foot of its side toward the light, 28.8.
+        {"across the cone's edge", {4.9f, 0.5f, 0.f}, true},
+        {"off to the side", {0.f, 0.5f, 6.f}, false},
+        {"in the cone beyond the range", {-3.5f, -3.f, 0.f}, false},
+    };
+    auto white = std::make_shared<kv::StandardMaterial>();
+    white->albedo = {1.f, 1.f, 1.f, 1.f};
+    for (const Case& c : cases) {
+        auto* box = view->add_new_child<kv::MeshInstance3D>("Box", kv::Mesh::box({1.f, 1.f, 1.f}), white);
+        box->set_position(c.at);
+    }
+    renderer_->render_viewport(*view);
+    const kv::Image shot = view->get_image();
+    keep(shot, "spot_reach");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int peak = brightest(shot, pixel_of(c.at), 12); // the whole box
+        if (c.lit)
+            EXPECT_GT(peak, 60); // the ambient alone gives 38
+        else
+            EXPECT_LT(peak, 45);
+    }
+}
+
+TEST_F(RenderSpeed, TheGlowSpreadsAsFarWhenItsChainStartsAtAQuarter) {
+    // One bright square in the dark: the glow around it, sampled along a line away from it,
+    // must keep its strength and its reach when the chain starts at a quarter of the view.
+    // (An eighth, for the cheaper presets, is coarser and spreads wider.)
+    auto glow_profile = [&](int divisor) {
+        kv::RenderQuality q = kv::RenderQuality::current();
+        q.glow = true;
+        q.glow_divisor = divisor;
+        kv::RenderQuality::set_current(q);
+        kv::Node root("Root");
+        kv::Viewport* view = dark_view(root, 20.f);
+        auto& env = *view->find_child_as<kv::WorldEnvironment>("Env")->environment;
+        env.glow_enabled = true;
+        env.glow_hdr_threshold = 1.f;
+        env.glow_intensity = 0.8f;
+        env.glow_blend = kv::GlowBlend::ADDITIVE;
+        auto hot = std::make_shared<kv::StandardMaterial>();
+        hot->unshaded = true;
+        hot->albedo = {8.f, 6.f, 3.f, 1.f};
+        view->add_new_child<kv::MeshInstance3D>("Hot", kv::Mesh::box({1.f, 0.1f, 1.f}), hot);
+        renderer_->render_viewport(*view);
+        const kv::Image shot = view->get_image();
+        keep(shot, "glow_divisor_" + std::to_string(divisor));
+        const glm::ivec2 c = pixel_of({0.f, 0.f, 0.f});
+        std::vector<int> profile;
+        for (int dx : {6, 10, 16, 24})
+            profile.push_back(shot.pixel(c.x + dx, c.y).g);
+        return profile;
+    };
+    const std::vector<int> half = glow_profile(2);
+    ASSERT_GT(half[0], 20) << "the glow must show next to the square";
+    {
+        const std::vector<int> p = glow_profile(4);
+        for (size_t i = 0; i < half.size(); ++i)
+            EXPECT_NEAR(p[i], half[i], 12 + half[i] / 4)
+                << "at sample " << i << " (" << p[i] << " against " << half[i] << ")";
+    }
+}
+
+TEST_F(RenderSpeed, PassTimingReportsThePassesAFrameDrewAndNothingWhenOff) {
+    kv::Node root("Root");
+    kv::Viewport* view = dark_view(root, 20.f);
+    auto& env = *view->find_child_as<kv::WorldEnvironment>("Env")->environment;
+    env.glow_enabled = true;
+    env.draw_sky = true;
+    view->add_new_child<kv::MeshInstance3D>("Box", kv::Mesh::box({1.f, 1.f, 1.f}));
+    auto* sun = view->add_new_child<kv::DirectionalLight3D>("Sun");
+    sun->shadows = true;
+    sun->aim(40.f, 30.f);
+    const int drawn[] = {int(kv::RenderPass::SHADOW), int(kv::RenderPass::OPAQUE), int(kv::RenderPass::SKY),
+                         int(kv::RenderPass::GLOW), int(kv::RenderPass::POST)};
+    for (kv::PassTiming mode : {kv::PassTiming::FINISH, kv::PassTiming::QUERIES}) {
+        SCOPED_TRACE(int(mode));
+        renderer_->set_pass_timing(mode);
+        renderer_->render_viewport(*view);
+        const kv::RenderStats& s = renderer_->stats();
+        for (int p : drawn)
+            EXPECT_GT(s.pass_ms[p], 0.0) << kv::RenderStats::pass_name(p);
+    }
+    renderer_->set_pass_timing(kv::PassTiming::OFF);
+    renderer_->render_viewport(*view);
+    for (double ms : renderer_->stats().pass_ms)
+        EXPECT_EQ(ms, 0.0);
+}
+
+} // namespace
