@@ -4,13 +4,13 @@ namespace kv {
 
 bool ShaderMaterial::has_vertex_stage() const { return code_.find("vertex_stage") != std::string::npos; }
 
-const ShaderParam* ShaderMaterial::param(const std::string& name) const {
-    auto it = params_.find(name);
+const ShaderParam* ShaderMaterial::param(const std::string& key) const {
+    auto it = params_.find(key);
     return it == params_.end() ? nullptr : &it->second;
 }
 
-float ShaderMaterial::param_float(const std::string& name, float fallback) const {
-    const ShaderParam* p = param(name);
+float ShaderMaterial::param_float(const std::string& key, float fallback) const {
+    const ShaderParam* p = param(key);
     if (!p) return fallback;
     if (auto f = std::get_if<float>(p)) return *f;
     if (auto i = std::get_if<int>(p)) return float(*i);

@@ -47,9 +47,9 @@ public:
     }
     bool has_vertex_stage() const;
 
-    void set_param(const std::string& name, ShaderParam value) { params_[name] = std::move(value); }
-    const ShaderParam* param(const std::string& name) const;
-    float param_float(const std::string& name, float fallback = 0.f) const;
+    void set_param(const std::string& key, ShaderParam value) { params_[key] = std::move(value); }
+    const ShaderParam* param(const std::string& key) const;
+    float param_float(const std::string& key, float fallback = 0.f) const;
     const std::map<std::string, ShaderParam>& params() const { return params_; }
 
 private:

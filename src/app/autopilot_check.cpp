@@ -141,23 +141,23 @@ void AutopilotCheck::on_shift_ended_(const std::shared_ptr<ShiftSummary>& summar
     if (!game || game->mode() == GameState::Mode::FREE || !summary || finished_) return;
     finished_ = true;
     const bool service = game->mode() == GameState::Mode::SERVICE;
-    start([](AutopilotCheck* self, std::shared_ptr<ShiftSummary> summary, bool service) -> kv::Task {
+    start([](AutopilotCheck* self, std::shared_ptr<ShiftSummary> ended, bool is_service) -> kv::Task {
         // Two frames, so that the summary screen is built and its texts are in the tree.
         co_await self->tree()->frames(2);
-        GameState* game = GameState::instance();
-        const std::string brand = game ? game->brand.brand_name : std::string();
+        GameState* session = GameState::instance();
+        const std::string brand = session ? session->brand.brand_name : std::string();
         self->print_(brand_line(brand, self->tree()->root()));
-        const std::string state = game ? game->state_name() : std::string("IDLE");
-        if (std::optional<Problem> p = outcome_problem(*summary, self->rides_, service, state)) {
+        const std::string state = session ? session->state_name() : std::string("IDLE");
+        if (std::optional<Problem> p = outcome_problem(*ended, self->rides_, is_service, state)) {
             self->fail(p->code, p->reason);
             co_return;
         }
-        if (service) {
+        if (is_service) {
             const auto counters = self->route_counters ? self->route_counters() : std::pair<int64_t, int64_t>{0, 0};
             self->print_verdict_("SERVICE_RESULT " +
-                                 service_result_json(*summary, self->rides_, counters.first, counters.second));
+                                 service_result_json(*ended, self->rides_, counters.first, counters.second));
         } else {
-            self->print_verdict_("SMOKE_RESULT " + shift_result_json(self->settings_.district, *summary));
+            self->print_verdict_("SMOKE_RESULT " + shift_result_json(self->settings_.district, *ended));
         }
         if (self->settings_.end_hold_s > 0.0) {
             // Real time: neither the time scale nor the pause shortens the hold.

@@ -88,11 +88,11 @@ std::optional<BrandConfig> BrandConfig::load_as(const std::string& path, const s
     };
 
     std::string why;
-    const std::optional<std::string> text = kv::read_file(path, MAX_RECORD_BYTES, &why);
-    if (!text) {
+    const std::optional<std::string> bytes = kv::read_file(path, MAX_RECORD_BYTES, &why);
+    if (!bytes) {
         return fail("the file " + why);
     }
-    const kv::JsonParseResult parsed = kv::json_parse(*text);
+    const kv::JsonParseResult parsed = kv::json_parse(*bytes);
     if (!parsed.ok) {
         return fail(parsed.error_text());
     }

@@ -8,7 +8,7 @@
 namespace korvane {
 
 int64_t FareCalculator::round_to_50(double amount) {
-    return int64_t(std::floor(amount / double(_STEP) + 0.5 + _ROUND_EPS)) * _STEP;
+    return int64_t(std::floor(amount / double(STEP_FCFA) + 0.5 + ROUND_EPS)) * STEP_FCFA;
 }
 
 double FareCalculator::fare_raw(double route_len_m) {

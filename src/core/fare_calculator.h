@@ -7,8 +7,8 @@ namespace korvane {
 
 class FareCalculator {
 public:
-    static constexpr int64_t _STEP = 50;
-    static constexpr double _ROUND_EPS = 1e-9;
+    static constexpr int64_t STEP_FCFA = 50;
+    static constexpr double ROUND_EPS = 1e-9;
 
     // Nearest multiple of 50, halves up.
     static int64_t round_to_50(double amount);

@@ -35,7 +35,7 @@ constexpr float NO_TARGET = std::numeric_limits<float>::infinity();
 GameState::GameState() : kv::Node(NODE_NAME) {
     brand = BrandConfig::load_game_record();
     int64_t n = 0;
-    while (Strings::has_builtin(kv::str_format(_BOARDING_KEY_FORMAT, int(n + 1))))
+    while (Strings::has_builtin(kv::str_format(BOARDING_KEY_FORMAT, int(n + 1))))
         ++n;
     boarding_lines_ = n;
     set_process_input(true);
@@ -177,6 +177,8 @@ void GameState::discard_offer_task() {
     if (drop_offer_task_() && shift_ && shift_->can_offer() && !ride_model_ && !offer_)
         offer_timer_ = Tunables::NEXT_OFFER_DELAY_S;
 }
+
+bool GameState::offer_task_running() const { return district_ && district_->offer_task_running(); }
 
 bool GameState::drop_offer_task_() { return district_ && district_->discard_offer_task(); }
 

@@ -74,8 +74,8 @@ public:
     static constexpr const char* NODE_NAME = "GameState";
     static constexpr double RESULT_SAFETY_MARGIN_S = 1.0;
     static constexpr uint64_t BOARDING_SEED_SALT = 0x5EED; // 24301
-    static constexpr double _TIME_EPS = 0.000001;
-    static constexpr const char* _BOARDING_KEY_FORMAT = "boarding.%02d";
+    static constexpr double TIME_EPS = 0.000001;
+    static constexpr const char* BOARDING_KEY_FORMAT = "boarding.%02d";
 
     // Loads the brand record and counts the boarding lines; the rest of the start-up
     // happens when the node enters the tree.
@@ -130,6 +130,8 @@ public:
     // and every session reset do it themselves. The session goes on: when a task was
     // dropped, the offer timer is armed again so that the service keeps offering.
     void discard_offer_task();
+    // Whether a service offer task was started and no report has taken its answer yet.
+    bool offer_task_running() const;
     void set_paused(bool p);
 
     // --- the car's reports ---

@@ -32,7 +32,7 @@ void GameState::step_ride_(const glm::vec3& pos, double speed, double delta) {
         }
         if (offer_timer_ >= 0.0 && shift_->can_offer()) {
             offer_timer_ -= delta;
-            if (offer_timer_ <= _TIME_EPS) {
+            if (offer_timer_ <= TIME_EPS) {
                 offer_timer_ = -1.0;
                 make_offer_();
             }
@@ -84,7 +84,7 @@ void GameState::step_ride_(const glm::vec3& pos, double speed, double delta) {
     }
     case State::COMPLETED:
         result_hold_s_ += delta;
-        if (result_hold_s_ >= Tunables::RESULT_CARD_AUTO_S + RESULT_SAFETY_MARGIN_S - _TIME_EPS) dismiss_result();
+        if (result_hold_s_ >= Tunables::RESULT_CARD_AUTO_S + RESULT_SAFETY_MARGIN_S - TIME_EPS) dismiss_result();
         break;
     case State::CANCELLED:
         // Cancelled rides are cleared at once; never seen here.
@@ -205,7 +205,7 @@ void GameState::board_(double dist_m) {
     if (!ride_model_->board(dist_m)) return;
     stop_.reset();
     const int64_t k = rng_.randi_range(1, std::max<int64_t>(boarding_lines_, 1));
-    passenger_boarded.emit(ride_, kv::str_format(_BOARDING_KEY_FORMAT, int(k)));
+    passenger_boarded.emit(ride_, kv::str_format(BOARDING_KEY_FORMAT, int(k)));
 }
 
 void GameState::arrive_(double dist_m) {

@@ -34,7 +34,7 @@ double RatingCalculator::accuracy_penalty(double pickup_stop_dist_m, double dest
 }
 
 int64_t RatingCalculator::stars_for(double rating_exact) {
-    auto stars = int64_t(std::floor(rating_exact + 0.5 + _STAR_EPS));
+    auto stars = int64_t(std::floor(rating_exact + 0.5 + STAR_EPS));
     return std::clamp(stars, RideResult::MIN_STARS, RideResult::MAX_STARS);
 }
 

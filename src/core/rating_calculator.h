@@ -28,7 +28,7 @@ public:
     static constexpr double MAX_TIME_PENALTY = 1.5;
     static constexpr double ACCURACY_FREE_M = 2.0;
     static constexpr double MAX_ACCURACY_PENALTY = 0.5;
-    static constexpr double _STAR_EPS = 1e-9;
+    static constexpr double STAR_EPS = 1e-9;
 
     static Rating compute(const Ride& ride);
 

@@ -49,7 +49,7 @@ bool RideModel::tick_offer(double delta) {
     if (ride_->state != State::OFFERED) return false;
     double& ttl = ride_->offer->ttl;
     ttl = std::max(ttl - std::max(delta, 0.0), 0.0);
-    if (ttl > _TIME_EPS) return false;
+    if (ttl > TIME_EPS) return false;
     ttl = 0.0;
     return expire();
 }
@@ -80,7 +80,7 @@ bool RideModel::begin_waiting(double stop_dist_m) {
 bool RideModel::tick_waiting(double delta) {
     if (ride_->state != State::TO_PICKUP || !ride_->waiting) return false;
     ride_->waited_s += std::max(delta, 0.0);
-    if (ride_->waited_s < ride_->offer->late_delay_s - _TIME_EPS) return false;
+    if (ride_->waited_s < ride_->offer->late_delay_s - TIME_EPS) return false;
     ride_->waited_s = ride_->offer->late_delay_s;
     ride_->waiting = false;
     ride_->passenger_arrived = true;
@@ -89,7 +89,7 @@ bool RideModel::tick_waiting(double delta) {
 
 double RideModel::free_wait_left_s() const {
     double left = tariff_.free_wait_s - ride_->waited_s;
-    return left <= _TIME_EPS ? 0.0 : left;
+    return left <= TIME_EPS ? 0.0 : left;
 }
 
 bool RideModel::is_paying_wait() const { return ride_->waiting && free_wait_left_s() <= 0.0; }
@@ -123,7 +123,7 @@ bool RideModel::begin_collection(double stop_dist_m) {
 bool RideModel::tick_collection(double delta) {
     if (ride_->state != State::ON_BOARD || !ride_->collecting) return false;
     ride_->collect_s += std::max(delta, 0.0);
-    if (ride_->collect_s < CASH_AUTO_S - _TIME_EPS) return false;
+    if (ride_->collect_s < CASH_AUTO_S - TIME_EPS) return false;
     return complete(ride_->dest_stop_dist_m);
 }
 

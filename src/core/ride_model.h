@@ -17,7 +17,7 @@ public:
     enum class Impact { NONE, LIGHT, HEAVY };
 
     static constexpr double CASH_AUTO_S = 6.0;
-    static constexpr double _TIME_EPS = 0.000001;
+    static constexpr double TIME_EPS = 0.000001;
 
     // A ride for the offer; without a tariff the defaults price waiting and no-shows.
     explicit RideModel(std::shared_ptr<RideOffer> offer, std::optional<TariffConfig> tariff = std::nullopt);

@@ -20,7 +20,7 @@ ShiftModel::Event ShiftModel::tick(double delta, RideModel* ride_model) {
     }
     if (phase != Phase::RUNNING) return Event::NONE;
     time_left = std::max(time_left - step, 0.0);
-    if (time_left <= _TIME_EPS) time_left = 0.0;
+    if (time_left <= TIME_EPS) time_left = 0.0;
     elapsed_s = duration_s - time_left;
     if (time_left > 0.0) return Event::NONE;
     if (ride_model && ride_model->state() == Ride::State::ON_BOARD) {

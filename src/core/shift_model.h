@@ -20,7 +20,7 @@ public:
     enum class Phase { RUNNING, OVERTIME, ENDED };
     enum class Event { NONE, OVERTIME_STARTED, ENDED };
 
-    static constexpr double _TIME_EPS = 0.000001;
+    static constexpr double TIME_EPS = 0.000001;
 
     double duration_s = Tunables::SHIFT_DURATION_S;
     double time_left = Tunables::SHIFT_DURATION_S;

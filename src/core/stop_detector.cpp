@@ -11,7 +11,7 @@ bool StopDetector::update(double dist_to_center_m, double speed_mps, double delt
         _held_s += std::max(delta, 0.0);
     else
         _held_s = 0.0;
-    return _held_s >= Tunables::STOP_HOLD_S - _EPS;
+    return _held_s >= Tunables::STOP_HOLD_S - TIME_EPS;
 }
 
 } // namespace korvane

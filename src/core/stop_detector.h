@@ -6,7 +6,7 @@ namespace korvane {
 
 class StopDetector {
 public:
-    static constexpr double _EPS = 0.000001;
+    static constexpr double TIME_EPS = 0.000001;
 
     // True once the car has stayed slow inside the circle for the hold time, and on every
     // further update while it stays so.

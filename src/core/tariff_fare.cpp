@@ -10,7 +10,7 @@ namespace korvane {
 
 int64_t TariffFare::ceil_to(double amount, int64_t step) {
     if (!(amount > 0.0) || step <= 0) return 0;
-    return int64_t(std::ceil(amount / double(step) - _CEIL_EPS)) * step;
+    return int64_t(std::ceil(amount / double(step) - CEIL_EPS)) * step;
 }
 
 double TariffFare::par_time_s(double route_len_m, double par_factor) {

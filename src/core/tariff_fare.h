@@ -10,7 +10,7 @@ namespace korvane {
 
 class TariffFare {
 public:
-    static constexpr double _CEIL_EPS = 1e-9;
+    static constexpr double CEIL_EPS = 1e-9;
 
     // Up to the next multiple of step; 0 when amount <= 0 or step <= 0.
     static int64_t ceil_to(double amount, int64_t step);

@@ -5,8 +5,8 @@
 namespace korvane {
 
 std::string SettingsEntry::option_label_key(const SettingValue& value) const {
-    const std::string* text = std::get_if<std::string>(&value);
-    return label_key + "." + (text ? *text : kv::ConfigFile::value_to_text(value));
+    const std::string* choice = std::get_if<std::string>(&value);
+    return label_key + "." + (choice ? *choice : kv::ConfigFile::value_to_text(value));
 }
 
 std::function<bool(const SettingValue&)> SettingsEntry::validator() const {

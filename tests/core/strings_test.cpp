@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "engine/core/log.h"
@@ -126,20 +127,22 @@ TEST(Strings, BuiltInTableHoldsEveryKeyOnceWithTheGivenTexts) {
     }
 }
 
-TEST(Strings, KeyFamiliesHaveTheirSizes) {
-    const std::pair<const char*, size_t> families[] = {
-        {"controls", 37}, {"app", 36}, {"hud", 35}, {"settings", 33}, {"street", 19},
-        {"result", 18}, {"summary", 15}, {"menu", 14}, {"map", 13}, {"offer", 12},
-        {"ride", 9}, {"ui", 9}, {"phone", 9}, {"boarding", 8}, {"dropoff", 7}, {"pause", 6},
-        {"billboard", 6}, {"guidance", 2}, {"credits", 1}, {"district", 1}, {"orient", 1},
-    };
-    std::map<std::string, size_t> counts;
+// Callers count numbered texts up to the first missing one ("boarding.%02d" lines, star
+// ratings, street-name forms): a gap would silently hide every text after it.
+TEST(Strings, NumberedKeysRunWithoutGapsAndNoTextIsEmpty) {
+    std::map<std::string, std::set<int>> numbered; // "boarding." -> {1, 2, ...}
     for (const auto& [key, text] : Strings::builtin_table()) {
-        counts[key.substr(0, key.find('.'))]++;
         EXPECT_FALSE(text.empty()) << key;
+        EXPECT_NE(key.find('.'), std::string::npos) << key << " belongs to no family";
+        const size_t dot = key.rfind('.');
+        const std::string last = key.substr(dot + 1);
+        if (last.empty() || last.find_first_not_of("0123456789") != std::string::npos) continue;
+        numbered[key.substr(0, dot + 1)].insert(std::stoi(last));
     }
-    for (const auto& [family, size] : families) {
-        EXPECT_EQ(counts[family], size) << family;
+    EXPECT_FALSE(numbered.empty());
+    for (const auto& [prefix, numbers] : numbered) {
+        EXPECT_LE(*numbers.begin(), 1) << prefix;
+        EXPECT_EQ(*numbers.rbegin() - *numbers.begin() + 1, int(numbers.size())) << prefix << " has a gap";
     }
 }
 

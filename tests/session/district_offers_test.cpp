@@ -134,14 +134,16 @@ TEST_F(DistrictOffers, EndingAServiceWhileATaskRunsDropsItsResult) {
     g.start_service(13);
     for (int i = 0; i < 120; ++i)
         h_.report_at(spawn_);
+    ASSERT_TRUE(g.offer_task_running()); // started by the last report
     h_.clear_events();
     ASSERT_TRUE(g.request_end_service());
     EXPECT_EQ(h_.key_events(), (Lines{"service_end_requested(false)", "shift_ended(0)"}));
-    // Real time for the worker to finish, so that a report finds its answer and drops it.
-    for (int i = 0; i < 150; ++i) {
+    // Reports until one has taken the task's answer (real time for the worker meanwhile).
+    for (int i = 0; i < 5000 && g.offer_task_running(); ++i) {
         h_.report_at(spawn_);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (g.offer_task_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    ASSERT_FALSE(g.offer_task_running());
     EXPECT_EQ(h_.count("offer_made"), 0);
     EXPECT_EQ(g.state_name(), "IDLE");
 }

@@ -13,7 +13,7 @@ namespace korvane::test {
 namespace {
 
 struct CountingReader : CarInputReader {
-    explicit CountingReader(int params) : params(params) {}
+    explicit CountingReader(int count) : params(count) {}
     int read_parameter_count() const override { return params; }
     std::optional<CarInput> read(CarController* car) override {
         ++reads;

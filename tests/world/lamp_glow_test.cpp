@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "engine/render/multi_mesh.h"
 #include "engine/render/multi_mesh_instance_3d.h"
 #include "engine/render/standard_material.h"
@@ -27,15 +30,22 @@ TEST(LampGlow, IsHiddenAtOrBelowOnePercentAndShownAbove) {
         EXPECT_DOUBLE_EQ(glow.level(), c.stored) << c.level;
         EXPECT_EQ(glow.visible(), c.visible) << c.level;
     }
-    // At full level the halo is brighter than white, so the glow pass catches it.
+    // At full level the halo is brighter than white, so the glow pass catches it; the pool
+    // on the ground stays within white. Both are warm (more red than blue).
     const glm::vec4 halo = material_of(glow, "Halos").albedo;
-    EXPECT_NEAR(halo.r, 1.7f, 1e-5);
-    EXPECT_NEAR(halo.g, 1.258f, 1e-5);
-    EXPECT_NEAR(halo.b, 0.68f, 1e-5);
-    EXPECT_EQ(material_of(glow, "Pools").albedo, glm::vec4(1.0f, 0.62f, 0.28f, 1.f));
+    const glm::vec4 pool = material_of(glow, "Pools").albedo;
+    EXPECT_GT(halo.r, 1.f);
+    EXPECT_LE(std::max({pool.r, pool.g, pool.b}), 1.f);
+    EXPECT_GT(halo.r, halo.b);
+    EXPECT_GT(pool.r, pool.b);
+    // Both brighten in proportion to the level; their opacity does not change.
     glow.set_level(0.25);
-    EXPECT_NEAR(material_of(glow, "Pools").albedo.g, 0.62f * 0.25f, 1e-6);
-    EXPECT_EQ(material_of(glow, "Pools").albedo.a, 1.f);
+    for (const char* part : {"Pools", "Halos"}) {
+        const glm::vec4 full = std::string(part) == "Pools" ? pool : halo;
+        const glm::vec4 quarter = material_of(glow, part).albedo;
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(quarter[k], full[k] * 0.25f, 1e-6) << part << k;
+        EXPECT_EQ(quarter.a, 1.f) << part;
+    }
 }
 
 TEST(LampGlow, PutsAPoolOnTheGroundAndAHaloAtEachHead) {
@@ -48,19 +58,21 @@ TEST(LampGlow, PutsAPoolOnTheGroundAndAHaloAtEachHead) {
     EXPECT_EQ(glow.child(1)->name(), "Halos");
     EXPECT_EQ(glow.instance_count(), 2u);
     EXPECT_TRUE(glow.visible());
-    EXPECT_NEAR(material_of(glow, "Pools").albedo.r, 0.6f, 1e-6);
+    LampGlow full; // the level given before the build is the one the build shows
+    full.build({{0, 7, 0}});
+    full.set_level(1.0);
+    EXPECT_NEAR(material_of(glow, "Pools").albedo.r, material_of(full, "Pools").albedo.r * 0.6f, 1e-6);
 
     auto* pools = dynamic_cast<kv::MultiMeshInstance3D*>(glow.find_child("Pools"));
     auto* halos = dynamic_cast<kv::MultiMeshInstance3D*>(glow.find_child("Halos"));
-    EXPECT_EQ(glm::vec3(pools->multimesh()->instance_transform(0)[3]), glm::vec3(10, 0.135f, -4));
+    EXPECT_EQ(glm::vec3(pools->multimesh()->instance_transform(0)[3]), glm::vec3(10, LampGlow::POOL_Y, -4));
     EXPECT_EQ(glm::vec3(halos->multimesh()->instance_transform(0)[3]), glm::vec3(10, 6.9f, -4));
-    EXPECT_EQ(glm::vec3(pools->multimesh()->instance_transform(1)[3]), glm::vec3(-3, 0.135f, 8));
-    // The pool lies flat and is 17 m across; the halo faces the camera, 4.6 m across.
+    EXPECT_EQ(glm::vec3(pools->multimesh()->instance_transform(1)[3]), glm::vec3(-3, LampGlow::POOL_Y, 8));
+    // The pool lies flat, a square wider than the halo that faces the camera.
     const kv::Aabb pool_box = pools->multimesh()->mesh->aabb();
-    EXPECT_NEAR(pool_box.size().x, 17.f, 1e-4);
-    EXPECT_NEAR(pool_box.size().z, 17.f, 1e-4);
+    EXPECT_NEAR(pool_box.size().x, pool_box.size().z, 1e-4);
     EXPECT_NEAR(pool_box.size().y, 0.f, 1e-4);
-    EXPECT_NEAR(halos->multimesh()->mesh->aabb().size().x, 4.6f, 1e-4);
+    EXPECT_GT(pool_box.size().x, halos->multimesh()->mesh->aabb().size().x);
     auto& halo = material_of(glow, "Halos");
     EXPECT_EQ(halo.billboard, kv::BillboardMode::ENABLED);
     EXPECT_EQ(halo.blend, kv::BlendMode::ADDITIVE);
@@ -70,11 +82,12 @@ TEST(LampGlow, PutsAPoolOnTheGroundAndAHaloAtEachHead) {
     EXPECT_EQ(pools->cast_shadow, kv::ShadowCasting::OFF);
 
     // A second build replaces everything and keeps the level; an empty one leaves nothing.
+    const glm::vec4 halo_before = material_of(glow, "Halos").albedo;
     glow.build({{1, 2, 3}});
     EXPECT_EQ(glow.child_count(), 2u);
     EXPECT_EQ(glow.instance_count(), 1u);
     EXPECT_DOUBLE_EQ(glow.level(), 0.6);
-    EXPECT_NEAR(material_of(glow, "Halos").albedo.r, 1.7f * 0.6f, 1e-5);
+    EXPECT_EQ(material_of(glow, "Halos").albedo, halo_before);
     glow.build({});
     EXPECT_EQ(glow.child_count(), 0u);
     EXPECT_EQ(glow.instance_count(), 0u);

@@ -37,8 +37,8 @@ inline bool segments_cross(P2 a, P2 b, P2 c, P2 d) {
     double d1 = cross2(b - a, c - a), d2 = cross2(b - a, d - a);
     double d3 = cross2(d - c, a - c), d4 = cross2(d - c, b - c);
     if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return true;
-    auto on = [](P2 p, P2 q, P2 r, double c) {
-        return c == 0.0 && std::min(p.x, q.x) <= r.x && r.x <= std::max(p.x, q.x) && std::min(p.y, q.y) <= r.y &&
+    auto on = [](P2 p, P2 q, P2 r, double turn) {
+        return turn == 0.0 && std::min(p.x, q.x) <= r.x && r.x <= std::max(p.x, q.x) && std::min(p.y, q.y) <= r.y &&
                r.y <= std::max(p.y, q.y);
     };
     return on(a, b, c, d1) || on(a, b, d, d2) || on(c, d, a, d3) || on(c, d, b, d4);

@@ -195,13 +195,13 @@ bool DistrictBuilder::step_chunk_(const ChunkKey& key) {
         const size_t end = std::min(job.buildings.size(), job.next_building + size_t(BUILDING_BATCH));
         const std::vector<BuildingRecord> batch(job.buildings.begin() + std::ptrdiff_t(job.next_building),
                                                 job.buildings.begin() + std::ptrdiff_t(end));
-        BuildingBatch built;
-        if (stages_.buildings && data) built = stages_.buildings->build(batch, data->labels);
-        if (kv::Node3D* node = chunk_node(key); node && built.mesh)
+        BuildingBatch made;
+        if (stages_.buildings && data) made = stages_.buildings->build(batch, data->labels);
+        if (kv::Node3D* node = chunk_node(key); node && made.mesh)
             if (kv::Node* holder = node->find_child("Buildings"))
-                add_mesh(holder, kv::str_format("Batch_%d", job.batches_built).c_str(), built.mesh,
+                add_mesh(holder, kv::str_format("Batch_%d", job.batches_built).c_str(), made.mesh,
                          std::static_pointer_cast<kv::Material>(building_material), true);
-        job.face_sets.push_back(std::move(built.collision_faces));
+        job.face_sets.push_back(std::move(made.collision_faces));
         const int64_t count = int64_t(end - job.next_building);
         job.buildings_built += count;
         buildings_loaded += count;

@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {0.23f, 0.6f, 0.23f}},
         BuilderCase{"torus", [] { return kv::Mesh::torus(5.45f, 6.f, 48, 8); }, 768, {-6, -0.275f, -6},
                     {6, 0.275f, 6}}),
-    [](const ::testing::TestParamInfo<BuilderCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BuilderCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST(MeshSurface, AppendOffsetsIndicesAndTransformsPositions) {
     kv::Surface body = kv::Mesh::box_surface({1, 1, 1});

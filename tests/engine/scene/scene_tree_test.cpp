@@ -116,10 +116,10 @@ TEST(SceneTree, WaitsDieWithTheirNodeWithoutResuming) {
         ~Guard() { *destroyed = true; }
     };
     bool destroyed = false;
-    auto body = [](SceneTree* tree, Trace* t, bool* destroyed) -> Task {
-        Guard g{destroyed};
-        co_await tree->frames(1);
-        t->lines.push_back("resumed");
+    auto body = [](SceneTree* st, Trace* tr, bool* gone) -> Task {
+        Guard g{gone};
+        co_await st->frames(1);
+        tr->lines.push_back("resumed");
     };
     Node* n = tree.root()->add_new_child<Node>("N");
     n->start(body(&tree, &t, &destroyed));
@@ -148,13 +148,13 @@ TEST(SceneTree, WaitsDieWithTheirNodeWithoutResuming) {
 TEST(SceneTree, NodeFreedByItsOwnCoroutineIsSafe) {
     SceneTree tree;
     Trace t;
-    auto body = [](SceneTree* tree, Trace* t) -> Task {
-        co_await tree->frames(1);
-        Node* self = tree->root()->find_child("Self");
-        (void)tree->root()->remove_child(self); // destroys the node running us
-        t->lines.push_back("still running");
-        co_await tree->frames(1);
-        t->lines.push_back("never");
+    auto body = [](SceneTree* st, Trace* tr) -> Task {
+        co_await st->frames(1);
+        Node* self = st->root()->find_child("Self");
+        (void)st->root()->remove_child(self); // destroys the node running us
+        tr->lines.push_back("still running");
+        co_await st->frames(1);
+        tr->lines.push_back("never");
     };
     Node* n = tree.root()->add_new_child<Node>("Self");
     n->start(body(&tree, &t));
@@ -305,14 +305,14 @@ TEST(SceneTree, UntilIsSafeWhenTheNodeOrTheSignalDiesFirst) {
 TEST(SceneTree, AwaitedTaskRunsToItsEndBeforeTheOuterGoesOn) {
     SceneTree tree;
     Trace t;
-    auto inner = [](SceneTree* tree, Trace* t) -> Task {
-        t->lines.push_back("inner@" + std::to_string(tree->frame_count()));
-        co_await tree->frames(2);
-        t->lines.push_back("inner done@" + std::to_string(tree->frame_count()));
+    auto inner = [](SceneTree* st, Trace* tr) -> Task {
+        tr->lines.push_back("inner@" + std::to_string(st->frame_count()));
+        co_await st->frames(2);
+        tr->lines.push_back("inner done@" + std::to_string(st->frame_count()));
     };
-    auto outer = [&](SceneTree* tree, Trace* t) -> Task {
-        co_await inner(tree, t);
-        t->lines.push_back("outer@" + std::to_string(tree->frame_count()));
+    auto outer = [&](SceneTree* st, Trace* tr) -> Task {
+        co_await inner(st, tr);
+        tr->lines.push_back("outer@" + std::to_string(st->frame_count()));
     };
     tree.root()->start(outer(&tree, &t));
     for (int i = 0; i < 4; ++i)
