@@ -299,7 +299,7 @@ TEST(WorldBuilder, StreetLampsAlternateSidesKeepClearOfTheRingAndFeedTheGlow) {
         EXPECT_FLOAT_EQ(lights[i]->position().z, -100.f + (i % 2 == 0 ? 4.5f : -4.5f));
     auto* glow = b.find_child_as<LampGlow>("LampGlow");
     ASSERT_NE(glow, nullptr);
-    EXPECT_EQ(glow->instance_count(), 92u);
+    EXPECT_EQ(glow->instance_count(), b.lamp_heads().size()); // one pool and halo per lamp head
     EXPECT_NEAR(b.lamp_heads()[0].y, WorldBuilder::SIDEWALK_Y + b.streetlight_lamps[0]->position().y, 1e-3f);
 }
 
