@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/physics/physics_world.h"
 #include "engine/render/camera_3d.h"
 #include "engine/render/environment.h"
 #include "engine/render/gpu_handle.h"
@@ -49,6 +50,23 @@ int64_t highest_bridge_node(const DistrictData& d) {
     return best;
 }
 
+// A node where a bridge meets a street, and the bridge node next to it.
+std::pair<int64_t, int64_t> bridge_head_pair(const DistrictData& d) {
+    std::vector<bool> street(size_t(d.node_count()), false);
+    for (int64_t e = 0; e < d.edge_count(); ++e)
+        if (!(d.edge_flags[size_t(e)] & RoadMesh::FLAG_BRIDGE))
+            street[size_t(d.edge_a[size_t(e)])] = street[size_t(d.edge_b[size_t(e)])] = true;
+    for (int64_t e = 0; e < d.edge_count(); ++e) {
+        if (!(d.edge_flags[size_t(e)] & RoadMesh::FLAG_BRIDGE)) continue;
+        const int32_t a = d.edge_a[size_t(e)], b = d.edge_b[size_t(e)];
+        if (street[size_t(a)]) return {a, b};
+        if (street[size_t(b)]) return {b, a};
+    }
+    return {0, 0};
+}
+int64_t bridge_head(const DistrictData& d) { return bridge_head_pair(d).first; }
+int64_t bridge_head_next(const DistrictData& d) { return bridge_head_pair(d).second; }
+
 int64_t busiest_junction(const DistrictData& d) {
     std::vector<int> big(size_t(d.node_count()), 0);
     for (int64_t e = 0; e < d.edge_count(); ++e)
@@ -61,7 +79,8 @@ int64_t busiest_junction(const DistrictData& d) {
 
 TEST(RoadDouala, BridgeChunkHasItsDeckAtTheBundleHeightsAndCollidesOnceSolid) {
     REQUIRE_BUNDLE();
-    DistrictBuilder builder;
+    kv::PhysicsWorld physics;
+    DistrictBuilder builder(&physics);
     ASSERT_TRUE(builder.build(bundle_dir()));
     const DistrictData& d = *builder.data;
     const int64_t top = highest_bridge_node(d);
@@ -89,6 +108,15 @@ TEST(RoadDouala, BridgeChunkHasItsDeckAtTheBundleHeightsAndCollidesOnceSolid) {
     EXPECT_GT(deck_shape->triangles, 0u);
     EXPECT_FALSE(deck_shape->two_sided);
     EXPECT_EQ(parapets->triangles, 2 * deck_shape->triangles);
+    // The car lands on the deck from above; from under the deck nothing stops it.
+    const std::optional<kv::RayHit> down =
+        physics.intersect_ray(deck + glm::vec3(0, 5, 0), deck - glm::vec3(0, 5, 0), 1u);
+    ASSERT_TRUE(down);
+    EXPECT_NEAR(down->position.y, deck.y, 0.02f);
+    EXPECT_GT(down->normal.y, 0.9f);
+    const std::optional<kv::RayHit> up =
+        physics.intersect_ray(deck - glm::vec3(0, 3, 0), deck + glm::vec3(0, 0.5f, 0), 1u);
+    EXPECT_FALSE(up && std::abs(up->position.y - deck.y) < 0.1f);
 }
 
 class RoadDoualaRender : public kv::GlTestContext {
@@ -131,6 +159,13 @@ TEST_F(RoadDoualaRender, JunctionAndBridgeDrawAsAsphaltAndConcrete) {
     const kv::Image bridge =
         shoot(*builder, view, "douala_bridge", deck + glm::vec3(0.f, -3.f, 0.f) + glm::vec3(70.f, 0.f, 70.f), deck);
     EXPECT_GT(kv::Image::differing_share(junction, bridge, 16), 0.2);
+
+    // A bridge head: the approach's guard rails, the ramp and the parapets, seen from the street.
+    const glm::vec3 head = d.node_positions[size_t(bridge_head(d))];
+    const glm::vec3 up_ramp = d.node_positions[size_t(bridge_head_next(d))];
+    const glm::vec3 along = glm::normalize(glm::vec3(up_ramp.x - head.x, 0.f, up_ramp.z - head.z));
+    shoot(*builder, view, "douala_bridge_head", head - along * 40.f + glm::vec3(along.z * 12.f, 6.f, -along.x * 12.f),
+          head + along * 30.f);
 }
 
 } // namespace
