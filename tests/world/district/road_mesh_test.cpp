@@ -155,6 +155,23 @@ TEST(RoadMesh, SlopedRibbonRisesWhileItsJunctionDiscStaysLevel) {
     }
 }
 
+TEST(RoadMesh, JunctionWhoseThirdRoadLiesInAnotherChunkGetsItsDiscButNoCornerKerbs) {
+    const Graph g = Graph::junction({0.f, 90.f, 180.f}, 1);
+    const RoadMesh::Result whole = g.build();
+    EXPECT_EQ(whole.stat("junction_discs"), 1);
+    EXPECT_GT(whole.stat("kerb_blocks"), 0);
+    const RoadMesh::Result part = g.build(false, {0, 2}, {0});
+    EXPECT_EQ(part.stat("junction_discs"), 1);
+    EXPECT_EQ(part.stat("join_discs"), 0);
+    EXPECT_EQ(part.stat("kerb_blocks"), 0);
+    // The sidewalks and dashes still keep clear of the disc (radius 6 m).
+    float nearest = 1e9f;
+    for (const glm::vec3& p : surf(part.sidewalk).positions)
+        nearest = std::min(nearest, std::abs(p.x));
+    EXPECT_NEAR(nearest, 7.5f, 1e-4f);
+    EXPECT_EQ(g.build(false, {0, 2}).stat("junction_discs"), 0); // without the hint: a straight join
+}
+
 TEST(RoadMesh, RightAngleBendGetsADiscAndASixStepWedge) {
     struct Case {
         float turn_deg;
