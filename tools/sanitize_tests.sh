@@ -11,15 +11,16 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 kind="${1:-}"
 shift || true
 supp="$root/tests/sanitizers"
+# SDL loads and unloads Mesa's driver with each window: loaded from the start, it stays mapped
+# to the end, so that its leaks and threads are named (and suppressed) rather than reported
+# from an "<unknown module>" or a suppressed library that was unloaded.
+dri="$(pkg-config --variable=dridriverdir dri 2>/dev/null || true)"
+dri="${dri:-/usr/lib/$(gcc -print-multiarch)/dri}/swrast_dri.so"
+if [ -f "$dri" ]; then export LD_PRELOAD="$dri${LD_PRELOAD:+:$LD_PRELOAD}"; fi
 case "$kind" in
   asan)
     build="$root/build-asan"
     cmake -S "$root" -B "$build" -G Ninja -DKORVANE_ASAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    # Mesa's driver is loaded and unloaded by SDL: loaded from the start, it stays mapped at
-    # exit, so that its leaks are named (and suppressed) rather than "<unknown module>".
-    dri="$(pkg-config --variable=dridriverdir dri 2>/dev/null || true)"
-    dri="${dri:-/usr/lib/$(gcc -print-multiarch)/dri}/swrast_dri.so"
-    if [ -f "$dri" ]; then export LD_PRELOAD="$dri${LD_PRELOAD:+:$LD_PRELOAD}"; fi
     export ASAN_OPTIONS="detect_leaks=1:verify_asan_link_order=0:halt_on_error=1:${ASAN_OPTIONS:-}"
     export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
