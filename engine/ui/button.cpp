@@ -117,6 +117,8 @@ std::shared_ptr<StyleBox> Button::box_for(DrawState s) const {
     case DrawState::DISABLED:
         return theme_stylebox("disabled");
     case DrawState::PRESSED:
+        if (is_hovered())
+            if (auto b = theme_stylebox("hover_pressed")) return b;
         return theme_stylebox("pressed");
     case DrawState::HOVER:
         return theme_stylebox("hover");
@@ -147,6 +149,7 @@ glm::vec2 Button::_minimum_size() const {
         content.x += icon.x + (text_.empty() ? 0.f : float(theme_constant("h_separation")));
         content.y = std::max(content.y, icon.y);
     }
+    content.x += _leading_room();
     return m + content;
 }
 
@@ -156,6 +159,9 @@ void Button::_draw(Canvas& canvas) {
     auto box = box_for(state);
     if (box) box->draw(canvas, r);
     Rect2 inner = box ? box->content_rect(r) : r;
+    float lead = _leading_room();
+    inner.position.x += lead;
+    inner.size.x = std::max(0.f, inner.size.x - lead);
     const char* color_name = "font_color";
     switch (state) {
     case DrawState::DISABLED:

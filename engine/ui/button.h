@@ -5,7 +5,8 @@
 // keys and ignores presses. It takes focus from pointer, keys and pad and stops the pointer.
 //
 // Theme (type "Button" or the variation): style boxes "normal", "hover", "pressed",
-// "disabled" and "focus" (drawn over the others while focused); colours "font_color",
+// "hover_pressed" (optional, else "pressed"), "disabled" and "focus" (drawn over the others
+// while focused); colours "font_color",
 // "font_hover_color", "font_pressed_color", "font_disabled_color", "font_focus_color",
 // "icon_color"; constant "h_separation" (icon to text); font "font", "font_size".
 
@@ -66,6 +67,8 @@ protected:
     glm::vec2 _minimum_size() const override;
     void _draw(Canvas& canvas) override;
     void _gui_input(const InputEvent& e) override;
+    // Room kept before the icon and text (a check box's indicator).
+    virtual float _leading_room() const { return 0.f; }
 
 private:
     void set_on(bool on, bool notify);

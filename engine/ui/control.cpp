@@ -510,6 +510,10 @@ std::shared_ptr<StyleBox> Control::theme_stylebox(std::string_view name) const {
     return theme_lookup(*this, [&](const Theme& t, std::string_view ty) { return t.stylebox(ty, name); });
 }
 
+std::shared_ptr<Texture> Control::theme_icon(std::string_view name) const {
+    return theme_lookup(*this, [&](const Theme& t, std::string_view ty) { return t.icon(ty, name); });
+}
+
 std::shared_ptr<Font> Control::theme_font(std::string_view name) const {
     auto f = theme_lookup(*this, [&](const Theme& t, std::string_view ty) { return t.font(ty, name); });
     if (f) return f;

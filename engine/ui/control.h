@@ -23,12 +23,15 @@
 //
 // Input (Gui phase): the pointer goes to the topmost visible control under it whose
 // mouse_filter is not IGNORE, then bubbles to the parents while not consumed; a STOP control
-// consumes what reaches it. Keys and pad go to the focus owner and bubble likewise.
+// consumes what reaches it (except the wheel, which bubbles on until a control uses it).
+// Keys and pad go to the focus owner and bubble likewise.
 // _gui_input and the gui_input signal receive them; set event.consumed to keep them.
 //
 // Lookup: find(base, "Menu/**/Play") follows names; "**/" matches any depth of descendants.
 
+#include <any>
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +52,7 @@ class Gui;
 class Theme;
 class StyleBox;
 class Font;
+class Texture;
 
 class Control : public Node {
 public:
@@ -148,12 +152,30 @@ public:
     glm::vec4 theme_color(std::string_view name) const;
     int theme_constant(std::string_view name) const;
     std::shared_ptr<StyleBox> theme_stylebox(std::string_view name) const;
+    std::shared_ptr<Texture> theme_icon(std::string_view name) const;
     std::shared_ptr<Font> theme_font(std::string_view name = "font") const;
     int theme_font_size(std::string_view name = "font_size") const;
     // A named font role ("body", "title") from the nearest theme that has it.
     std::optional<FontRole> theme_font_role(std::string_view role) const;
     // The theme in effect here (never null).
     const Theme& effective_theme() const;
+
+    // --- metadata: named values other code attaches to a control (std::any) ---
+    void set_meta(const std::string& key, std::any value) { meta_[key] = std::move(value); }
+    bool has_meta(std::string_view key) const { return meta_.find(key) != meta_.end(); }
+    void remove_meta(std::string_view key) {
+        auto it = meta_.find(key);
+        if (it != meta_.end()) meta_.erase(it);
+    }
+    // The value under `key` when it holds a T, else null.
+    template <class T> T* meta_as(std::string_view key) {
+        auto it = meta_.find(key);
+        return it == meta_.end() ? nullptr : std::any_cast<T>(&it->second);
+    }
+    template <class T> const T* meta_as(std::string_view key) const {
+        auto it = meta_.find(key);
+        return it == meta_.end() ? nullptr : std::any_cast<T>(&it->second);
+    }
 
     // --- drawing ---
     void queue_redraw();
@@ -187,9 +209,11 @@ public:
     void draw_tree(Canvas& canvas, const glm::mat3& parent_transform, const glm::vec4& parent_modulate);
     // The topmost control under `global_point` (mouse filter and clip respected), or null.
     Control* control_at(glm::vec2 global_point);
+    // _gui_input, then the gui_input signal (not when _gui_input freed the control).
     void deliver_gui_input(const InputEvent& e) {
+        std::weak_ptr<void> alive = lifetime().token();
         _gui_input(e);
-        gui_input.emit(e);
+        if (!alive.expired()) gui_input.emit(e);
     }
     // The layout of this control's top level must run again (once, next Gui::layout).
     void queue_layout();
@@ -245,6 +269,7 @@ private:
     std::array<Link, 4> neighbors_;
     Link next_, previous_;
     Gui* gui_ = nullptr; // set while in a tree that has a Gui
+    std::map<std::string, std::any, std::less<>> meta_;
 };
 
 } // namespace kv

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "engine/input/input_map.h"
+#include "engine/render/viewport.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/canvas_layer.h"
 #include "engine/ui/control.h"
@@ -69,6 +70,13 @@ void Gui::_enter_tree() {
     SceneTree* t = tree();
     if (root_ == t->root()) t->set_gui_input_handler([this](const InputEvent& e) { gui_input(e); });
     last_real_time_ = t->real_time();
+    if (auto* view = dynamic_cast<Viewport*>(root_)) {
+        set_size(glm::vec2(view->size()));
+        draw_connection_ = view->draw_2d.connect(lifetime(), [this, view](Canvas& canvas) {
+            set_size(glm::vec2(view->size()));
+            draw(canvas);
+        });
+    }
     frame_connection_ = t->process_frame_finished.connect(lifetime(), [this] {
         double now = tree()->real_time();
         double delta = std::max(0.0, now - last_real_time_);
@@ -79,6 +87,7 @@ void Gui::_enter_tree() {
 
 void Gui::_exit_tree() {
     frame_connection_.disconnect();
+    draw_connection_.disconnect();
     SceneTree* t = tree();
     if (t && root_ == t->root()) t->set_gui_input_handler(nullptr);
     if (root_) {
@@ -186,6 +195,7 @@ InputMap* Gui::input_map() const { return map_ ? map_ : &InputMap::instance(); }
 // --- frame ---
 
 void Gui::update(double delta) {
+    if (auto* view = dynamic_cast<Viewport*>(root_)) set_size(glm::vec2(view->size()));
     if (!queue_.empty()) {
         std::vector<InputEvent> events = std::move(queue_);
         queue_.clear();
@@ -277,6 +287,12 @@ void Gui::gui_input(const InputEvent& e) {
         return;
     }
     case InputEvent::Type::MOUSE_BUTTON: {
+        if (e.code >= 0 && e.code < 32) {
+            if (e.pressed)
+                buttons_held_ |= 1u << e.code;
+            else
+                buttons_held_ &= ~(1u << e.code);
+        }
         layout();
         Control* hit = control_at({e.x, e.y});
         Control* cap = alive(capture_, capture_token_);
@@ -310,12 +326,15 @@ void Gui::gui_input(const InputEvent& e) {
 }
 
 void Gui::deliver_pointer(Control* target, const InputEvent& e) {
+    // The wheel goes on up past controls that stop the pointer until one uses it (a
+    // scrolling list of buttons scrolls under the pointer's button).
+    const bool wheel = e.type == InputEvent::Type::MOUSE_BUTTON && e.code >= 4 && e.code <= 7;
     for (Control* c = target; c && !e.consumed; c = c->parent_control()) {
         if (c->mouse_filter == MouseFilter::IGNORE) continue;
         std::weak_ptr<void> token = c->lifetime().token();
         c->deliver_gui_input(e);
         if (token.expired()) return;
-        if (c->mouse_filter == MouseFilter::STOP) e.consumed = true;
+        if (c->mouse_filter == MouseFilter::STOP && !wheel) e.consumed = true;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Gui: the interface of one root (the window, or an offscreen Viewport). Add it as a child
-// of the root; the controls of that root (its descendants, except those under a nested
+// of the root (a Viewport's Gui takes the view's size and draws into the view's canvas
+// each time the view renders); the controls of that root (its descendants, except those under a nested
 // Viewport with its own Gui) are its controls. It holds their focus owner, hover and pointer
 // capture, lays them out once a frame and draws them in canvas-layer order.
 //
@@ -90,6 +91,8 @@ public:
     bool move_focus(Side side);
     bool focus_step(bool forward);
     Control* hovered() const;
+    // Whether a mouse button (1 left) is held, as the Gui saw its events.
+    bool is_mouse_button_held(int button) const { return button >= 0 && button < 32 && (buttons_held_ >> button) & 1u; }
     // Emitted with the new focus owner (null: none) after focus changed.
     Signal<Control*> focus_changed;
     // The topmost control under the point (Gui space), or null.
@@ -146,6 +149,8 @@ private:
     double repeat_left_ = 0.0;
     double last_real_time_ = -1.0;
     Connection frame_connection_;
+    Connection draw_connection_;
+    uint32_t buttons_held_ = 0;
 };
 
 } // namespace kv

@@ -14,7 +14,9 @@ Rect2 StyleBox::content_rect(const Rect2& r) const {
     return Rect2(p, s);
 }
 
-void StyleBox::draw(Canvas& canvas, const Rect2& r) const {
+void StyleBox::draw(Canvas& canvas, const Rect2& rect) const {
+    Rect2 r(rect.position - glm::vec2(expand_margin[0], expand_margin[1]),
+            rect.size + glm::vec2(expand_margin[0] + expand_margin[2], expand_margin[1] + expand_margin[3]));
     if (!r.has_area()) return;
     if (shadow_size > 0.f && shadow_color.a > 0.f) {
         // A soft edge from a few widening layers, each a share of the shadow's alpha.

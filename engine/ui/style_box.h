@@ -25,6 +25,9 @@ public:
     float shadow_size = 0.f; // px of soft shadow around the box (0: none)
     glm::vec2 shadow_offset{0.f};
     bool anti_aliased = true;
+    // Drawn this much outside the rect on each side (by Side), as focus rings are.
+    std::array<float, 4> expand_margin{0.f, 0.f, 0.f, 0.f};
+    void set_expand_margin_all(float m) { expand_margin = {m, m, m, m}; }
 
     void set_corner_radius_all(float r) { corner_radius = {r, r, r, r}; }
     void set_border_width_all(float w) { border_width = {w, w, w, w}; }

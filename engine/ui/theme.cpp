@@ -3,6 +3,7 @@
 #include "engine/io/file_io.h"
 #include "engine/io/paths.h"
 #include "engine/render/font.h"
+#include "engine/render/texture.h"
 #include "engine/ui/style_box.h"
 
 namespace kv {
@@ -43,6 +44,14 @@ void Theme::set_font_size(std::string_view type, std::string_view name, int size
 }
 void Theme::set_stylebox(std::string_view type, std::string_view name, std::shared_ptr<StyleBox> box) {
     styleboxes_[key(type, name)] = std::move(box);
+}
+
+void Theme::set_icon(std::string_view type, std::string_view name, std::shared_ptr<Texture> icon) {
+    icons_[key(type, name)] = std::move(icon);
+}
+std::shared_ptr<Texture> Theme::icon(std::string_view type, std::string_view name) const {
+    const std::shared_ptr<Texture>* v = find(icons_, type, name);
+    return v ? *v : nullptr;
 }
 
 std::optional<glm::vec4> Theme::color(std::string_view type, std::string_view name) const {
@@ -135,6 +144,33 @@ const std::shared_ptr<Theme>& Theme::engine_default() {
         t->set_stylebox("Panel", "panel", box({0.12f, 0.13f, 0.15f, 0.95f}));
         t->set_constant("BoxContainer", "separation", 4);
         t->set_type_variation("VBox", "BoxContainer");
+        for (const char* type : {"GridContainer", "FlowContainer"}) {
+            t->set_constant(type, "h_separation", 4);
+            t->set_constant(type, "v_separation", 4);
+        }
+        t->set_color("ScrollContainer", "scroll_color", glm::vec4(1.f, 1.f, 1.f, 0.35f));
+        t->set_type_variation("CheckBox", "Button");
+        t->set_type_variation("Switch", "CheckBox");
+        t->set_type_variation("OptionList", "Button");
+        t->set_color("CheckBox", "box_color", glm::vec4(0.35f, 0.36f, 0.42f, 1.f));
+        t->set_color("CheckBox", "check_color", text);
+        t->set_color("Switch", "track_color", glm::vec4(0.35f, 0.36f, 0.42f, 1.f));
+        t->set_color("Switch", "track_on_color", glm::vec4(0.95f, 0.8f, 0.3f, 1.f));
+        t->set_color("Switch", "knob_color", text);
+        t->set_color("HSlider", "track_color", glm::vec4(0.35f, 0.36f, 0.42f, 1.f));
+        t->set_color("HSlider", "fill_color", glm::vec4(0.95f, 0.8f, 0.3f, 1.f));
+        t->set_color("HSlider", "grabber_color", text);
+        t->set_color("HSlider", "grabber_focus_color", glm::vec4(0.95f, 0.8f, 0.3f, 1.f));
+        t->set_constant("HSlider", "grabber_radius", 8);
+        auto bar_bg = std::make_shared<StyleBox>();
+        bar_bg->bg_color = {0.25f, 0.26f, 0.3f, 1.f};
+        bar_bg->set_content_margin(0.f, 2.f);
+        auto bar_fill = std::make_shared<StyleBox>(*bar_bg);
+        bar_fill->bg_color = {0.95f, 0.8f, 0.3f, 1.f};
+        t->set_stylebox("ProgressBar", "background", bar_bg);
+        t->set_stylebox("ProgressBar", "fill", bar_fill);
+        t->set_color("ProgressBar", "font_color", text);
+        t->set_color("RichLabel", "default_color", text);
         t->set_type_variation("HBox", "BoxContainer");
         return t;
     }();

@@ -1,5 +1,5 @@
 #pragma once
-// Theme: style values by (type, name): colours, integer constants, fonts, font sizes and
+// Theme: style values by (type, name): colours, integer constants, fonts, font sizes, icons and
 // style boxes, plus named font roles. A type variation ("BUTTON_LIST") names a base type
 // ("Button"); a lookup that finds nothing under a type tries its base, and so on, so a
 // variation only states what differs. Controls ask the nearest theme up the tree, then their
@@ -25,6 +25,7 @@ namespace kv {
 
 class Font;
 class StyleBox;
+class Texture;
 
 struct FontRole {
     std::shared_ptr<Font> font;
@@ -38,12 +39,14 @@ public:
     void set_font(std::string_view type, std::string_view name, std::shared_ptr<Font> f);
     void set_font_size(std::string_view type, std::string_view name, int size);
     void set_stylebox(std::string_view type, std::string_view name, std::shared_ptr<StyleBox> box);
+    void set_icon(std::string_view type, std::string_view name, std::shared_ptr<Texture> icon);
     // Follows the base types of `type` when it has no value itself.
     std::optional<glm::vec4> color(std::string_view type, std::string_view name) const;
     std::optional<int> constant(std::string_view type, std::string_view name) const;
     std::shared_ptr<Font> font(std::string_view type, std::string_view name) const;
     std::optional<int> font_size(std::string_view type, std::string_view name) const;
     std::shared_ptr<StyleBox> stylebox(std::string_view type, std::string_view name) const;
+    std::shared_ptr<Texture> icon(std::string_view type, std::string_view name) const;
 
     void set_type_variation(std::string_view variation, std::string_view base_type);
     // The base of a type or variation ("" for none).
@@ -79,6 +82,7 @@ private:
     Table<std::shared_ptr<Font>> fonts_;
     Table<int> font_sizes_;
     Table<std::shared_ptr<StyleBox>> styleboxes_;
+    Table<std::shared_ptr<Texture>> icons_;
     Table<std::string> bases_;
     Table<FontRole> roles_;
     std::shared_ptr<Font> default_font_;
