@@ -92,10 +92,7 @@ int App::run() {
 bool App::iterate(double real_delta_s) {
     SceneTree& tree = *tree_;
     if (events_) {
-        bool close = events_->poll([&](const InputEvent& e) {
-            InputMap::instance().parse_event(e);
-            tree.input_event(e);
-        });
+        bool close = events_->poll([&](const InputEvent& e) { tree.dispatch_input(e); });
         if (close) tree.stop("the window was closed");
     }
     if (tree.quit_requested()) return false;

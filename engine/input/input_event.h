@@ -31,6 +31,7 @@ struct InputEvent {
     int device_id = 0;            // pad instance id (-1 for any)
     uint32_t modifiers = 0;       // SDL keymod bits
     bool synthetic = false;       // injected by a test or the harness
+    bool emulated = false;        // a mouse event made from a touch (the touch came first)
     // Set by a handler that used the event; later phases skip consumed events.
     mutable bool consumed = false;
 
@@ -61,6 +62,25 @@ struct InputEvent {
         e.pressed = is_pressed;
         e.x = px;
         e.y = py;
+        return e;
+    }
+    static InputEvent mouse_motion(float px, float py, float move_x = 0.f, float move_y = 0.f) {
+        InputEvent e;
+        e.type = Type::MOUSE_MOTION;
+        e.x = px;
+        e.y = py;
+        e.dx = move_x;
+        e.dy = move_y;
+        return e;
+    }
+    static InputEvent drag(int finger, float px, float py, float move_x = 0.f, float move_y = 0.f) {
+        InputEvent e;
+        e.type = Type::DRAG;
+        e.code = finger;
+        e.x = px;
+        e.y = py;
+        e.dx = move_x;
+        e.dy = move_y;
         return e;
     }
     static InputEvent pad_button(int button, bool is_pressed, int device = 0) {

@@ -5,6 +5,7 @@
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/input/input_map.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree_impl.h"
 
@@ -60,6 +61,7 @@ bool SceneTree::Impl::usable(const Entry& e) const {
 
 SceneTree::SceneTree() : impl_(std::make_unique<Impl>()) {
     impl_->tree = this;
+    input_map_ = &InputMap::instance();
     registry_ = std::make_unique<SceneRegistry>();
     root_ = std::make_unique<Node>("root");
     root_->propagate_enter(this);
@@ -195,6 +197,7 @@ void SceneTree::process_frame(double delta, double real_delta) {
             std::unique_ptr<Node> gone = e.node->parent_->remove_child(e.node);
         }
     }
+    process_frame_finished.emit();
 }
 
 void SceneTree::input_event(const InputEvent& event) {
@@ -205,10 +208,28 @@ void SceneTree::input_event(const InputEvent& event) {
         if (!impl_->usable(e) || !e.node->process_input_ || !e.node->can_process()) continue;
         e.node->_input(event);
     }
+    if (gui_input_ && !event.consumed) gui_input_(event);
     for (const auto& e : list) {
         if (event.consumed) return;
         if (!impl_->usable(e) || !e.node->process_input_ || !e.node->can_process()) continue;
         e.node->_unhandled_input(event);
+    }
+}
+
+void SceneTree::dispatch_input(const InputEvent& event) {
+    if (input_map_ && !event.emulated) input_map_->parse_event(event);
+    input_event(event);
+    if (event.emulated || event.code != 0) return;
+    if (event.type == InputEvent::Type::TOUCH) {
+        InputEvent mouse = InputEvent::mouse_button(1, event.pressed, event.x, event.y);
+        mouse.emulated = true;
+        mouse.synthetic = event.synthetic;
+        input_event(mouse);
+    } else if (event.type == InputEvent::Type::DRAG) {
+        InputEvent mouse = InputEvent::mouse_motion(event.x, event.y, event.dx, event.dy);
+        mouse.emulated = true;
+        mouse.synthetic = event.synthetic;
+        input_event(mouse);
     }
 }
 

@@ -35,6 +35,7 @@
 namespace kv {
 
 class SceneRegistry;
+class InputMap;
 
 // A one-shot timer made by SceneTree::create_timer; `timeout` fires once.
 class SceneTreeTimer {
@@ -64,8 +65,19 @@ public:
     // process callbacks, advances timers and waits, then the deferred calls, then frees
     // queued nodes, in that order.
     void process_frame(double delta, double real_delta);
-    // Input phases over the tree: _input for every node, then _unhandled_input.
+    // Input phases over the tree: _input for every node, then the GUI phase (the handler
+    // set below: the interface's controls), then _unhandled_input; a consumed event stops.
     void input_event(const InputEvent& event);
+    // The entry of every input event, from a device or injected (tests, the harness): the
+    // input map's states, then the phases above. A touch of the first finger is then also
+    // delivered, flagged `emulated`, as the matching left-button or motion mouse event
+    // (emulated events change no action state).
+    void dispatch_input(const InputEvent& event);
+    // The input map dispatch_input updates (InputMap::instance() unless set; null: none).
+    void set_input_map(InputMap* map) { input_map_ = map; }
+    InputMap* input_map() const { return input_map_; }
+    // The GUI phase of input_event (one handler; an empty function removes it).
+    void set_gui_input_handler(std::function<void(const InputEvent&)> handler) { gui_input_ = std::move(handler); }
 
     // --- time and counters ---
     uint64_t frame_count() const { return frames_; }
@@ -140,6 +152,9 @@ public:
     SceneRegistry& registry() { return *registry_; }
 
     Signal<> process_frame_started;
+    // At the very end of process_frame, after the deferred calls and the freeing (the
+    // interface lays itself out here, once a frame).
+    Signal<> process_frame_finished;
     Signal<> physics_frame_started;
     Signal<Node*> node_added;
     Signal<Node*> node_removed;
@@ -152,6 +167,8 @@ private:
     std::unique_ptr<Impl> impl_;
     std::unique_ptr<Node> root_;
     std::unique_ptr<SceneRegistry> registry_;
+    std::function<void(const InputEvent&)> gui_input_;
+    InputMap* input_map_ = nullptr;
     uint64_t frames_ = 0;
     uint64_t physics_frames_ = 0;
     double game_time_ = 0.0;

@@ -11,6 +11,7 @@
 #include "engine/render/particles_3d.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/ui/gui.h"
 #include "src/app/cli_flags.h"
 #include "src/app/entry_script.h"
 #include "src/app/mixer_sound_levels.h"
@@ -31,13 +32,17 @@ int main(int argc, char** argv) {
     app.platform().set_window_title(korvane::BrandConfig::DEFAULT_NAME);
     if (!app.open()) return 1;
 
+    kv::Gui* gui = nullptr;
+
     std::unique_ptr<kv::GlRenderer> renderer;
     if (!headless) {
         renderer = kv::GlRenderer::create();
         if (renderer) {
-            app.set_draw_callback([&app, &renderer] {
+            app.set_draw_callback([&app, &renderer, &gui] {
                 kv::GlWindow* window = app.window();
-                if (window) renderer->render_frame(app.tree().root(), window->drawable_size());
+                if (!window || !gui) return;
+                gui->set_size(glm::vec2(window->drawable_size()));
+                renderer->render_frame(app.tree().root(), window->drawable_size(), {&gui->build_canvas()});
             });
         }
     }
@@ -58,6 +63,9 @@ int main(int argc, char** argv) {
     });
     tree.root()->add_child(std::make_unique<korvane::GameState>());
     tree.root()->add_child(std::make_unique<korvane::EntryScript>());
+    // The window's interface: the screens' controls live under the tree root.
+    gui = tree.root()->add_new_child<kv::Gui>();
+    gui->set_size(glm::vec2(app.options().resolution()));
 
     const int code = app.run();
     app.set_draw_callback(nullptr);

@@ -1,0 +1,99 @@
+#pragma once
+// UiKit: the shared toolbox of every screen. Builders of the few widget shapes the
+// interface is made of, focus-chain and sound wiring, the two input tests every screen
+// needs, key and pad glyphs for hints, and the French formatting of numbers, times,
+// distances and penalties (groups of three digits split by U+00A0, a decimal comma).
+// All static. Builders return the new control for the caller to add to its tree; every
+// built control lets the pointer pass through unless said otherwise.
+//
+// Seams: the interface hub is not built yet. Until it installs its theme and insets
+// sources (set_theme_source, set_insets_source), make_theme() gives a plain theme and
+// insets_of() no insets; gamepad_active() asks the pad counter the device tracker installs.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/input/input_event.h"
+#include "engine/ui/button.h"
+#include "engine/ui/h_box.h"
+#include "engine/ui/label.h"
+#include "engine/ui/panel.h"
+#include "engine/ui/progress_bar.h"
+#include "engine/ui/spacer.h"
+#include "engine/ui/theme.h"
+#include "engine/ui/ui_types.h"
+#include "engine/ui/v_box.h"
+#include "src/ui/insets.h"
+
+namespace korvane {
+
+struct BrandConfig;
+class Tokens;
+
+class UiKit {
+public:
+    static constexpr const char* NO_BREAK_SPACE = "\u00a0";
+    static constexpr const char* THOUSANDS_SEP = NO_BREAK_SPACE;
+    static constexpr const char* META_SOUNDS_WIRED = "ui_sounds_wired";
+    static constexpr const char* META_ENTRY_ID = "entry_id";
+    static constexpr const char* ENTRY_NAME_FORMAT = "Entry_%s";
+    static constexpr const char* ACCENT_BAR = "AccentBar";
+    // Style variation names of the brand theme.
+    static constexpr const char* LABEL_BODY = "LABEL_BODY";
+    static constexpr const char* PANEL_SURFACE = "PANEL_SURFACE";
+    static constexpr const char* PANEL_RAISED = "PANEL_RAISED";
+    static constexpr const char* BUTTON_LIST = "BUTTON_LIST";
+    static constexpr const char* BAR_THIN = "BAR_THIN";
+    static constexpr const char* BAR_URGENT = "BAR_URGENT";
+    static constexpr int KEY_BACKSPACE = 42; // physical key (scancode)
+
+    // --- brand and theme ---
+    static const BrandConfig& brand();
+    static std::shared_ptr<kv::Theme> make_theme();
+    static Insets insets_of(const kv::Node* node);
+    static void set_theme_source(std::function<std::shared_ptr<kv::Theme>()> source);
+    static void set_insets_source(std::function<Insets(const kv::Node*)> source);
+
+    // --- builders ---
+    static std::unique_ptr<kv::Label> label(const std::string& text, std::string_view variation = {},
+                                            kv::HAlign align = kv::HAlign::LEFT, bool wrap = false);
+    static std::unique_ptr<kv::VBox> vbox(int separation = 8);
+    static std::unique_ptr<kv::HBox> hbox(int separation = 8);
+    static std::unique_ptr<kv::Panel> panel(std::string_view variation = PANEL_SURFACE);
+    static std::unique_ptr<kv::Button> button(const std::string& text, std::string_view variation = BUTTON_LIST);
+    static std::unique_ptr<kv::Button> list_entry(const std::string& id, const std::string& text, const Tokens& tokens);
+    static void size_list_entry(kv::Button* entry, const Tokens& tokens);
+    static std::unique_ptr<kv::ProgressBar> bar(bool thin_urgent);
+    static std::unique_ptr<kv::Spacer> spacer(float min_w = 0.f, float min_h = 0.f, bool expand = false);
+    static std::unique_ptr<kv::Panel> avatar(const std::string& name, float diameter = 52.f);
+
+    // --- focus and sounds ---
+    static void wire_list_focus(const std::vector<kv::Button*>& buttons);
+    static void wire_sounds(kv::Control* control, bool press = true);
+
+    // --- input tests ---
+    static bool is_back_event(const kv::InputEvent& event);
+    static bool accept_presses_focus(const kv::InputEvent& event, kv::Control* scope);
+
+    // --- glyphs and hints ---
+    static std::string key_glyph(const std::string& action, bool gamepad = false);
+    static std::string physical_key_label(int code);
+    static std::string hint_text(const std::string& text, const std::string& action, bool gamepad = false);
+    static bool gamepad_active();
+    static void set_pad_counter(std::function<int()> counter);
+
+    // --- French formatting ---
+    static std::string format_int(int64_t n);
+    static std::string format_time(double seconds);
+    static std::string format_distance(double meters);
+    static std::string format_decimal(double v, int digits = 1);
+    static std::string format_penalty(double v);
+};
+
+} // namespace korvane
