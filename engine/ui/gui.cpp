@@ -186,7 +186,8 @@ void Gui::set_theme(std::shared_ptr<Theme> theme) {
         for (Control* c : std::vector<Control*>(tops_))
             c->propagate_theme_changed();
     };
-    if (theme_) theme_->changed.connect(lifetime(), restyle);
+    theme_connection_.disconnect();
+    if (theme_) theme_connection_ = theme_->changed.connect(lifetime(), restyle);
     restyle();
 }
 

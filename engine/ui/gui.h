@@ -150,6 +150,7 @@ private:
     double last_real_time_ = -1.0;
     Connection frame_connection_;
     Connection draw_connection_;
+    Connection theme_connection_;
     uint32_t buttons_held_ = 0;
 };
 

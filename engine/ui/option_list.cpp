@@ -40,7 +40,15 @@ OptionList::OptionList(std::string name, Mode mode) : Button(std::move(name)), m
     });
 }
 
-OptionList::~OptionList() { close_popup(); }
+// The tree may be going away with it: the popup is never touched here (see _exit_tree).
+OptionList::~OptionList() = default;
+
+void OptionList::_exit_tree() {
+    // Leaving the tree closes the list at the end of the frame (or with the tree).
+    if (is_popup_open()) popup_->queue_free();
+    popup_ = nullptr;
+    Button::_exit_tree();
+}
 
 void OptionList::add_item(std::string text) {
     items_.push_back(std::move(text));

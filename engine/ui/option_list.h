@@ -41,6 +41,7 @@ public:
 
 protected:
     void _gui_input(const InputEvent& e) override;
+    void _exit_tree() override;
 
 private:
     void pick(int index);

@@ -82,6 +82,19 @@ TEST_F(Widgets, OptionListsCycleOrOpenAPopupAndReportThePlayersChoice) {
     click({900, 600});
     EXPECT_FALSE(pop->is_popup_open());
     EXPECT_EQ(chosen, 1);
+    // Freed while its list is open: the list goes at the end of the frame.
+    click({320, 20});
+    ASSERT_TRUE(pop->is_popup_open());
+    pop->queue_free();
+    frame();
+    EXPECT_EQ(gui_->find("OptionPopup"), nullptr);
+    // And a list left open when the whole tree goes is freed with it (the fixture's end).
+    auto* last = root()->add_new_child<OptionList>("Last", OptionList::Mode::POPUP);
+    last->add_item("x");
+    last->set_rect(Rect2(300, 0, 200, 40));
+    frame();
+    click({320, 20});
+    EXPECT_TRUE(last->is_popup_open());
 }
 
 TEST_F(Widgets, CheckBoxesAndSwitchesToggleAndProgressBarsClamp) {
