@@ -185,7 +185,13 @@ void Button::_draw(Canvas& canvas) {
     std::string shown = text_;
     if (f && ellipsis_ && !text_.empty())
         shown = f->ellipsize(text_, size, std::max(0, int(inner.size.x - icon.x - sep)));
-    float text_w = f && !shown.empty() ? float(f->measure(shown, size)) : 0.f;
+    if (f && (shown != shaped_text_ || f->id() != shaped_font_ || size != shaped_size_)) {
+        shaped_ = f->shape(shown, size);
+        shaped_text_ = shown;
+        shaped_font_ = f->id();
+        shaped_size_ = size;
+    }
+    float text_w = f && !shown.empty() ? float(shaped_.width) : 0.f;
     float total = icon.x + sep + text_w;
     float x = inner.position.x;
     if (align_ == HAlign::CENTER) x += std::floor((inner.size.x - total) * 0.5f);
@@ -199,7 +205,7 @@ void Button::_draw(Canvas& canvas) {
         FontMetrics m = f->metrics(size);
         float baseline =
             inner.position.y + std::floor((inner.size.y - float(m.ascent + m.descent)) * 0.5f) + float(m.ascent);
-        canvas.draw_text(*f, shown, size, glm::vec2(x, baseline), color);
+        canvas.draw_shaped(*f, shaped_, glm::vec2(x, baseline), color, 0.f, shown);
     }
     if (has_focus())
         if (auto focus = theme_stylebox("focus")) focus->draw(canvas, r);

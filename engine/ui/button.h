@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/render/font.h"
 #include "engine/render/texture.h"
 #include "engine/ui/control.h"
 
@@ -85,6 +86,11 @@ private:
     bool disabled_ = false;
     bool holding_ = false;
     std::shared_ptr<ButtonGroup> group_;
+    // The shown text shaped, kept while the text, font and size stay.
+    ShapedText shaped_;
+    std::string shaped_text_;
+    uint32_t shaped_font_ = 0;
+    int shaped_size_ = 0;
 };
 
 } // namespace kv

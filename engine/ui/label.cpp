@@ -108,6 +108,7 @@ void Label::build_lines(float width) const {
     bool depends_on_width = wrap_ || ellipsis_;
     if (lines_valid_ && (!depends_on_width || lines_width_ == width)) return;
     lines_valid_ = true;
+    shaped_.clear();
     lines_width_ = width;
     truncated_ = false;
     auto f = font();
@@ -187,11 +188,18 @@ void Label::_draw(Canvas& canvas) {
     glm::vec4 color = color_override_set_ ? color_override_ : theme_color("font_color");
     int outline = outline_ >= 0 ? outline_ : theme_constant("outline_size");
     glm::vec4 outline_color = theme_color("font_outline_color");
+    if (shaped_.size() != lines_.size() || shaped_font_ != f->id() || shaped_size_ != size) {
+        shaped_.clear();
+        for (const std::string& line : lines_)
+            shaped_.push_back(f->shape(line, size));
+        shaped_font_ = f->id();
+        shaped_size_ = size;
+    }
     // Lines start half the line gap below the top, so a line sits centred in its height.
     float lead = std::floor(float(m.line_height - m.ascent - m.descent) * 0.5f);
     for (int i = 0; i < n; ++i) {
         const std::string& line = lines_[size_t(i)];
-        ShapedText run = f->shape(line, size);
+        const ShapedText& run = shaped_[size_t(i)];
         float x = 0.f;
         if (h_align_ == HAlign::CENTER) x = std::floor((this->size().x - float(run.width)) * 0.5f);
         if (h_align_ == HAlign::RIGHT) x = this->size().x - float(run.width);

@@ -77,6 +77,10 @@ private:
     mutable float lines_width_ = -1.f;
     mutable bool lines_valid_ = false;
     mutable bool truncated_ = false;
+    // The drawn lines shaped, kept until the lines, the font or the size change.
+    mutable std::vector<ShapedText> shaped_;
+    mutable uint32_t shaped_font_ = 0;
+    mutable int shaped_size_ = 0;
 };
 
 } // namespace kv
