@@ -1,9 +1,10 @@
-// The stages the game's district chunks are built with. The landmark, lamp and palm,
-// street-life and building generators are not written yet: until they are, a chunk holds
-// its roads, nodes, jobs and collision bodies without that content.
+// The stages the game's district chunks are built with. A slot whose generator is not
+// written yet stays empty: the chunk goes on without that content.
 
 #include "src/world/district/chunk_stages.h"
 
+#include "src/world/district/landmark_placer_stage.h"
+#include "src/world/district/prop_scatter_stage.h"
 #include "src/world/district/road_mesh_stage.h"
 
 namespace korvane {
@@ -11,6 +12,8 @@ namespace korvane {
 ChunkStages ChunkStages::defaults() {
     ChunkStages s;
     s.roads = std::make_unique<RoadMeshStage>();
+    s.landmarks = std::make_unique<LandmarkPlacerStage>();
+    s.props = std::make_unique<PropScatterStage>();
     return s;
 }
 

@@ -74,6 +74,7 @@ public:
 
     // The collision world every body of the district lives in (it must outlive them).
     void set_physics_world(kv::PhysicsWorld* physics) { physics_ = physics; }
+    kv::PhysicsWorld* physics_world() const { return physics_; }
     // Replaces the chunk stages (tests install their own; the game uses the defaults).
     void set_stages(ChunkStages stages) { stages_ = std::move(stages); }
     const ChunkStages& stages() const { return stages_; }

@@ -120,5 +120,31 @@ TEST_F(DistrictLookRender, TheSpawnShowsGroundAroundTheCarAndTheRiverBesideItsBa
     EXPECT_GT(ground, water + 20.0) << ground << " vs " << water;
 }
 
+// Three landmarks of douala_b seen from above once their chunks are loaded: the stadium
+// (a library model, a stand-in box until its file exists), the Mboppi market composition
+// and the Deido roundabout square; each stands under its chunk's "Landmarks" node.
+TEST_F(DistrictLookRender, TheLandmarksStandWhereTheBundlePutsThem) {
+    DistrictBuilder& b = *world->district_builder;
+    ASSERT_NE(b.data, nullptr);
+    for (const char* id : {"lm_stade_reunification", "lm_marche_mboppi", "lm_rond_point_deido"}) {
+        const auto it = std::find_if(b.data->landmarks.begin(), b.data->landmarks.end(),
+                                     [&](const LandmarkRecord& l) { return l.id == id; });
+        ASSERT_NE(it, b.data->landmarks.end()) << id;
+        const glm::vec3 at(float(it->x), 0.f, float(it->z));
+        b.load_around(at);
+        kv::Node* chunk = b.chunk_node(b.data->chunk_index_of(it->x, it->z));
+        ASSERT_NE(chunk, nullptr) << id;
+        kv::Node* holder = chunk->find_child("Landmarks");
+        ASSERT_NE(holder, nullptr) << id;
+        EXPECT_NE(holder->find_child(id), nullptr) << id;
+        const float reach = float(std::max(it->size_x, it->size_z)) * 0.9f + 30.f;
+        const glm::vec3 from = at + glm::vec3(0.f, reach, reach);
+        const kv::Image img = shoot(std::string("douala_b_") + id, &from, &at);
+        // The landmark fills the middle of the picture: not the sky's blue.
+        const glm::u8vec4 mid = img.pixel(img.width() / 2, img.height() / 2);
+        EXPECT_GE(int(mid.r) + int(mid.g), int(mid.b)) << id;
+    }
+}
+
 } // namespace
 } // namespace korvane

@@ -1,0 +1,27 @@
+// PropScatterStage: the district builder's lamp and palm stage.
+
+#include "src/world/district/prop_scatter_stage.h"
+
+#include "engine/render/standard_material.h"
+#include "src/world/district/district_builder.h"
+#include "src/world/district/prop_scatter.h"
+#include "src/world/district/quality_settings.h"
+
+namespace korvane {
+
+ChunkProps PropScatterStage::build(const ChunkContext& ctx) {
+    ChunkRecord chunk;
+    chunk.edge_refs = ctx.chunk.edge_refs;
+    chunk.buildings = ctx.buildings; // with the landmark swaps already flagged
+    const PropScatter::ChunkSpots spots =
+        PropScatter::for_chunk(ctx.data, chunk, ctx.builder.node_degree_table(), ctx.quality.prop_stride);
+    ChunkProps out;
+    out.node = PropScatter::build_nodes(spots.lamps, spots.palms, ctx.builder.lamp_material);
+    for (const PropScatter::Spot& s : spots.lamps)
+        out.lamps.push_back(s.pos);
+    for (const PropScatter::Spot& s : spots.palms)
+        out.palms.push_back(s.pos);
+    return out;
+}
+
+} // namespace korvane
