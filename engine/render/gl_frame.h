@@ -26,6 +26,7 @@ class Node;
 class Particles3D;
 class StandardMaterial;
 class Viewport;
+class WorldEnvironment;
 
 class GlShader;
 
@@ -51,6 +52,10 @@ struct GlFrame {
     std::vector<DirectionalLight3D*> suns;
     std::vector<Light3D*> lights;
     std::vector<Viewport*> viewports;
+    // Every camera and world environment, in tree order; the view takes the first current
+    // camera and the first environment that has one.
+    std::vector<Camera3D*> cameras;
+    std::vector<WorldEnvironment*> world_environments;
     Camera3D* camera = nullptr;
     const Environment* environment = nullptr;
     const Canvas* canvas = nullptr; // a view's 2D picture
@@ -98,6 +103,14 @@ const StandardMaterial& default_material();
 // Walks the tree below `n`: offscreen views are listed and not entered; invisible 3D
 // branches are skipped.
 void collect(Node* n, GlFrame& f, bool is_root);
+// The node lists of a tree as collect() makes them, kept while no node of the process has
+// changed (Node::structure_version).
+struct CollectedTree {
+    uint64_t version = 0;
+    uint64_t last_frame = 0;
+    GlFrame lists;
+};
+void collect_cached(Node* root, CollectedTree& cache, GlFrame& f, uint64_t frame);
 
 } // namespace detail
 

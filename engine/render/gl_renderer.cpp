@@ -23,7 +23,7 @@
 
 namespace kv {
 
-using detail::collect;
+using detail::collect_cached;
 using detail::default_material;
 
 struct GlRenderer::ViewTarget {
@@ -115,7 +115,7 @@ void GlRenderer::render_frame(Node* root, glm::ivec2 size, const std::vector<con
     in_frame_ = true;
 
     GlFrame frame;
-    if (root) collect(root, frame, true);
+    if (root) collect_cached(root, collected_[root], frame, frame_no);
     {
         GlPassScope timing(*pass_timer_, RenderPass::VIEWS);
         for (Viewport* vp : frame.viewports) {
@@ -125,6 +125,7 @@ void GlRenderer::render_frame(Node* root, glm::ivec2 size, const std::vector<con
     }
     // Views not seen for a while are gone or out of the tree: free their targets.
     std::erase_if(targets_, [frame_no](const auto& kv) { return kv.second->last_frame + 120 < frame_no; });
+    std::erase_if(collected_, [frame_no](const auto& kv) { return kv.second.last_frame + 120 < frame_no; });
 
     frame.overlays = overlays;
     const Environment* env = frame.camera && frame.camera->environment ? frame.camera->environment.get()
@@ -178,7 +179,7 @@ void GlRenderer::render_viewport_now(Viewport& vp) {
     vt.last_frame = stats_.frame;
     GlFrame frame;
     frame.draw_3d = vp.use_3d;
-    if (vp.use_3d) collect(&vp, frame, true);
+    if (vp.use_3d) collect_cached(&vp, collected_[&vp], frame, stats_.frame);
     // Views inside this one draw first.
     for (Viewport* inner : frame.viewports)
         if (inner->needs_render()) render_viewport_now(*inner);

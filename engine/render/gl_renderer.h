@@ -15,6 +15,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/render/canvas.h"
+#include "engine/render/gl_frame.h"
 #include "engine/render/environment.h"
 #include "engine/render/gl_render_target.h"
 #include "engine/render/image.h"
@@ -90,6 +91,8 @@ private:
     int shadow_size_ = 2048, shadow_allocated_ = 0, shadow_taps_ = 4;
     uint32_t empty_vao_ = 0;
     std::unordered_map<const Viewport*, std::unique_ptr<ViewTarget>> targets_;
+    // The node lists of each tree drawn (the main root, each view), kept while the trees stay.
+    std::unordered_map<const Node*, detail::CollectedTree> collected_;
     RenderStats stats_;
     // The quality record in force for the frame being drawn.
     RenderQuality quality_;

@@ -59,18 +59,64 @@ void collect(Node* n, GlFrame& f, bool is_root) {
     }
     if (auto* n3 = dynamic_cast<Node3D*>(n)) {
         if (!n3->visible()) return;
-        if (auto* mi = dynamic_cast<MeshInstance3D*>(n)) f.meshes.push_back(mi);
-        else if (auto* mm = dynamic_cast<MultiMeshInstance3D*>(n)) f.multimeshes.push_back(mm);
-        else if (auto* p = dynamic_cast<Particles3D*>(n)) f.particles.push_back(p);
-        else if (auto* d = dynamic_cast<DirectionalLight3D*>(n)) f.suns.push_back(d);
-        else if (auto* l = dynamic_cast<Light3D*>(n)) f.lights.push_back(l);
-        else if (auto* c = dynamic_cast<Camera3D*>(n)) {
-            if (c->current && !f.camera) f.camera = c;
-        }
+        if (auto* mi = dynamic_cast<MeshInstance3D*>(n))
+            f.meshes.push_back(mi);
+        else if (auto* mm = dynamic_cast<MultiMeshInstance3D*>(n))
+            f.multimeshes.push_back(mm);
+        else if (auto* p = dynamic_cast<Particles3D*>(n))
+            f.particles.push_back(p);
+        else if (auto* d = dynamic_cast<DirectionalLight3D*>(n))
+            f.suns.push_back(d);
+        else if (auto* l = dynamic_cast<Light3D*>(n))
+            f.lights.push_back(l);
+        else if (auto* c = dynamic_cast<Camera3D*>(n))
+            f.cameras.push_back(c);
     } else if (auto* we = dynamic_cast<WorldEnvironment*>(n)) {
-        if (we->environment && !f.environment) f.environment = we->environment.get();
+        f.world_environments.push_back(we);
     }
-    for (const auto& child : n->children()) collect(child.get(), f, false);
+    for (const auto& child : n->children())
+        collect(child.get(), f, false);
+    if (!is_root) return;
+    for (Camera3D* c : f.cameras)
+        if (c->current) {
+            f.camera = c;
+            break;
+        }
+    for (WorldEnvironment* we : f.world_environments)
+        if (we->environment) {
+            f.environment = we->environment.get();
+            break;
+        }
+}
+
+void collect_cached(Node* root, CollectedTree& cache, GlFrame& f, uint64_t frame) {
+    cache.last_frame = frame;
+    if (cache.version != Node::structure_version()) {
+        cache.lists = GlFrame{};
+        collect(root, cache.lists, true);
+        cache.version = Node::structure_version();
+    }
+    const GlFrame& c = cache.lists;
+    f.meshes = c.meshes;
+    f.multimeshes = c.multimeshes;
+    f.particles = c.particles;
+    f.suns = c.suns;
+    f.lights = c.lights;
+    f.viewports = c.viewports;
+    f.cameras = c.cameras;
+    f.world_environments = c.world_environments;
+    // Which camera is current and which environment is set may change without a change
+    // of the tree.
+    for (Camera3D* cam : f.cameras)
+        if (cam->current) {
+            f.camera = cam;
+            break;
+        }
+    for (WorldEnvironment* we : f.world_environments)
+        if (we->environment) {
+            f.environment = we->environment.get();
+            break;
+        }
 }
 
 } // namespace detail

@@ -12,6 +12,7 @@
 
 #include "engine/core/format.h"
 #include "engine/render/camera_3d.h"
+#include "engine/render/environment.h"
 #include "engine/render/gl_frame.h"
 #include "engine/render/gl_pass_timer.h"
 #include "engine/render/gl_resources.h"
@@ -139,6 +140,16 @@ void upload_lights(const GlShader& s, const std::vector<LightRecord>& lights, co
         s.set(names[2][i], l.direction);
         s.set(names[3][i], l.attenuation);
     }
+}
+
+// The post program's tone curves at one value (as its filmic_curve and aces_curve).
+float tone_curve(ToneMapper mapper, float x) {
+    if (mapper == ToneMapper::FILMIC) {
+        const float A = 0.22f, B = 0.30f, C = 0.10f, D = 0.20f, E = 0.01f, F = 0.30f;
+        return ((x * (A * x + C * B) + D * E) / (x * (A * x + B) + D * F)) - E / F;
+    }
+    if (mapper == ToneMapper::ACES) return std::clamp((x * (2.51f * x + 0.03f)) / (x * (2.43f * x + 0.59f) + 0.14f), 0.f, 100.f);
+    return 1.f;
 }
 
 // Issues the draw call of a bound surface, instanced for a multimesh; returns the instances drawn.
@@ -493,6 +504,7 @@ void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_
     post->set("u_tonemap", int(env.tonemap));
     post->set("u_exposure", env.exposure);
     post->set("u_white", env.white);
+    post->set("u_white_scale", glm::vec3(1.f / tone_curve(env.tonemap, std::max(env.white, 1e-3f))));
     post->set("u_adjust", env.adjustments_enabled ? 1 : 0);
     post->set("u_brightness", env.brightness);
     post->set("u_contrast", env.contrast);

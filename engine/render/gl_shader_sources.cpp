@@ -202,11 +202,11 @@ float shadow_factor(vec3 world, vec3 n) {
 #endif
 }
 
-vec3 light_contribution(vec3 n, vec3 v, vec3 l, vec3 radiance, float spec_scale, vec3 diffuse, vec3 f0, float rough) {
+// `shininess` = exp2(11 (1 - roughness) + 1), the same for every light of a pixel.
+vec3 light_contribution(vec3 n, vec3 v, vec3 l, vec3 radiance, float spec_scale, vec3 diffuse, vec3 f0, float shininess) {
     float ndl = max(dot(n, l), 0.0);
     if (ndl <= 0.0) return vec3(0.0);
     vec3 h = normalize(l + v);
-    float shininess = exp2(11.0 * (1.0 - rough) + 1.0);
     float spec = pow(max(dot(n, h), 0.0), shininess) * (shininess + 8.0) / 25.1327;
     return (diffuse + f0 * spec * spec_scale) * radiance * ndl;
 }
@@ -286,11 +286,12 @@ void main() {
     vec3 diffuse = s.albedo * (1.0 - s.metallic);
     vec3 f0 = mix(vec3(0.08 * s.specular), s.albedo, s.metallic);
     float rough = clamp(s.roughness, 0.02, 1.0);
+    float shininess = exp2(11.0 * (1.0 - rough) + 1.0);
     colour = u_ambient * s.albedo;
     for (int i = 0; i < u_dir_count; ++i) {
         vec3 radiance = u_dir_color[i];
         if (i == 0 && u_shadow_enabled == 1 && u_receive_shadows == 1) radiance *= shadow_factor(v_world, n);
-        colour += light_contribution(n, v, -u_dir_direction[i], radiance, u_dir_specular[i], diffuse, f0, rough);
+        colour += light_contribution(n, v, -u_dir_direction[i], radiance, u_dir_specular[i], diffuse, f0, shininess);
     }
     for (int i = 0; i < u_light_count; ++i) {
         vec3 d = u_light_position[i].xyz - v_world;
@@ -305,7 +306,7 @@ void main() {
             if (c <= cut) continue;
             att *= pow(clamp((c - cut) / max(1.0 - cut, 1e-4), 0.0, 1.0), u_light_attenuation[i].y);
         }
-        colour += light_contribution(n, v, l, u_light_color[i].rgb * att, u_light_color[i].w, diffuse, f0, rough);
+        colour += light_contribution(n, v, l, u_light_color[i].rgb * att, u_light_color[i].w, diffuse, f0, shininess);
     }
     colour += s.emission;
 #endif
@@ -318,7 +319,8 @@ void main() {
     vec3 fog_colour = u_fog_color;
     if (u_fog_sun_scatter > 0.0) {
         float toward = max(dot(-f.view_dir, -u_sun_direction), 0.0);
-        fog_colour += u_sun_color * u_fog_sun_scatter * pow(toward, 8.0);
+        float t2 = toward * toward, t4 = t2 * t2;
+        fog_colour += u_sun_color * u_fog_sun_scatter * (t4 * t4);
     }
     colour = mix(colour, fog_colour, fog);
 #endif
@@ -443,6 +445,7 @@ uniform float u_glow_intensity;
 uniform int u_tonemap;    // 0 linear, 1 filmic, 2 aces
 uniform float u_exposure;
 uniform float u_white;
+uniform vec3 u_white_scale; // 1 / curve(white) of the tone mapper in use
 uniform int u_adjust;
 uniform float u_brightness;
 uniform float u_contrast;
@@ -461,8 +464,8 @@ vec3 linear_to_srgb(vec3 c) {
 }
 vec3 tonemap(vec3 c) {
     c *= u_exposure;
-    if (u_tonemap == 1) return filmic_curve(c) / filmic_curve(vec3(max(u_white, 1e-3)));
-    if (u_tonemap == 2) return aces_curve(c) / aces_curve(vec3(max(u_white, 1e-3)));
+    if (u_tonemap == 1) return filmic_curve(c) * u_white_scale;
+    if (u_tonemap == 2) return aces_curve(c) * u_white_scale;
     return c;
 }
 void main() {

@@ -31,6 +31,7 @@ Node::~Node() {
     // From here on the node counts as gone: its connections, its waits and the
     // tree's snapshots of it are dead.
     lifetime_.end();
+    note_structure_change();
     if (tree_) tree_->impl_->forget(this);
     tasks_.clear();
     children_.clear();
@@ -83,6 +84,7 @@ Node* Node::add_child(std::unique_ptr<Node> child) {
     names_->by_name[c->name_] = c;
     c->parent_ = this;
     children_.push_back(std::move(child));
+    note_structure_change();
     if (tree_) {
         tree_->impl_->order_dirty = true;
         SceneTree* tree = tree_;
@@ -107,6 +109,7 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
     if (it == children_.end()) return nullptr;
     std::unique_ptr<Node> out = std::move(*it);
     children_.erase(it);
+    note_structure_change();
     names_->by_name.erase(out->name_);
     out->parent_ = nullptr;
     if (tree_) tree_->impl_->order_dirty = true;

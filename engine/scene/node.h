@@ -10,6 +10,7 @@
 // frame, after the deferred calls.
 
 #include <functional>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,6 +50,10 @@ public:
     }
     // Detaches and hands back ownership (the node leaves the tree).
     std::unique_ptr<Node> remove_child(Node* child);
+    // Grows whenever any node of the process gains or loses a child, is destroyed, or (a
+    // Node3D) is shown or hidden: a walk of a tree may be kept while it stays the same.
+    static uint64_t structure_version() { return structure_version_; }
+    static void note_structure_change() { ++structure_version_; }
     size_t child_count() const { return children_.size(); }
     Node* child(size_t index) const { return children_[index].get(); }
     const std::vector<std::unique_ptr<Node>>& children() const { return children_; }
@@ -127,6 +132,7 @@ protected:
     virtual void _unhandled_input(const InputEvent& /*event*/) {}
 
 private:
+    inline static uint64_t structure_version_ = 1;
     friend class SceneTree;
     friend void detail::resume_task(Task::Handle, std::shared_ptr<bool>);
     void propagate_enter(SceneTree* tree);

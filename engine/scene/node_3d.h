@@ -30,7 +30,10 @@ public:
     glm::vec3 forward() const;
 
     bool visible() const { return visible_; }
-    void set_visible(bool v) { visible_ = v; }
+    void set_visible(bool v) {
+        if (v != visible_) note_structure_change();
+        visible_ = v;
+    }
     // Visible and every Node3D ancestor visible.
     bool is_visible_in_tree() const;
 

@@ -187,4 +187,33 @@ TEST_F(RenderSpeed, PassTimingReportsThePassesAFrameDrewAndNothingWhenOff) {
         EXPECT_EQ(ms, 0.0);
 }
 
+TEST_F(RenderSpeed, TheKeptNodeListsFollowEveryChangeOfTheTree) {
+    kv::Node root("Root");
+    kv::Viewport* view = dark_view(root, 20.f);
+    auto* other = view->add_new_child<kv::Camera3D>("Other");
+    other->set_position({0.f, 20.f, 400.f}); // looks at nothing
+    other->look_at({0.f, 20.f, 800.f});
+    auto* a = view->add_new_child<kv::MeshInstance3D>("A", kv::Mesh::box({1.f, 1.f, 1.f}));
+    auto drawn = [&] {
+        renderer_->render_viewport(*view);
+        return renderer_->stats().objects_drawn;
+    };
+    EXPECT_EQ(drawn(), 1);
+    auto* b = view->add_new_child<kv::MeshInstance3D>("B", kv::Mesh::box({1.f, 1.f, 1.f}));
+    b->set_position({2.f, 0.f, 0.f});
+    EXPECT_EQ(drawn(), 2) << "an added node";
+    a->set_visible(false);
+    EXPECT_EQ(drawn(), 1) << "a hidden node";
+    a->set_visible(true);
+    view->remove_child(b).reset();
+    EXPECT_EQ(drawn(), 1) << "a removed node";
+    // Another current camera, with no change of the tree: it sees nothing.
+    camera->current = false;
+    other->current = true;
+    EXPECT_EQ(drawn(), 0);
+    other->current = false;
+    camera->current = true;
+    EXPECT_EQ(drawn(), 1);
+}
+
 } // namespace
