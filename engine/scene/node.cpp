@@ -55,6 +55,14 @@ std::string Node::unique_child_name(const std::string& wanted, const Node* excep
     }
 }
 
+double Node::get_meta_number(std::string_view key, double fallback) const {
+    const MetaValue* v = get_meta(key);
+    if (v == nullptr) return fallback;
+    if (const double* d = std::get_if<double>(v)) return *d;
+    if (const int64_t* i = std::get_if<int64_t>(v)) return static_cast<double>(*i);
+    return fallback;
+}
+
 void Node::set_name(std::string name) {
     std::string wanted = clean_name(std::move(name));
     if (wanted == name_) return;

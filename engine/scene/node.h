@@ -9,11 +9,13 @@
 // A node queued for deletion gets no further callbacks; it is freed at the end of the
 // frame, after the deferred calls.
 
-#include <functional>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "engine/core/lifetime.h"
@@ -113,6 +115,21 @@ public:
     // Connections made with this lifetime die with the node.
     const Lifetime& lifetime() const { return lifetime_; }
 
+    // --- metadata: named values that other parts and test tools read off a node ---
+    using MetaValue = std::variant<bool, int64_t, double, std::string>;
+    void set_meta(const std::string& key, MetaValue value) { meta_[key] = std::move(value); }
+    bool has_meta(std::string_view key) const { return meta_.find(key) != meta_.end(); }
+    // Null when the node has no value under that key.
+    const MetaValue* get_meta(std::string_view key) const {
+        auto it = meta_.find(key);
+        return it != meta_.end() ? &it->second : nullptr;
+    }
+    // A number stored as a double or an integer, or `fallback`.
+    double get_meta_number(std::string_view key, double fallback = 0.0) const;
+    void remove_meta(std::string_view key) {
+        if (auto it = meta_.find(key); it != meta_.end()) meta_.erase(it);
+    }
+
     Signal<> tree_entered;
     Signal<> tree_exiting;
     Signal<> ready;
@@ -159,6 +176,7 @@ private:
     int physics_priority_ = 0;
     PauseMode pause_mode_ = PauseMode::INHERIT;
     size_t tree_index_ = 0; // position in tree order, refreshed by the tree when needed
+    std::map<std::string, MetaValue, std::less<>> meta_;
     Lifetime lifetime_;
 };
 

@@ -93,6 +93,14 @@ void publish_launch_options() {
     options.seed = flags.effective_seed();
     options.autopilot = flags.autopilot;
     options.capture = flags.capture;
+    options.ui_screens = flags.ui_screens;
+    options.ui_sweep = flags.ui_sweep;
+    options.settings = flags.settings;
+    options.profile = flags.profile;
+    options.ui_scale = flags.ui_scale;
+    options.text_size = flags.text_size;
+    options.touch = flags.touch;
+    options.insets_pct = flags.effective_insets_pct();
     options.district = flags.district;
     options.district_path = flags.district_path;
     options.districts_dir = kv::resource_path(CliFlags::districts_dir());

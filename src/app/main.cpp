@@ -1,4 +1,5 @@
-// Korvane: creates the engine from the command line, adds the session singleton, the game's
+// Korvane: creates the engine from the command line, adds the two singletons (the session,
+// then the interface hub), the game's
 // scenes and the main node, draws the tree each frame when there is a window, runs, and
 // returns the exit code.
 
@@ -19,6 +20,7 @@
 #include "src/core/district_link.h"
 #include "src/core/game_state.h"
 #include "src/district/district_session.h"
+#include "src/ui/ui.h"
 #include "src/world/world_root.h"
 
 int main(int argc, char** argv) {
@@ -61,11 +63,15 @@ int main(int argc, char** argv) {
         korvane::WorldSounds::attach(*world);
         return std::unique_ptr<kv::Node>(world.release());
     });
+    // The two singletons, in this order: Ui layers the stored key bindings over the actions
+    // GameState registers, and builds its tokens from GameState's brand.
     tree.root()->add_child(std::make_unique<korvane::GameState>());
+    auto* ui = static_cast<korvane::Ui*>(tree.root()->add_child(std::make_unique<korvane::Ui>()));
     tree.root()->add_child(std::make_unique<korvane::EntryScript>());
-    // The window's interface: the screens' controls live under the tree root.
+    // The window's interface: the screens' controls live under the tree root, in the brand's look.
     gui = tree.root()->add_new_child<kv::Gui>();
     gui->set_size(glm::vec2(app.options().resolution()));
+    gui->set_theme(ui->theme_for_root());
 
     const int code = app.run();
     app.set_draw_callback(nullptr);

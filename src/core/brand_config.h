@@ -50,6 +50,7 @@ struct BrandConfig {
     std::string logo;
 
     bool has_logo() const { return !logo.empty(); }
+    bool operator==(const BrandConfig&) const = default;
 
     // Reads a record file. Nothing when the file cannot be read, is not a JSON object, or
     // holds a field of the wrong type or a colour that is not "#RRGGBB" (each logged as a

@@ -331,3 +331,19 @@ TEST(SceneRegistry, RegistersInstantiatesAndRefusesBadPaths) {
     EXPECT_FALSE(reg.unregister("scenes/hud"));
     EXPECT_EQ(reg.instantiate("scenes/hud"), nullptr);
 }
+
+TEST(Node, MetadataKeepsTypedValuesAndReadsNumbersEitherWay) {
+    kv::Node n("View");
+    EXPECT_FALSE(n.has_meta("ui_reference_height"));
+    EXPECT_DOUBLE_EQ(n.get_meta_number("ui_reference_height", -1.0), -1.0);
+    n.set_meta("ui_reference_height", 886.4);
+    n.set_meta("frames", int64_t{3});
+    n.set_meta("kind", std::string("phone"));
+    EXPECT_DOUBLE_EQ(n.get_meta_number("ui_reference_height"), 886.4);
+    EXPECT_DOUBLE_EQ(n.get_meta_number("frames"), 3.0);
+    EXPECT_DOUBLE_EQ(n.get_meta_number("kind", 7.0), 7.0); // not a number
+    ASSERT_NE(n.get_meta("kind"), nullptr);
+    EXPECT_EQ(std::get<std::string>(*n.get_meta("kind")), "phone");
+    n.remove_meta("kind");
+    EXPECT_EQ(n.get_meta("kind"), nullptr);
+}
