@@ -21,6 +21,7 @@
 #include "src/core/game_state.h"
 #include "src/district/district_session.h"
 #include "src/ui/ui.h"
+#include "src/ui/ui_settings.h"
 #include "src/world/world_root.h"
 
 int main(int argc, char** argv) {
@@ -66,7 +67,9 @@ int main(int argc, char** argv) {
     // The two singletons, in this order: Ui layers the stored key bindings over the actions
     // GameState registers, and builds its tokens from GameState's brand.
     tree.root()->add_child(std::make_unique<korvane::GameState>());
-    auto* ui = static_cast<korvane::Ui*>(tree.root()->add_child(std::make_unique<korvane::Ui>()));
+    auto hub = std::make_unique<korvane::Ui>();
+    hub->parts.settings = [](korvane::Ui& owner) { return std::make_unique<korvane::UiSettings>(owner); };
+    auto* ui = static_cast<korvane::Ui*>(tree.root()->add_child(std::move(hub)));
     tree.root()->add_child(std::make_unique<korvane::EntryScript>());
     // The window's interface: the screens' controls live under the tree root, in the brand's look.
     gui = tree.root()->add_new_child<kv::Gui>();

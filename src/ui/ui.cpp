@@ -245,6 +245,21 @@ bool Ui::touch_controls_visible() const {
 
 void Ui::apply_display(const UiSettingsLink::Display& display) { apply_display_flags_(display, true); }
 
+void Ui::set_ui_scale(int64_t percent) {
+    ui_scale_percent_ = percent;
+    rebuild_(true);
+}
+
+void Ui::set_text_size(const std::string& size) {
+    text_scale_ = UiTunables::text_scale_of(size);
+    rebuild_(true);
+}
+
+void Ui::set_reduced_motion(bool reduced) {
+    reduced_motion_ = reduced;
+    rebuild_(true);
+}
+
 // The display values, with "--ui-scale=" and "--text-size=" winning over the given ones.
 void Ui::apply_display_flags_(UiSettingsLink::Display display, bool emit) {
     const LaunchOptions& flags = LaunchOptions::current();

@@ -138,6 +138,11 @@ public:
     // Installs display values (the command line still wins); rebuilds the tokens with the
     // signal when the text scale or reduced motion changed.
     void apply_display(const UiSettingsLink::Display& display);
+    // A display setting changed in the game: installed as it is (the command line wins only
+    // at start-up), then the tokens are rebuilt with the signal.
+    void set_ui_scale(int64_t percent);
+    void set_text_size(const std::string& size);
+    void set_reduced_motion(bool reduced);
 
     // --- services ---
     // True when something took the back request.
