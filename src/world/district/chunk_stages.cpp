@@ -3,6 +3,7 @@
 
 #include "src/world/district/chunk_stages.h"
 
+#include "src/world/district/building_mesh_stage.h"
 #include "src/world/district/landmark_placer_stage.h"
 #include "src/world/district/prop_scatter_stage.h"
 #include "src/world/district/road_mesh_stage.h"
@@ -14,6 +15,7 @@ ChunkStages ChunkStages::defaults() {
     s.roads = std::make_unique<RoadMeshStage>();
     s.landmarks = std::make_unique<LandmarkPlacerStage>();
     s.props = std::make_unique<PropScatterStage>();
+    s.buildings = std::make_unique<BuildingMeshStage>();
     return s;
 }
 

@@ -25,6 +25,7 @@
 #include "src/district/district_graph.h"
 #include "src/district/place_catalog.h"
 #include "src/world/billboard_face.h"
+#include "src/world/district/facade_layout.h"
 #include "src/world/district/road_mesh.h"
 #include "src/world/static_body.h"
 
@@ -142,9 +143,8 @@ void DistrictBuilder::make_materials_() {
     lamp_material->emission_enabled = true;
     lamp_material->emission = kv::StandardMaterial::from_srgb(glm::vec3(1.0f, 0xc9 / 255.f, 0x68 / 255.f));
     lamp_material->emission_energy = 0.15f;
-    // The facade material comes with the building generator; until then batches draw with
-    // the renderer's default material.
-    building_material.reset();
+    // Without the facade shader the batches draw with the renderer's default material.
+    building_material = FacadeLayout::create_material();
     apply_facade_state_();
 }
 

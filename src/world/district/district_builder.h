@@ -102,7 +102,7 @@ public:
 
     std::shared_ptr<kv::StandardMaterial> road_material, marking_material, sidewalk_material, ground_material,
         bank_material, bridge_material, water_material, lamp_material;
-    // The facade material; null until the facade shader exists.
+    // The facade material; null when the facade shader could not be loaded.
     std::shared_ptr<kv::ShaderMaterial> building_material;
 
     kv::Signal<> built;

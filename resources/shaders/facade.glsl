@@ -1,0 +1,201 @@
+// Korvane facade shader: windows, floors, balconies, shop fronts, awnings, trim, bare
+// block-work, lit windows at night and wet walls, drawn over the plain building shells.
+//
+// Per vertex (written by BuildingMesh):
+//   color.rgb  wall or roof colour, sRGB channels
+//   color.a    (facade code + 0.25) / 255; code = kind | character << 3 | roof << 6
+//   uv         walls: (metres along the wall, metres above the ground); roofs: (u, -1 - roof)
+//   uv2        (wall length in metres, eave height + 256 * colour seed); roofs: (0, same)
+// The layout rules (floors, bays, window cells and rectangles, balconies, shop openings,
+// awning band and colour, lit share) are those of FacadeLayout, in the same units.
+
+uniform vec4 char_a[6];
+uniform vec4 char_b[6];
+uniform vec4 kind_a[6];
+uniform vec4 kind_b[6];
+uniform vec4 awning[8];
+uniform vec4 trim[6];
+uniform float lights_level;
+uniform float wetness;
+uniform float detail;
+
+uint fc_hash(uint a, uint b, uint c) {
+    uint h = a * 2654435761u + b * 2246822507u + c * 3266489909u + 668265263u;
+    h ^= h >> 16u;
+    h *= 2146121005u;
+    h ^= h >> 15u;
+    h *= 2221713035u;
+    return h ^ (h >> 16u);
+}
+
+float fc_hash01(uint a, uint b, uint c) { return float(fc_hash(a, b, c) & 0xFFFFFFu) / 16777216.0; }
+
+vec3 fc_linear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
+
+float fc_count(float size, float nominal) { return size > 0.0 ? max(1.0, floor(size / nominal + 0.5)) : 1.0; }
+
+// 1 inside [lo, hi), 0 outside.
+float fc_in(float x, float lo, float hi) { return step(lo, x) * (1.0 - step(hi, x)); }
+
+void fragment_stage(inout SurfaceData s, FragmentData f) {
+    int code = int(floor(f.color.a * 255.0));
+    int kind = code & 7;
+    int cid = (code >> 3) & 7;
+    int roof = (code >> 6) & 3;
+    if (kind > 5) kind = 2;
+    if (cid > 5) cid = 0;
+    float seed_f = floor(f.uv2.y / 256.0);
+    float height = f.uv2.y - seed_f * 256.0;
+    uint seed = uint(seed_f) & 255u;
+    vec3 base = fc_linear(f.color.rgb);
+    float wet = clamp(wetness, 0.0, 1.0);
+    float lit_level = clamp(lights_level, 0.0, 1.0);
+    s.metallic = 0.0;
+    s.specular = 0.4;
+    s.roughness = 0.9;
+    s.emission = vec3(0.0);
+
+    if (f.uv.y < -0.5) {
+        // Roofs: corrugated sheet on tin, tiles on gables, plain slab on flat roofs.
+        vec3 c = base;
+        if (roof == 1) {
+            c *= 0.92 + 0.16 * smoothstep(0.3, 0.7, fract(f.uv.x * 6.0)) * detail;
+            s.roughness = 0.55;
+            s.specular = 0.7;
+        } else if (roof == 2) {
+            c *= 1.0 - 0.12 * step(0.85, fract(f.world_position.y * 3.0)) * detail;
+        }
+        s.albedo = c * (1.0 - 0.3 * wet);
+        s.roughness = mix(s.roughness, 0.25, wet);
+        return;
+    }
+
+    float wall_len = f.uv2.x;
+    float u = f.uv.x;
+    float v = f.uv.y;
+    vec4 ca = char_a[cid];
+    vec4 cb = char_b[cid];
+    vec4 ka = kind_a[kind];
+    vec4 kb = kind_b[kind];
+    uint trim_i = fc_hash(seed, 41u, 3u) % 6u;
+    vec3 trim_c = fc_linear(trim[trim_i].rgb);
+
+    vec3 c = base;
+    // Bare block-work on a share of the buildings of the character.
+    bool raw = fc_hash01(seed, 61u, uint(cid)) < cb.y;
+    if (raw && detail > 0.5) {
+        float row = floor(v / 0.2);
+        float bu = u / 0.4 + 0.5 * mod(row, 2.0);
+        float mortar = max(step(0.9, fract(v / 0.2)), step(0.95, fract(bu)));
+        float tone = 0.85 + 0.15 * fc_hash01(uint(floor(bu)), uint(row), seed);
+        c = mix(fc_linear(vec3(0.62, 0.61, 0.58)) * tone, fc_linear(vec3(0.48, 0.47, 0.45)), mortar);
+    }
+    // Dirt at the foot of the wall.
+    c *= 1.0 - 0.25 * (1.0 - smoothstep(0.0, 0.6, v));
+
+    float floors_n = fc_count(height, 3.2);
+    float fh = height > 0.0 ? height / floors_n : 3.2;
+    float bays_n = fc_count(wall_len, 3.0);
+    float bw = wall_len > 0.0 ? wall_len / bays_n : 3.0;
+    float fi = clamp(floor(v / fh), 0.0, floors_n - 1.0);
+    float bi = clamp(floor(u / bw), 0.0, bays_n - 1.0);
+    float fv = v - fi * fh;
+    float bu_ = u - bi * bw;
+    uint key = fc_hash(seed, uint(floor(max(wall_len, 0.0) * 8.0)), 77u);
+
+    // Trim: a band under the roof line, and cornices between floors.
+    if (detail > 0.5) {
+        if (v > height - 0.3) c = trim_c;
+        else if (fi > 0.5 && fv < 0.12) c = mix(c, trim_c, 0.6);
+    }
+
+    bool shop = kb.y > 0.5;
+    float open_h = min(2.6, 0.8 * fh);
+    vec3 emission = vec3(0.0);
+    float glass = 0.0;
+
+    if (shop && v < open_h + 0.45) {
+        // Shop front: the opening of each bay under an awning band.
+        float inside = fc_in(bu_, 0.3, bw - 0.3) * step(v, open_h);
+        if (inside > 0.5) {
+            float shut = step(0.65, fc_hash01(key, 500u, uint(bi)));
+            vec3 interior = fc_linear(vec3(0.16, 0.14, 0.12));
+            vec3 shutter = fc_linear(vec3(0.45, 0.46, 0.47)) * (0.85 + 0.15 * step(0.5, fract(v * 5.0)) * detail);
+            c = mix(interior, shutter, shut);
+            float on = (1.0 - shut) * step(fc_hash01(key, 501u, uint(bi)), 0.25 + 0.75 * lit_level);
+            emission = fc_linear(vec3(1.0, 0.78, 0.45)) * 1.6 * lit_level * on;
+            glass = 1.0 - shut;
+        } else if (v >= open_h) {
+            vec3 aw = fc_linear(awning[fc_hash(seed, 31u, 5u) % 8u].rgb);
+            float stripe = detail > 0.5 ? step(0.5, fract(u / 0.6)) : 0.0;
+            c = mix(aw, vec3(0.9), stripe * 0.7);
+        }
+    } else if (height >= 0.0 && fh >= 2.0 && wall_len >= 1.4 && !(shop && fi < 0.5)) {
+        // Window cells: floor by bay, as FacadeLayout::has_window and window_rect.
+        if (fc_hash01(key, uint(fi), uint(bi)) < ca.x * ka.x) {
+            float w = clamp(ca.y * ka.y, 0.4, max(bw - 0.6, 0.4));
+            float sill = clamp(ca.w + ka.w, 0.3, max(fh - 0.7, 0.3));
+            float h = clamp(ca.z * ka.z, 0.4, max(fh - sill - 0.3, 0.4));
+            float x0 = 0.5 * bw - 0.5 * w;
+            float in_win = fc_in(bu_, x0, x0 + w) * fc_in(fv, sill, sill + h);
+            float frame = detail > 0.5 ? 0.08 : 0.0;
+            float in_frame = fc_in(bu_, x0 - frame, x0 + w + frame) * fc_in(fv, sill - frame, sill + h + frame);
+            if (in_win > 0.5) {
+                float lit_p = clamp(lit_level * cb.x * kb.z, 0.0, 1.0);
+                float pick = fc_hash01(key ^ 0x5bd1e995u, uint(fi), uint(bi));
+                vec3 pane = fc_linear(vec3(0.17, 0.21, 0.25)) * (0.8 + 0.4 * (fv - sill) / h);
+                c = pane;
+                glass = 1.0;
+                if (pick < lit_p) {
+                    float tint = fc_hash01(key, uint(fi) + 300u, uint(bi));
+                    vec3 warm = tint < 0.7 ? vec3(1.0, 0.76, 0.42) : tint < 0.9 ? vec3(0.95, 0.92, 0.82)
+                                                                                : vec3(0.55, 0.7, 1.0);
+                    emission = fc_linear(warm) * (1.1 + 0.6 * fc_hash01(key, uint(fi) + 600u, uint(bi)));
+                    c = fc_linear(warm) * 0.3;
+                }
+                // Mullion.
+                if (detail > 0.5 && abs(bu_ - 0.5 * bw) < 0.03) {
+                    c = trim_c;
+                    emission *= 0.2;
+                    glass = 0.0;
+                }
+            } else if (in_frame > 0.5) {
+                c = trim_c;
+            }
+        }
+        // Balconies: a slab and a railing on the floors of FacadeLayout::balcony_floors.
+        if (detail > 0.5 && kb.x > 0.5 && floors_n >= 2.0 && fi >= 1.0 && fc_hash01(key, 901u, 0u) < cb.z) {
+            float pattern = min(floor(fc_hash01(key, 902u, 0u) * 3.0), 2.0);
+            bool on = pattern < 0.5 || (pattern < 1.5 ? mod(fi, 2.0) > 0.5 : mod(fi, 2.0) < 0.5);
+            if (pattern > 1.5 && floors_n < 2.5) on = fi < 1.5; // floor 1 alone
+            if (on && fi <= floors_n - 1.0 && u > 0.2 && u < wall_len - 0.2) {
+                if (fv < 0.15) {
+                    c = fc_linear(vec3(0.55, 0.54, 0.52));
+                    emission = vec3(0.0);
+                    glass = 0.0;
+                } else if (fv < 1.0) {
+                    float bar = step(0.8, fract(u / 0.14)) + step(0.92, fv);
+                    if (bar > 0.5) {
+                        c = trim_c * 0.8;
+                        emission = vec3(0.0);
+                        glass = 0.0;
+                    }
+                }
+            }
+        }
+    }
+
+#ifdef FRAGMENT_STAGE
+    // Far away the window grid is finer than a pixel: blend toward the wall's average.
+    float px = max(fwidth(u), fwidth(v));
+    float far_fade = clamp((px - 0.12) / 0.35, 0.0, 1.0);
+    c = mix(c, mix(base, fc_linear(vec3(0.2, 0.22, 0.25)), 0.25), far_fade);
+    emission *= 1.0 - far_fade * 0.4;
+#endif
+
+    float dry_rough = mix(0.9, 0.15, glass);
+    s.albedo = c * (1.0 - 0.35 * wet * (1.0 - glass));
+    s.roughness = mix(dry_rough, 0.3, wet);
+    s.specular = mix(0.4, 0.9, max(glass, wet));
+    s.emission = emission;
+}
