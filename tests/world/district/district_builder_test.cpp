@@ -7,6 +7,8 @@
 
 #include "engine/core/log.h"
 #include "engine/physics/physics_world.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "engine/render/shader_material.h"
 #include "engine/scene/scene_tree.h"
 #include "src/world/district/district_builder.h"
 #include "src/world/static_body.h"
@@ -329,6 +331,49 @@ TEST(DistrictBuilderTest, StaticHelpersSkipMalformedEdges) {
     const std::vector<int32_t> deg = DistrictBuilder::node_degrees(ga, gb, 5);
     EXPECT_EQ(DistrictBuilder::extra_junction_nodes(ga, gb, deg, {0, 1, 1, 99}), (std::vector<int32_t>{1}));
     EXPECT_TRUE(DistrictBuilder::extra_junction_nodes(ga, gb, deg, {0, 1, 2}).empty());
+}
+
+} // namespace
+} // namespace korvane
+
+namespace korvane {
+namespace {
+
+// The real building stage on the small district: every batch draws with the one facade
+// material, which takes the facade light (clamped) and the preset's facade detail; a car put
+// down in the centre chunk meets the walls of its buildings.
+TEST(DistrictBuilderTest, BuildingBatchesDrawWithTheFacadeMaterialAndCollide) {
+    Built b;
+    DistrictBuilder& d = *b.builder;
+    ASSERT_NE(d.building_material, nullptr);
+    EXPECT_EQ(d.building_material->name, "buildings");
+    ChunkStages stages = test::test_stages(&b.light_flags);
+    stages.buildings = ChunkStages::defaults().buildings;
+    d.set_stages(std::move(stages));
+    ASSERT_TRUE(d.build(b.district.dir()));
+    d.force_solid_at({600.f, 0.f, 600.f}); // centre chunk: 150 buildings in three batches
+    ASSERT_EQ(b.batches({1, 1}), 3u);
+    kv::Node* holder = d.chunk_node({1, 1})->find_child("Buildings");
+    for (size_t i = 0; i < holder->child_count(); ++i) {
+        auto* batch = dynamic_cast<kv::MeshInstance3D*>(holder->child(i));
+        ASSERT_NE(batch, nullptr);
+        EXPECT_EQ(batch->material_override, d.building_material);
+        EXPECT_EQ(batch->cast_shadow, kv::ShadowCasting::ON);
+    }
+    EXPECT_EQ(b.building_pieces({1, 1}), 3u);
+    // The first footprint spans x 420 ... 430, z 670 ... 680.
+    std::optional<kv::RayHit> hit = b.physics.intersect_ray({415.f, 1.f, 675.f}, {425.f, 1.f, 675.f}, 1);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->position.x, 420.f, 1e-3f);
+
+    d.set_facade_light(1.5, -0.2);
+    EXPECT_EQ(d.building_material->param_float("lights_level"), 1.f);
+    EXPECT_EQ(d.building_material->param_float("wetness"), 0.f);
+    EXPECT_EQ(d.building_material->param_float("detail"), 1.f);
+    const QualitySettings low = QualitySettings::low();
+    d.apply_quality(&low);
+    EXPECT_EQ(d.building_material->param_float("detail"), 0.f);
+    EXPECT_EQ(d.building_material->param_float("lights_level"), 1.f);
 }
 
 } // namespace
