@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential g++ cmake ninja-build pkg-config git ca-certificates
   libsdl2-dev libepoxy-dev libglm-dev libfreetype-dev libharfbuzz-dev libpng-dev libstb-dev
   nlohmann-json3-dev libtinygltf-dev libbullet-dev libpolyclipping-dev libbrotli-dev
-  libgtest-dev libgmock-dev libbenchmark-dev librsvg2-dev
+  libgtest-dev libgmock-dev libbenchmark-dev librsvg2-dev clang-format
   libgl1-mesa-dri libegl1 libegl-mesa0 libgles2 mesa-utils
 )
 

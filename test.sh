@@ -6,6 +6,8 @@ if [ ! -f build/build.ninja ] || [ ! -s assets/fonts/OFL.txt ] || [ ! -f assets/
    [ ! -f assets/audio/ui/ui_phone.wav ]; then
   ./setup.sh
 fi
+# The layout of the code first: it is cheap and names the files to mend.
+./tools/check_format.sh
 cmake --build build --parallel
 # The sound files again when their generator changed.
 if [ build/korvane_audiogen -nt assets/audio/ui/ui_phone.wav ]; then

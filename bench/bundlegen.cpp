@@ -63,15 +63,17 @@ void BM_LoadDouala(benchmark::State& state) {
             return;
         }
         buildings = 0;
-        for (const auto& k : d->chunk_keys()) buildings += int64_t(d->load_chunk(k.col, k.row).buildings.size());
+        for (const auto& k : d->chunk_keys())
+            buildings += int64_t(d->load_chunk(k.col, k.row).buildings.size());
     }
     state.counters["nodes"] = double(d->node_count());
     state.counters["edges"] = double(d->edge_count());
     state.counters["chunks"] = double(d->chunk_keys().size());
     state.counters["buildings"] = double(buildings);
     static bool printed = false;
-    if (!printed && (printed = true)) std::printf("douala_b: %lld nodes, %lld edges, %zu chunks, %lld buildings\n", (long long)d->node_count(),
-                (long long)d->edge_count(), d->chunk_keys().size(), (long long)buildings);
+    if (!printed && (printed = true))
+        std::printf("douala_b: %lld nodes, %lld edges, %zu chunks, %lld buildings\n", (long long)d->node_count(),
+                    (long long)d->edge_count(), d->chunk_keys().size(), (long long)buildings);
 }
 BENCHMARK(BM_LoadDouala)->Unit(benchmark::kMillisecond);
 

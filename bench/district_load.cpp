@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "engine/core/log.h"
-#include "src/district/district_data.h"
 #include "src/core/strings.h"
+#include "src/district/district_data.h"
 #include "tests/fixtures/bundle_writer.h"
 
 namespace {
@@ -23,7 +23,8 @@ const korvane::test::BundleWriter& big_bundle() {
         auto b = std::make_unique<korvane::test::BundleWriter>();
         b->nodes.clear();
         for (int r = 0; r < ROWS; ++r)
-            for (int c = 0; c < COLS; ++c) b->nodes.emplace_back(c * 40.0f, 0.0f, r * 40.0f);
+            for (int c = 0; c < COLS; ++c)
+                b->nodes.emplace_back(c * 40.0f, 0.0f, r * 40.0f);
         b->edges.clear();
         auto add = [&](int a, int e) {
             korvane::test::BundleEdge ed;
@@ -35,10 +36,13 @@ const korvane::test::BundleWriter& big_bundle() {
             b->edges.push_back(ed);
         };
         for (int r = 0; r < ROWS; ++r)
-            for (int c = 0; c + 1 < COLS; ++c) add(r * COLS + c, r * COLS + c + 1);
-        for (int i = 0; int(b->edges.size()) < EDGES; ++i) add(i, i + COLS);
+            for (int c = 0; c + 1 < COLS; ++c)
+                add(r * COLS + c, r * COLS + c + 1);
+        for (int i = 0; int(b->edges.size()) < EDGES; ++i)
+            add(i, i + COLS);
         kv::Json names = kv::Json::array();
-        for (int i = 0; i < NAMES; ++i) names.push_back("Rue numéro " + std::to_string(i));
+        for (int i = 0; i < NAMES; ++i)
+            names.push_back("Rue numéro " + std::to_string(i));
         b->manifest["names"] = names;
         kv::Json places = kv::Json::array();
         for (int i = 0; i < PLACES; ++i)

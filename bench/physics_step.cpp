@@ -13,7 +13,7 @@
 namespace {
 
 constexpr float DT = 1.f / 60.f;
-constexpr float BLOCK_M = 26.f;  // one building per block, streets between them
+constexpr float BLOCK_M = 26.f; // one building per block, streets between them
 constexpr int BLOCKS_X = 20;
 constexpr int BLOCKS_Z = 15;
 constexpr float ORIGIN_X = -0.5f * BLOCKS_X * BLOCK_M;
@@ -33,7 +33,8 @@ struct Town {
         for (int i = 0; i < cells; ++i)
             for (int k = 0; k < cells; ++k) {
                 glm::vec3 a(-half + i * cell, 0, -half + k * cell);
-                glm::vec3 b = a + glm::vec3(cell, 0, 0), c = a + glm::vec3(0, 0, cell), d = a + glm::vec3(cell, 0, cell);
+                glm::vec3 b = a + glm::vec3(cell, 0, 0), c = a + glm::vec3(0, 0, cell),
+                          d = a + glm::vec3(cell, 0, cell);
                 floor.insert(floor.end(), {a, c, b, b, c, d});
             }
         world.add_static_mesh({}, floor, true, 1, 0);
@@ -84,8 +85,8 @@ void BM_TrafficStep60(benchmark::State& state) {
         int row = 1 + n % (BLOCKS_Z - 1);
         float direction = (n / (BLOCKS_Z - 1)) % 2 == 0 ? 1.f : -1.f;
         float lane_z = street_z(row) + direction * 1.75f;
-        auto body = std::make_unique<kv::KinematicBody>(town.world, glm::vec3(0.9f, 0.6f, 2.f),
-                                                        glm::vec3(0, 0.65f, 0), 4, 1 | 2 | 4);
+        auto body = std::make_unique<kv::KinematicBody>(town.world, glm::vec3(0.9f, 0.6f, 2.f), glm::vec3(0, 0.65f, 0),
+                                                        4, 1 | 2 | 4);
         body->motion_mode = kv::MotionMode::FLOATING;
         float x = min_x + std::fmod(37.f * n, max_x - min_x);
         body->set_pose({{x, 0.02f, lane_z}, glm::angleAxis(-direction * 1.5707963f, glm::vec3(0, 1, 0))});
@@ -96,8 +97,7 @@ void BM_TrafficStep60(benchmark::State& state) {
             glm::vec3 out = a.body->move_and_slide({a.direction * 10.f, 0.f, 0.f}, DT);
             benchmark::DoNotOptimize(out);
             float x = a.body->position().x;
-            if (x > max_x || x < min_x)
-                a.body->set_position({a.direction > 0 ? min_x : max_x, 0.02f, a.lane_z});
+            if (x > max_x || x < min_x) a.body->set_position({a.direction > 0 ? min_x : max_x, 0.02f, a.lane_z});
         }
     }
 }

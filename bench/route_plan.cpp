@@ -39,7 +39,8 @@ std::shared_ptr<const korvane::DistrictGraph> district() {
             w.edges.push_back(e);
         };
         for (int j = 0; j < ROWS; ++j)
-            for (int i = 0; i + 1 < COLS; ++i) add(j * COLS + i, j * COLS + i + 1);
+            for (int i = 0; i + 1 < COLS; ++i)
+                add(j * COLS + i, j * COLS + i + 1);
         std::vector<char> used(size_t(COLS * (ROWS - 1)), 0);
         while (int(w.edges.size()) < EDGES) {
             const int i = int(rng.randi_range(0, COLS - 1)), j = int(rng.randi_range(0, ROWS - 2));
@@ -88,7 +89,8 @@ void BM_RoutePlanShortTrip(benchmark::State& state) {
     }
     std::shared_ptr<const korvane::RoadGraph> g = graph;
     const int64_t from = (ROWS / 2) * COLS + COLS / 2;
-    for (auto _ : state) benchmark::DoNotOptimize(korvane::RoutePlanner::plan(g, from, from + 8 * COLS + 8));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(korvane::RoutePlanner::plan(g, from, from + 8 * COLS + 8));
 }
 BENCHMARK(BM_RoutePlanShortTrip)->Unit(benchmark::kMicrosecond);
 

@@ -10,8 +10,8 @@
 #include "engine/input/input_map.h"
 #include "engine/platform/gl_window.h"
 #include "engine/platform/headless_platform.h"
-#include "engine/platform/sdl_platform.h"
 #include "engine/platform/sdl_events.h"
+#include "engine/platform/sdl_platform.h"
 #include "engine/scene/scene_tree.h"
 
 namespace kv {

@@ -46,8 +46,7 @@ std::optional<double> parse_double(std::string_view text) {
     // from_chars would accept "inf"/"nan": only digits, sign, point and exponent are numbers here.
     for (const char* p = begin; p != end; ++p) {
         char c = *p;
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+'))
-            return std::nullopt;
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+')) return std::nullopt;
     }
     double value = 0.0;
     auto [ptr, ec] = std::from_chars(begin, end, value);
@@ -59,11 +58,16 @@ std::string escape_control(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (unsigned char c : text) {
-        if (c == '\n') out += "\\n";
-        else if (c == '\t') out += "\\t";
-        else if (c == '\r') out += "\\r";
-        else if (c < 0x20 || c == 0x7f) out += str_format("\\x%02x", unsigned(c));
-        else out += char(c);
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c < 0x20 || c == 0x7f)
+            out += str_format("\\x%02x", unsigned(c));
+        else
+            out += char(c);
     }
     return out;
 }
@@ -91,8 +95,10 @@ std::vector<std::string> split(std::string_view text, char sep) {
 
 std::string_view trim(std::string_view text) {
     size_t b = 0, e = text.size();
-    while (b < e && (text[b] == ' ' || text[b] == '\t' || text[b] == '\r' || text[b] == '\n')) ++b;
-    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t' || text[e - 1] == '\r' || text[e - 1] == '\n')) --e;
+    while (b < e && (text[b] == ' ' || text[b] == '\t' || text[b] == '\r' || text[b] == '\n'))
+        ++b;
+    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t' || text[e - 1] == '\r' || text[e - 1] == '\n'))
+        --e;
     return text.substr(b, e - b);
 }
 

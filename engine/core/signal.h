@@ -60,8 +60,7 @@ private:
     Connection c_;
 };
 
-template <class... Args>
-class Signal {
+template <class... Args> class Signal {
 public:
     using Slot = std::function<void(Args...)>;
 
@@ -100,7 +99,8 @@ public:
         return n;
     }
     void disconnect_all() {
-        for (auto& e : entries_) e.state->alive = false;
+        for (auto& e : entries_)
+            e.state->alive = false;
         if (emitting_ == 0) entries_.clear();
     }
 

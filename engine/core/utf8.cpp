@@ -76,7 +76,8 @@ void utf8_append(std::string& out, char32_t cp) {
 std::string utf8_encode(std::u32string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char32_t cp : text) utf8_append(out, cp);
+    for (char32_t cp : text)
+        utf8_append(out, cp);
     return out;
 }
 
@@ -111,9 +112,8 @@ char32_t fold_accent(char32_t cp) {
         return base;
     }
     if (cp >= 0x100 && cp <= 0x17F) {
-        static const char* ext_a =
-            "aaaaaaccccccccddddeeeeeeeeeegggggggghhhhiiiiiiiiii??jjkkklllllll"
-            "lllnnnnnnnnnoooooo??rrrrrrssssssssttttttuuuuuuuuuuuuwwyyyzzzzzzs";
+        static const char* ext_a = "aaaaaaccccccccddddeeeeeeeeeegggggggghhhhiiiiiiiiii??jjkkklllllll"
+                                   "lllnnnnnnnnnoooooo??rrrrrrssssssssttttttuuuuuuuuuuuuwwyyyzzzzzzs";
         char32_t base = char32_t((unsigned char)ext_a[cp - 0x100]);
         if (base == '?') return cp; // ligatures (ĳ, œ) stay
         return base;
@@ -123,7 +123,8 @@ char32_t fold_accent(char32_t cp) {
 
 std::u32string fold_for_match(std::string_view text) {
     std::u32string cps = utf8_decode(text);
-    for (auto& cp : cps) cp = fold_accent(cp);
+    for (auto& cp : cps)
+        cp = fold_accent(cp);
     return cps;
 }
 

@@ -15,35 +15,39 @@ struct InputEvent {
         KEY,          // physical key (SDL scancode value), pressed or released
         MOUSE_BUTTON, // button 1 left, 2 right, 3 middle, 4/5 wheel up/down
         MOUSE_MOTION,
-        PAD_BUTTON,   // SDL game controller button index
-        PAD_AXIS,     // SDL game controller axis index, value in [-1, 1]
-        TOUCH,        // finger down or up
-        DRAG,         // finger moved
+        PAD_BUTTON, // SDL game controller button index
+        PAD_AXIS,   // SDL game controller axis index, value in [-1, 1]
+        TOUCH,      // finger down or up
+        DRAG,       // finger moved
     };
 
     Type type = Type::KEY;
-    int code = 0;          // scancode, mouse button, pad button or axis, finger index
-    bool pressed = false;  // key, button and touch events
-    bool echo = false;     // key repeat
+    int code = 0;         // scancode, mouse button, pad button or axis, finger index
+    bool pressed = false; // key, button and touch events
+    bool echo = false;    // key repeat
     float axis_value = 0.f;
-    float x = 0.f, y = 0.f;       // pointer position in window pixels
-    float dx = 0.f, dy = 0.f;     // motion / drag delta
-    int device_id = 0;            // pad instance id (-1 for any)
-    uint32_t modifiers = 0;       // SDL keymod bits
-    bool synthetic = false;       // injected by a test or the harness
-    bool emulated = false;        // a mouse event made from a touch (the touch came first)
+    float x = 0.f, y = 0.f;   // pointer position in window pixels
+    float dx = 0.f, dy = 0.f; // motion / drag delta
+    int device_id = 0;        // pad instance id (-1 for any)
+    uint32_t modifiers = 0;   // SDL keymod bits
+    bool synthetic = false;   // injected by a test or the harness
+    bool emulated = false;    // a mouse event made from a touch (the touch came first)
     // Set by a handler that used the event; later phases skip consumed events.
     mutable bool consumed = false;
 
     InputDevice device() const {
         switch (type) {
-        case Type::KEY: return InputDevice::KEYBOARD;
+        case Type::KEY:
+            return InputDevice::KEYBOARD;
         case Type::MOUSE_BUTTON:
-        case Type::MOUSE_MOTION: return InputDevice::MOUSE;
+        case Type::MOUSE_MOTION:
+            return InputDevice::MOUSE;
         case Type::PAD_BUTTON:
-        case Type::PAD_AXIS: return InputDevice::GAMEPAD;
+        case Type::PAD_AXIS:
+            return InputDevice::GAMEPAD;
         case Type::TOUCH:
-        case Type::DRAG: return InputDevice::TOUCH;
+        case Type::DRAG:
+            return InputDevice::TOUCH;
         }
         return InputDevice::NONE;
     }

@@ -334,7 +334,8 @@ void CollisionSpace::optimize() {
     // (an object that moves later goes back by itself). Nothing here asks for pairs, so run
     // the step until everything is settled: the moving boxes then update a tree of their
     // own, and the fixed tree is rebuilt balanced.
-    for (int i = 0; i <= btDbvtBroadphase::STAGECOUNT; ++i) broadphase_->calculateOverlappingPairs(dispatcher_.get());
+    for (int i = 0; i <= btDbvtBroadphase::STAGECOUNT; ++i)
+        broadphase_->calculateOverlappingPairs(dispatcher_.get());
     broadphase_->optimize();
 }
 

@@ -34,14 +34,10 @@ glm::vec3 clip(glm::vec3 v, glm::vec3 n) {
 
 } // namespace
 
-KinematicBody::KinematicBody(PhysicsWorld& world, glm::vec3 half_extents, glm::vec3 box_center,
-                             std::uint32_t layer, std::uint32_t mask, void* user)
-    : world_(&world),
-      half_extents_(sane_half_extents(half_extents)),
-      box_center_(finite(box_center) ? box_center : glm::vec3(0.f)),
-      layer_(layer),
-      mask_(mask),
-      user_(user) {
+KinematicBody::KinematicBody(PhysicsWorld& world, glm::vec3 half_extents, glm::vec3 box_center, std::uint32_t layer,
+                             std::uint32_t mask, void* user)
+    : world_(&world), half_extents_(sane_half_extents(half_extents)),
+      box_center_(finite(box_center) ? box_center : glm::vec3(0.f)), layer_(layer), mask_(mask), user_(user) {
     auto rec = std::make_unique<ColliderRecord>();
     rec->ref.kind = ColliderKind::KINEMATIC;
     rec->ref.layer = layer_;
@@ -125,8 +121,7 @@ void KinematicBody::recover_(glm::vec3& center) {
         auto found = world_->space_->penetrations(*rec, center, filter, 0.5f * margin);
         if (found.empty()) return;
         const Penetration& deepest = *std::max_element(
-            found.begin(), found.end(),
-            [](const Penetration& a, const Penetration& b) { return a.depth < b.depth; });
+            found.begin(), found.end(), [](const Penetration& a, const Penetration& b) { return a.depth < b.depth; });
         glm::vec3 dir = deepest.normal;
         float amount = deepest.depth;
         float n_up = glm::dot(dir, up);
@@ -222,8 +217,7 @@ glm::vec3 KinematicBody::move_and_slide(glm::vec3 velocity, float delta) {
         motion = rest;
     }
 
-    if (grounded && !on_floor_ && was_on_floor && vertical_in <= 0.f && floor_snap_length_m > 0.f &&
-        mask_ != 0) {
+    if (grounded && !on_floor_ && was_on_floor && vertical_in <= 0.f && floor_snap_length_m > 0.f && mask_ != 0) {
         auto hit = world_->space_->sweep_box(*rec, center, -up * floor_snap_length_m, filter);
         if (hit && glm::dot(hit->normal, up) >= floor_cos) {
             center += -up * (floor_snap_length_m * hit->fraction);

@@ -25,9 +25,11 @@ std::vector<uint32_t> triangulate(const std::vector<glm::vec2>& pts) {
     size_t n = pts.size();
     if (n < 3) return out;
     double area = 0;
-    for (size_t i = 0; i < n; ++i) area += double(cross2(pts[i], pts[(i + 1) % n]));
+    for (size_t i = 0; i < n; ++i)
+        area += double(cross2(pts[i], pts[(i + 1) % n]));
     std::vector<uint32_t> idx(n);
-    for (size_t i = 0; i < n; ++i) idx[i] = uint32_t(area >= 0 ? i : n - 1 - i);
+    for (size_t i = 0; i < n; ++i)
+        idx[i] = uint32_t(area >= 0 ? i : n - 1 - i);
     size_t guard = 0;
     while (idx.size() > 3 && guard++ < n * n) {
         bool clipped = false;
@@ -52,7 +54,8 @@ std::vector<uint32_t> triangulate(const std::vector<glm::vec2>& pts) {
         }
         if (!clipped) break; // degenerate: fan the rest
     }
-    for (size_t i = 1; i + 1 < idx.size(); ++i) out.insert(out.end(), {idx[0], idx[i], idx[i + 1]});
+    for (size_t i = 1; i + 1 < idx.size(); ++i)
+        out.insert(out.end(), {idx[0], idx[i], idx[i + 1]});
     return out;
 }
 
@@ -138,7 +141,9 @@ void Canvas::quad(const Rect2& r, const std::array<glm::vec4, 4>& colors, const 
     glm::vec2 centre = r.center(), half = r.size * 0.5f;
     glm::vec2 uvg = grow > 0.f && r.has_area() ? uv.size * (glm::vec2(grow) / r.size) : glm::vec2(0.f);
     const glm::vec2 corners[4] = {g.position, {g.end().x, g.position.y}, g.end(), {g.position.x, g.end().y}};
-    const glm::vec2 uvs[4] = {uv.position - uvg, {uv.end().x + uvg.x, uv.position.y - uvg.y}, uv.end() + uvg,
+    const glm::vec2 uvs[4] = {uv.position - uvg,
+                              {uv.end().x + uvg.x, uv.position.y - uvg.y},
+                              uv.end() + uvg,
                               {uv.position.x - uvg.x, uv.end().y + uvg.y}};
     uint32_t base = 0;
     for (int i = 0; i < 4; ++i) {
@@ -153,7 +158,8 @@ void Canvas::quad(const Rect2& r, const std::array<glm::vec4, 4>& colors, const 
         uint32_t id = add_vertex(v);
         if (i == 0) base = id;
     }
-    for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) add_index(base + k);
+    for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u})
+        add_index(base + k);
 }
 
 void Canvas::draw_rect(const Rect2& r, const glm::vec4& color) {
@@ -213,9 +219,9 @@ void Canvas::draw_triangles(const std::vector<glm::vec2>& points, const std::vec
         add_vertex(v);
     }
     for (size_t i = 0; i + 2 < indices.size(); i += 3) {
-        if (indices[i] >= points.size() || indices[i + 1] >= points.size() || indices[i + 2] >= points.size())
-            continue;
-        for (int k = 0; k < 3; ++k) add_index(base + indices[i + size_t(k)]);
+        if (indices[i] >= points.size() || indices[i + 1] >= points.size() || indices[i + 2] >= points.size()) continue;
+        for (int k = 0; k < 3; ++k)
+            add_index(base + indices[i + size_t(k)]);
     }
     record(CanvasCommandType::TRIANGLES, bounds_of(points), color);
 }
@@ -255,7 +261,8 @@ void Canvas::draw_polyline(const std::vector<glm::vec2>& pts, const glm::vec4& c
             uint32_t id = add_vertex(v);
             if (i == 0) base = id;
         }
-        for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) add_index(base + k);
+        for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u})
+            add_index(base + k);
     }
     Rect2 b = bounds_of(pts).grown(hw);
     record(CanvasCommandType::POLYLINE, b, color);

@@ -23,10 +23,10 @@ struct CanvasVertex {
     glm::vec2 position{0.f};
     glm::vec2 uv{0.f};
     glm::vec4 color{1.f};
-    glm::vec2 local{0.f};  // rounded rects: position from the centre; lines: (along, across)
-    glm::vec2 half{0.f};   // rounded rects: half size; lines: (length, half width)
-    glm::vec4 radii{0.f};  // corner radii: top-left, top-right, bottom-right, bottom-left
-    float mode = 0.f;      // 0 plain/textured, 1 rounded rect, 2 anti-aliased line
+    glm::vec2 local{0.f}; // rounded rects: position from the centre; lines: (along, across)
+    glm::vec2 half{0.f};  // rounded rects: half size; lines: (length, half width)
+    glm::vec4 radii{0.f}; // corner radii: top-left, top-right, bottom-right, bottom-left
+    float mode = 0.f;     // 0 plain/textured, 1 rounded rect, 2 anti-aliased line
 };
 
 struct CanvasBatch {
@@ -42,9 +42,9 @@ enum class CanvasCommandType { RECT, ROUNDED_RECT, GRADIENT_RECT, POLYGON, TRIAN
 // What was asked for, for tests and the harness.
 struct CanvasCommand {
     CanvasCommandType type = CanvasCommandType::RECT;
-    Rect2 rect;          // bounds, in canvas pixels after the transform
+    Rect2 rect; // bounds, in canvas pixels after the transform
     glm::vec4 color{1.f};
-    std::string text;    // TEXT only
+    std::string text; // TEXT only
 };
 
 class Canvas {
@@ -84,8 +84,8 @@ public:
     // An arc of a circle from `start_rad` to `end_rad` (0 = +x, increasing clockwise on screen).
     void draw_arc(const glm::vec2& center, float radius, float start_rad, float end_rad, const glm::vec4& color,
                   float width = 1.f, int segments = 32);
-    void draw_texture_rect(const std::shared_ptr<Texture>& texture, const Rect2& r, const glm::vec4& modulate = glm::vec4(1.f),
-                           const Rect2& uv = Rect2(0, 0, 1, 1));
+    void draw_texture_rect(const std::shared_ptr<Texture>& texture, const Rect2& r,
+                           const glm::vec4& modulate = glm::vec4(1.f), const Rect2& uv = Rect2(0, 0, 1, 1));
 
     // --- text ---
     // Draws shaped text with its baseline starting at `baseline_left`; returns the advance.

@@ -35,7 +35,8 @@ int round_26_6(long v) { return int(v >= 0 ? (v + 32) >> 6 : -((-v + 32) >> 6));
 bool is_no_break(char32_t c) { return c == 0x00A0 || c == 0x202F || c == 0x2007 || c == 0x2060; }
 
 std::string rtrim_spaces(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
     return s;
 }
 

@@ -38,7 +38,7 @@ struct ShapedText {
 
 struct GlyphBitmap {
     int width = 0, height = 0;
-    int left = 0, top = 0; // offset of the bitmap's top-left from the pen, top positive up
+    int left = 0, top = 0;         // offset of the bitmap's top-left from the pen, top positive up
     std::vector<uint8_t> coverage; // width x height, rows from the top
 };
 

@@ -43,7 +43,8 @@ int GlCanvasRenderer::draw(const Canvas& canvas, glm::ivec2 target_size, bool fl
     // Textures first: uploading binds other objects.
     std::vector<uint32_t> textures;
     textures.reserve(canvas.batches().size());
-    for (const CanvasBatch& b : canvas.batches()) textures.push_back(resources_.texture(b.texture.get()));
+    for (const CanvasBatch& b : canvas.batches())
+        textures.push_back(resources_.texture(b.texture.get()));
 
     shader->use();
     shader->set("u_target_size", glm::vec2(target_size));
@@ -51,8 +52,8 @@ int GlCanvasRenderer::draw(const Canvas& canvas, glm::ivec2 target_size, bool fl
     shader->set("u_texture", 0);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(canvas.vertices().size() * sizeof(CanvasVertex)),
-                 canvas.vertices().data(), GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(canvas.vertices().size() * sizeof(CanvasVertex)), canvas.vertices().data(),
+                 GL_STREAM_DRAW);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(canvas.indices().size() * sizeof(uint32_t)),
                  canvas.indices().data(), GL_STREAM_DRAW);
     glDisable(GL_DEPTH_TEST);

@@ -73,9 +73,7 @@ void GlRenderer::set_shader_time(double seconds) {
     time_s_ = seconds;
 }
 
-double GlRenderer::shader_time() const {
-    return time_set_ ? time_s_ : double(ticks_usec() - start_us_) / 1e6;
-}
+double GlRenderer::shader_time() const { return time_set_ ? time_s_ : double(ticks_usec() - start_us_) / 1e6; }
 
 void GlRenderer::set_shadows_enabled(bool enabled) {
     RenderQuality q = RenderQuality::current();
@@ -128,8 +126,8 @@ void GlRenderer::render_frame(Node* root, glm::ivec2 size, const std::vector<con
     std::erase_if(collected_, [frame_no](const auto& kv) { return kv.second.last_frame + 120 < frame_no; });
 
     frame.overlays = overlays;
-    const Environment* env = frame.camera && frame.camera->environment ? frame.camera->environment.get()
-                                                                       : frame.environment;
+    const Environment* env =
+        frame.camera && frame.camera->environment ? frame.camera->environment.get() : frame.environment;
     frame.environment = env ? env : &default_environment_;
     frame.clear_color = glm::vec4(frame.environment->background_color, 1.f);
     draw_view(frame, size, 0, false, 0);
@@ -183,8 +181,8 @@ void GlRenderer::render_viewport_now(Viewport& vp) {
     // Views inside this one draw first.
     for (Viewport* inner : frame.viewports)
         if (inner->needs_render()) render_viewport_now(*inner);
-    const Environment* env = frame.camera && frame.camera->environment ? frame.camera->environment.get()
-                                                                       : frame.environment;
+    const Environment* env =
+        frame.camera && frame.camera->environment ? frame.camera->environment.get() : frame.environment;
     frame.environment = env ? env : &default_environment_;
     frame.clear_color = vp.transparent_background ? glm::vec4(0.f) : vp.clear_color;
 
@@ -301,7 +299,8 @@ void GlRenderer::draw_view(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo, bool 
         stats_.draw_calls += n;
     };
     draw_canvas(f.canvas);
-    for (const Canvas* c : f.overlays) draw_canvas(c);
+    for (const Canvas* c : f.overlays)
+        draw_canvas(c);
     glBindVertexArray(0);
 }
 

@@ -15,8 +15,8 @@
 #include <glm/glm.hpp>
 
 #include "engine/render/canvas.h"
-#include "engine/render/gl_frame.h"
 #include "engine/render/environment.h"
+#include "engine/render/gl_frame.h"
 #include "engine/render/gl_render_target.h"
 #include "engine/render/image.h"
 #include "engine/render/render_quality.h"

@@ -32,37 +32,62 @@ void set_blend_state(const Material& m, bool flip) {
     if (m.is_transparent()) {
         glEnable(GL_BLEND);
         switch (m.blend) {
-        case BlendMode::ALPHA: glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); break;
-        case BlendMode::ADDITIVE: glBlendFunc(GL_SRC_ALPHA, GL_ONE); break;
-        case BlendMode::MULTIPLY: glBlendFunc(GL_DST_COLOR, GL_ZERO); break;
-        case BlendMode::OPAQUE: break;
+        case BlendMode::ALPHA:
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            break;
+        case BlendMode::ADDITIVE:
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+            break;
+        case BlendMode::MULTIPLY:
+            glBlendFunc(GL_DST_COLOR, GL_ZERO);
+            break;
+        case BlendMode::OPAQUE:
+            break;
         }
         glDepthMask(GL_FALSE);
     } else {
         glDisable(GL_BLEND);
         glDepthMask(m.depth_write ? GL_TRUE : GL_FALSE);
     }
-    if (m.depth_test) glEnable(GL_DEPTH_TEST);
-    else glDisable(GL_DEPTH_TEST);
+    if (m.depth_test)
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
     glFrontFace(flip ? GL_CW : GL_CCW);
     switch (m.cull) {
-    case CullMode::BACK: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
-    case CullMode::FRONT: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
-    case CullMode::DISABLED: glDisable(GL_CULL_FACE); break;
+    case CullMode::BACK:
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        break;
+    case CullMode::FRONT:
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
+        break;
+    case CullMode::DISABLED:
+        glDisable(GL_CULL_FACE);
+        break;
     }
 }
 
 void set_shader_params(const GlShader& s, const ShaderMaterial& m, GlResources& res, int first_unit) {
     int unit = first_unit;
     for (const auto& [name, value] : m.params()) {
-        if (auto v = std::get_if<float>(&value)) s.set(name, *v);
-        else if (auto i = std::get_if<int>(&value)) s.set(name, *i);
-        else if (auto v2 = std::get_if<glm::vec2>(&value)) s.set(name, *v2);
-        else if (auto v3 = std::get_if<glm::vec3>(&value)) s.set(name, *v3);
-        else if (auto v4 = std::get_if<glm::vec4>(&value)) s.set(name, *v4);
-        else if (auto m4 = std::get_if<glm::mat4>(&value)) s.set(name, *m4);
-        else if (auto a4 = std::get_if<std::vector<glm::vec4>>(&value)) s.set_array(name, a4->data(), int(a4->size()));
-        else if (auto af = std::get_if<std::vector<float>>(&value)) s.set_array(name, af->data(), int(af->size()));
+        if (auto v = std::get_if<float>(&value))
+            s.set(name, *v);
+        else if (auto i = std::get_if<int>(&value))
+            s.set(name, *i);
+        else if (auto v2 = std::get_if<glm::vec2>(&value))
+            s.set(name, *v2);
+        else if (auto v3 = std::get_if<glm::vec3>(&value))
+            s.set(name, *v3);
+        else if (auto v4 = std::get_if<glm::vec4>(&value))
+            s.set(name, *v4);
+        else if (auto m4 = std::get_if<glm::mat4>(&value))
+            s.set(name, *m4);
+        else if (auto a4 = std::get_if<std::vector<glm::vec4>>(&value))
+            s.set_array(name, a4->data(), int(a4->size()));
+        else if (auto af = std::get_if<std::vector<float>>(&value))
+            s.set_array(name, af->data(), int(af->size()));
         else if (auto tex = std::get_if<std::shared_ptr<Texture>>(&value)) {
             if (s.location(name) < 0) continue;
             uint32_t id = res.texture(tex->get());
@@ -148,7 +173,8 @@ float tone_curve(ToneMapper mapper, float x) {
         const float A = 0.22f, B = 0.30f, C = 0.10f, D = 0.20f, E = 0.01f, F = 0.30f;
         return ((x * (A * x + C * B) + D * E) / (x * (A * x + B) + D * F)) - E / F;
     }
-    if (mapper == ToneMapper::ACES) return std::clamp((x * (2.51f * x + 0.03f)) / (x * (2.43f * x + 0.59f) + 0.14f), 0.f, 100.f);
+    if (mapper == ToneMapper::ACES)
+        return std::clamp((x * (2.51f * x + 0.03f)) / (x * (2.43f * x + 0.59f) + 0.14f), 0.f, 100.f);
     return 1.f;
 }
 
@@ -158,14 +184,18 @@ int64_t submit_draw(GlResources& resources, const DrawItem& it) {
     bool indexed = !it.surface->indices.empty();
     GLsizei count = GLsizei(it.surface->index_count());
     if (!it.multimesh) {
-        if (indexed) glDrawElements(prim, count, GL_UNSIGNED_INT, nullptr);
-        else glDrawArrays(prim, 0, count);
+        if (indexed)
+            glDrawElements(prim, count, GL_UNSIGNED_INT, nullptr);
+        else
+            glDrawArrays(prim, 0, count);
         return 1;
     }
     resources.bind_instances(*it.multimesh);
     GLsizei n = GLsizei(it.multimesh->drawn_count());
-    if (indexed) glDrawElementsInstanced(prim, count, GL_UNSIGNED_INT, nullptr, n);
-    else glDrawArraysInstanced(prim, 0, count, n);
+    if (indexed)
+        glDrawElementsInstanced(prim, count, GL_UNSIGNED_INT, nullptr, n);
+    else
+        glDrawArraysInstanced(prim, 0, count, n);
     resources.unbind_instances();
     return n;
 }
@@ -292,7 +322,8 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
     float time = float(shader_time());
     std::vector<LightRecord> lights;
     lights.reserve(near.size());
-    for (Light3D* l : near) lights.push_back(light_record(*l));
+    for (Light3D* l : near)
+        lights.push_back(light_record(*l));
     // Each item is lit only by the lights that can reach its box: the shader loops over fewer.
     std::vector<int> item_lights, uploaded_lights;
     const GlShader* uploaded_for = nullptr;
@@ -427,7 +458,8 @@ void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_
     uint32_t glow_texture = 0;
     if (glow) {
         GlPassScope timing(*pass_timer_, RenderPass::GLOW);
-        const GlShader* extract = resources_->program("glow_extract", glsl::FULLSCREEN_VERTEX, glsl::GLOW_EXTRACT_FRAGMENT);
+        const GlShader* extract =
+            resources_->program("glow_extract", glsl::FULLSCREEN_VERTEX, glsl::GLOW_EXTRACT_FRAGMENT);
         const GlShader* blur = resources_->program("blur", glsl::FULLSCREEN_VERTEX, glsl::BLUR_FRAGMENT);
         glow = extract && blur;
         if (glow) {
@@ -471,7 +503,8 @@ void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_
             }
             // The three levels summed once at the first level's size (into its spare target),
             // so the full-size pass reads one glow texture.
-            if (const GlShader* sum = resources_->program("glow_sum", glsl::FULLSCREEN_VERTEX, glsl::GLOW_SUM_FRAGMENT)) {
+            if (const GlShader* sum =
+                    resources_->program("glow_sum", glsl::FULLSCREEN_VERTEX, glsl::GLOW_SUM_FRAGMENT)) {
                 glow_tmp_[0].bind_draw();
                 sum->use();
                 for (int k = 0; k < 3; ++k) {

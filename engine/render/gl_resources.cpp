@@ -35,11 +35,21 @@ void GlResources::collect_garbage() {
     for (const GpuObject& o : queue) {
         GLuint id = o.id;
         switch (o.kind) {
-        case GpuKind::BUFFER: glDeleteBuffers(1, &id); break;
-        case GpuKind::TEXTURE: glDeleteTextures(1, &id); break;
-        case GpuKind::VERTEX_ARRAY: glDeleteVertexArrays(1, &id); break;
-        case GpuKind::FRAMEBUFFER: glDeleteFramebuffers(1, &id); break;
-        case GpuKind::RENDERBUFFER: glDeleteRenderbuffers(1, &id); break;
+        case GpuKind::BUFFER:
+            glDeleteBuffers(1, &id);
+            break;
+        case GpuKind::TEXTURE:
+            glDeleteTextures(1, &id);
+            break;
+        case GpuKind::VERTEX_ARRAY:
+            glDeleteVertexArrays(1, &id);
+            break;
+        case GpuKind::FRAMEBUFFER:
+            glDeleteFramebuffers(1, &id);
+            break;
+        case GpuKind::RENDERBUFFER:
+            glDeleteRenderbuffers(1, &id);
+            break;
         }
     }
     queue.clear();
@@ -47,10 +57,7 @@ void GlResources::collect_garbage() {
 
 namespace {
 
-template <class T>
-size_t bytes_of(const std::vector<T>& v) {
-    return v.size() * sizeof(T);
-}
+template <class T> size_t bytes_of(const std::vector<T>& v) { return v.size() * sizeof(T); }
 
 } // namespace
 
@@ -64,8 +71,8 @@ bool GlResources::bind_surface(const Surface& s) {
         glGenBuffers(1, &vbo);
         glBindVertexArray(vao);
         glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        size_t total = bytes_of(s.positions) + bytes_of(s.normals) + bytes_of(s.uvs) + bytes_of(s.colors) +
-                       bytes_of(s.uv2s);
+        size_t total =
+            bytes_of(s.positions) + bytes_of(s.normals) + bytes_of(s.uvs) + bytes_of(s.colors) + bytes_of(s.uv2s);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(total), nullptr, GL_STATIC_DRAW);
         size_t offset = 0;
         auto section = [&](GLuint loc, const void* data, size_t bytes, int comps) {
@@ -211,8 +218,10 @@ const GlShader* GlResources::scene_program(const Material& m, bool instanced, bo
     int billboard = m.billboard == BillboardMode::ENABLED ? 1 : m.billboard == BillboardMode::FIXED_Y ? 2 : 0;
     defines += str_format("#define BILLBOARD %d\n", billboard);
     if (instanced) def("INSTANCED");
-    if (shadow_pass) def("SHADOW_PASS");
-    else defines += str_format("#define SHADOW_TAPS %d\n", shadow_taps);
+    if (shadow_pass)
+        def("SHADOW_PASS");
+    else
+        defines += str_format("#define SHADOW_TAPS %d\n", shadow_taps);
     if (m.unshaded) def("UNSHADED");
     if (m.fog) def("FOG");
     if (m.blend == BlendMode::ADDITIVE) def("ADDITIVE");
@@ -233,8 +242,8 @@ const GlShader* GlResources::scene_program(const Material& m, bool instanced, bo
     if (it != programs_.end()) return it->second.get();
 
     auto assemble = [&](const char* body, const char* stage) {
-        std::string src = std::string("#version 330 core\n") + defines + "#define " + stage + "\n" +
-                          glsl::SCENE_STRUCTS + body;
+        std::string src =
+            std::string("#version 330 core\n") + defines + "#define " + stage + "\n" + glsl::SCENE_STRUCTS + body;
         size_t at = src.find("USER_CODE");
         if (at != std::string::npos) src.replace(at, 9, user);
         return src;

@@ -47,8 +47,18 @@ std::unique_ptr<GlShader> GlShader::build(const std::string& label, const std::s
     glAttachShader(p, vs);
     glAttachShader(p, fs);
     // Fixed attribute slots shared by every scene program.
-    const char* attrs[] = {"a_position", "a_normal", "a_uv", "a_color", "a_uv2", nullptr, "a_model0",
-                           "a_model1",   "a_model2", "a_model3", "a_instance_color", "a_instance_custom"};
+    const char* attrs[] = {"a_position",
+                           "a_normal",
+                           "a_uv",
+                           "a_color",
+                           "a_uv2",
+                           nullptr,
+                           "a_model0",
+                           "a_model1",
+                           "a_model2",
+                           "a_model3",
+                           "a_instance_color",
+                           "a_instance_custom"};
     for (GLuint i = 0; i < 12; ++i)
         if (attrs[i]) glBindAttribLocation(p, i, attrs[i]);
     glLinkProgram(p);

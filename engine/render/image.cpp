@@ -132,7 +132,8 @@ std::optional<Image> Image::load_from_memory(const uint8_t* bytes, size_t size) 
 int Image::max_channel_difference(const Image& a, const Image& b) {
     if (a.width_ != b.width_ || a.height_ != b.height_) return 255;
     int worst = 0;
-    for (size_t i = 0; i < a.data_.size(); ++i) worst = std::max(worst, std::abs(int(a.data_[i]) - int(b.data_[i])));
+    for (size_t i = 0; i < a.data_.size(); ++i)
+        worst = std::max(worst, std::abs(int(a.data_[i]) - int(b.data_[i])));
     return worst;
 }
 

@@ -23,10 +23,10 @@ public:
     BlendMode blend = BlendMode::OPAQUE;
     CullMode cull = CullMode::BACK;
     BillboardMode billboard = BillboardMode::DISABLED;
-    bool depth_write = true;   // transparent materials never write depth
+    bool depth_write = true; // transparent materials never write depth
     bool depth_test = true;
-    bool unshaded = false;     // no lighting: albedo (and emission) as is
-    bool fog = true;           // false: ignores fog
+    bool unshaded = false; // no lighting: albedo (and emission) as is
+    bool fog = true;       // false: ignores fog
     bool receive_shadows = true;
     // Sorting among transparent draws: higher draws later.
     int render_priority = 0;

@@ -13,7 +13,8 @@ namespace kv {
 
 Aabb Surface::aabb() const {
     Aabb box;
-    for (const glm::vec3& p : positions) box.expand(p);
+    for (const glm::vec3& p : positions)
+        box.expand(p);
     return box;
 }
 
@@ -31,19 +32,21 @@ void Surface::append(const Surface& o, const glm::mat4& transform) {
     if (has_uv2s) uv2s.resize(base, glm::vec2(0));
     if (has_colors) colors.resize(base, glm::vec4(1));
     if (indices.empty() && base > 0 && !o.indices.empty())
-        for (size_t i = 0; i < base; ++i) indices.push_back(uint32_t(i));
+        for (size_t i = 0; i < base; ++i)
+            indices.push_back(uint32_t(i));
     for (size_t i = 0; i < add; ++i) {
         positions.push_back(glm::vec3(transform * glm::vec4(o.positions[i], 1.f)));
-        if (has_normals)
-            normals.push_back(o.normals.empty() ? glm::vec3(0, 1, 0) : glm::normalize(nm * o.normals[i]));
+        if (has_normals) normals.push_back(o.normals.empty() ? glm::vec3(0, 1, 0) : glm::normalize(nm * o.normals[i]));
         if (has_uvs) uvs.push_back(o.uvs.empty() ? glm::vec2(0) : o.uvs[i]);
         if (has_uv2s) uv2s.push_back(o.uv2s.empty() ? glm::vec2(0) : o.uv2s[i]);
         if (has_colors) colors.push_back(o.colors.empty() ? glm::vec4(1) : o.colors[i]);
     }
     if (!o.indices.empty()) {
-        for (uint32_t i : o.indices) indices.push_back(uint32_t(base + i));
+        for (uint32_t i : o.indices)
+            indices.push_back(uint32_t(base + i));
     } else if (!indices.empty()) {
-        for (size_t i = 0; i < add; ++i) indices.push_back(uint32_t(base + i));
+        for (size_t i = 0; i < add; ++i)
+            indices.push_back(uint32_t(base + i));
     }
 }
 
@@ -84,19 +87,22 @@ std::shared_ptr<Material> Mesh::surface_material(size_t i) const {
 
 Aabb Mesh::aabb() const {
     Aabb box;
-    for (const Surface& s : surfaces_) box.merge(s.aabb());
+    for (const Surface& s : surfaces_)
+        box.merge(s.aabb());
     return box;
 }
 
 size_t Mesh::triangle_count() const {
     size_t n = 0;
-    for (const Surface& s : surfaces_) n += s.triangle_count();
+    for (const Surface& s : surfaces_)
+        n += s.triangle_count();
     return n;
 }
 
 size_t Mesh::vertex_count() const {
     size_t n = 0;
-    for (const Surface& s : surfaces_) n += s.vertex_count();
+    for (const Surface& s : surfaces_)
+        n += s.vertex_count();
     return n;
 }
 
@@ -122,7 +128,7 @@ Surface Mesh::box_surface(const glm::vec3& size) {
         glm::vec3 n, u, v;
     };
     const Face faces[6] = {
-        {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
+        {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
         {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
     };
     for (const Face& f : faces) {
@@ -225,7 +231,8 @@ Surface Mesh::capsule_surface(float radius, float height, int segments, int ring
     float mid = std::max(height * 0.5f - radius, 0.f);
     // Rows from the top pole to the bottom pole: `rings` rows per cap plus the equator rows.
     std::vector<std::pair<float, float>> rows; // (phi, y offset)
-    for (int r = 0; r <= rings; ++r) rows.push_back({glm::half_pi<float>() * float(r) / float(rings), mid});
+    for (int r = 0; r <= rings; ++r)
+        rows.push_back({glm::half_pi<float>() * float(r) / float(rings), mid});
     for (int r = 0; r <= rings; ++r)
         rows.push_back({glm::half_pi<float>() + glm::half_pi<float>() * float(r) / float(rings), -mid});
     for (size_t r = 0; r < rows.size(); ++r) {

@@ -22,11 +22,11 @@ enum class PrimitiveType { TRIANGLES, LINES };
 struct Surface {
     PrimitiveType primitive = PrimitiveType::TRIANGLES;
     std::vector<glm::vec3> positions;
-    std::vector<glm::vec3> normals;   // empty or one per position
-    std::vector<glm::vec2> uvs;       // empty or one per position
-    std::vector<glm::vec2> uv2s;      // empty or one per position
-    std::vector<glm::vec4> colors;    // empty or one per position (linear)
-    std::vector<uint32_t> indices;    // empty: positions are drawn in order
+    std::vector<glm::vec3> normals; // empty or one per position
+    std::vector<glm::vec2> uvs;     // empty or one per position
+    std::vector<glm::vec2> uv2s;    // empty or one per position
+    std::vector<glm::vec4> colors;  // empty or one per position (linear)
+    std::vector<uint32_t> indices;  // empty: positions are drawn in order
     std::shared_ptr<Material> material;
 
     size_t vertex_count() const { return positions.size(); }

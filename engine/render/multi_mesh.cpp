@@ -38,7 +38,8 @@ Aabb MultiMesh::aabb() const {
     aabb_ = Aabb{};
     if (mesh) {
         Aabb local = mesh->aabb();
-        for (size_t i = 0; i < drawn_count(); ++i) aabb_.merge(local.transformed(transforms_[i]));
+        for (size_t i = 0; i < drawn_count(); ++i)
+            aabb_.merge(local.transformed(transforms_[i]));
     }
     aabb_version_ = version_;
     aabb_mesh_version_ = mv;

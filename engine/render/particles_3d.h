@@ -23,8 +23,8 @@ public:
     };
 
     bool emitting = false;
-    int amount = 1000;          // most particles alive at once
-    float amount_ratio = 1.f;   // share of `amount` in use
+    int amount = 1000;        // most particles alive at once
+    float amount_ratio = 1.f; // share of `amount` in use
     float lifetime_s = 1.f;
     glm::vec3 emission_box_extents{1.f}; // half sizes, around the emitter
     glm::vec3 direction{0, -1, 0};

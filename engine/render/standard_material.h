@@ -19,11 +19,11 @@ public:
     std::shared_ptr<StandardMaterial> duplicate_standard() const { return std::make_shared<StandardMaterial>(*this); }
 
     // Colours are linear; from_srgb() converts a colour given as the usual hex code.
-    glm::vec4 albedo{1.f};           // rgb and opacity (opacity used by transparent blends)
+    glm::vec4 albedo{1.f};                   // rgb and opacity (opacity used by transparent blends)
     std::shared_ptr<Texture> albedo_texture; // multiplied with albedo
     float roughness = 1.f;
     float metallic = 0.f;
-    float specular = 0.5f;           // strength of the highlight
+    float specular = 0.5f; // strength of the highlight
     bool emission_enabled = false;
     glm::vec3 emission{0.f};
     float emission_energy = 1.f;

@@ -8,11 +8,11 @@
 #include "engine/core/format.h"
 #include "engine/physics/kinematic_body.h"
 #include "engine/physics/physics_world.h"
-#include "src/district/district_graph.h"
-#include "src/core/game_state.h"
 #include "engine/platform/platform.h"
+#include "src/core/game_state.h"
 #include "src/core/road_graph.h"
 #include "src/core/tunables.h"
+#include "src/district/district_graph.h"
 #include "src/vehicle/car_controller.h"
 #include "src/world/traffic_agent.h"
 #include "src/world/traffic_manager.h"
@@ -70,8 +70,10 @@ CarInput AutopilotInput::park_(CarController& car) {
     stuck_t_ = 0.0;
     v_wanted_ = 0.0;
     CarInput in;
-    if (car.speed > 0.7) in.brake = brake_to_stop(car.speed);
-    else in.handbrake = true;
+    if (car.speed > 0.7)
+        in.brake = brake_to_stop(car.speed);
+    else
+        in.handbrake = true;
     return in;
 }
 
@@ -170,8 +172,10 @@ CarInput AutopilotInput::drive_(CarController& car, GameState& game, double dt) 
     const double wheel = std::atan2(2.0 * WHEELBASE_M * std::sin(alpha), aim_dist);
     const double lock = glm::mix(Tunables::CAR_STEER_LOCK_STANDSTILL_RAD, Tunables::CAR_STEER_LOCK_MAX_SPEED_RAD,
                                  std::clamp(std::abs(car.forward_speed) / Tunables::CAR_MAX_SPEED_MPS, 0.0, 1.0));
-    if (std::abs(alpha) > 1.0) v = std::min(v, 3.5);
-    else if (std::abs(alpha) > 0.6) v = std::min(v, 6.0);
+    if (std::abs(alpha) > 1.0)
+        v = std::min(v, 3.5);
+    else if (std::abs(alpha) > 0.6)
+        v = std::min(v, 6.0);
     v_wanted_ = v;
 
     CarInput in = pedals(v, car.forward_speed, car.speed, d_end);
@@ -254,7 +258,8 @@ double AutopilotInput::traffic_cap(CarController& car) {
                 const double t = 0.25 * i;
                 const glm::vec3 p = o + rel_v * float(t);
                 const double pl = double(glm::dot(p, r)), ph = double(glm::dot(p, h));
-                if (std::abs(pl) < CROSSING_HALF_WIDTH_M && ph > 0.0 && ph < CROSSING_HALF_LENGTH_M + CAR_LENGTH_M / 2.0) {
+                if (std::abs(pl) < CROSSING_HALF_WIDTH_M && ph > 0.0 &&
+                    ph < CROSSING_HALF_LENGTH_M + CAR_LENGTH_M / 2.0) {
                     blocked_gap_ = std::min(blocked_gap_, std::max(along - CAR_LENGTH_M, 0.0));
                     cap = std::min(cap, std::sqrt(2.0 * PLAN_DECEL_MPS2 *
                                                   std::max(assumed * t + ph - CAR_LENGTH_M - CROSSING_STOP_M, 0.0)));
@@ -270,7 +275,8 @@ double AutopilotInput::traffic_cap(CarController& car) {
         if (car.body()) exclude.push_back(car.body()->id());
         for (double side : {-0.8, 0.0, 0.8}) {
             const glm::vec3 from = pos + glm::vec3(0.f, 0.7f, 0.f) + h * 2.3f + r * float(side);
-            const std::optional<kv::RayHit> hit = world->intersect_ray(from, from + h * float(RAY_LENGTH_M), TRAFFIC_MASK, exclude);
+            const std::optional<kv::RayHit> hit =
+                world->intersect_ray(from, from + h * float(RAY_LENGTH_M), TRAFFIC_MASK, exclude);
             if (!hit) continue;
             const double g = double(hit->fraction) * RAY_LENGTH_M;
             blocked_gap_ = std::min(blocked_gap_, g);
@@ -286,13 +292,17 @@ double AutopilotInput::traffic_cap(CarController& car) {
 CarInput AutopilotInput::pedals(double v, double forward_speed, double speed, double d_end) {
     CarInput in;
     if (v < 0.15) {
-        if (speed > 0.7) in.brake = brake_to_stop(speed);
-        else in.handbrake = true;
+        if (speed > 0.7)
+            in.brake = brake_to_stop(speed);
+        else
+            in.handbrake = true;
         return in;
     }
     const double e = v - forward_speed;
-    if (e > 0.15) in.throttle = std::clamp(0.55 * e, 0.0, 1.0);
-    else if (e < -0.4) in.brake = std::clamp(0.22 * (-e - 0.4) + 0.08, 0.0, MAX_BRAKE);
+    if (e > 0.15)
+        in.throttle = std::clamp(0.55 * e, 0.0, 1.0);
+    else if (e < -0.4)
+        in.brake = std::clamp(0.22 * (-e - 0.4) + 0.08, 0.0, MAX_BRAKE);
     if (d_end < 1.2 && speed < 0.4) {
         in.throttle = 0.0;
         in.brake = 0.0;
@@ -384,12 +394,16 @@ CarInput AutopilotInput::turn_around_step_(CarController& car, double dt) {
     CarInput in;
     if (ta_forward_) {
         in.steer = ta_dir_;
-        if (car.forward_speed < -0.3) in.throttle = 0.6;
-        else if (car.forward_speed < TA_SPEED_MPS) in.throttle = 0.5;
+        if (car.forward_speed < -0.3)
+            in.throttle = 0.6;
+        else if (car.forward_speed < TA_SPEED_MPS)
+            in.throttle = 0.5;
     } else {
         in.steer = -ta_dir_;
-        if (car.forward_speed > 0.3) in.brake = 0.6;
-        else if (car.forward_speed > -TA_SPEED_MPS) in.brake = 0.5;
+        if (car.forward_speed > 0.3)
+            in.brake = 0.6;
+        else if (car.forward_speed > -TA_SPEED_MPS)
+            in.brake = 0.5;
     }
     v_wanted_ = TA_SPEED_MPS;
     return in;

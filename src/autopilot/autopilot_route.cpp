@@ -175,7 +175,8 @@ std::vector<int32_t> AutopilotRoute::one_way_shortest(int32_t from, int32_t to) 
     const RoadGraph& g = *graph_;
     std::vector<int32_t> path = g.shortest_path(from, to);
     bool against = false;
-    for (size_t i = 0; i + 1 < path.size() && !against; ++i) against = !g.allows_traffic(path[i], path[i + 1]);
+    for (size_t i = 0; i + 1 < path.size() && !against; ++i)
+        against = !g.allows_traffic(path[i], path[i + 1]);
     if (!against) return path;
 
     // Cheapest open node first (the first one found on equal cost), legal steps only.
@@ -210,7 +211,8 @@ std::vector<int32_t> AutopilotRoute::one_way_shortest(int32_t from, int32_t to) 
     }
     if (!found) return path;
     std::vector<int32_t> legal;
-    for (int32_t v = to; v >= 0; v = prev[size_t(v)]) legal.push_back(v);
+    for (int32_t v = to; v >= 0; v = prev[size_t(v)])
+        legal.push_back(v);
     std::reverse(legal.begin(), legal.end());
     return legal;
 }
@@ -248,8 +250,10 @@ std::vector<int32_t> AutopilotRoute::turn_penalised(int32_t entry, const glm::ve
         if (!g.allows_traffic(entry, m)) continue;
         const double turn = turn_angle(incoming, pe, g.positions[size_t(m)]);
         double c = dist(entry, m) + turn * TURN_PENALTY_PER_RAD_M;
-        if (turn > SHARP_TURN_RAD) c += UTURN_PENALTY_M;
-        else if (turn > SOFT_TURN_RAD && room < MIN_TURN_SETBACK_M) c += NO_ROOM_TO_TURN_PENALTY_M;
+        if (turn > SHARP_TURN_RAD)
+            c += UTURN_PENALTY_M;
+        else if (turn > SOFT_TURN_RAD && room < MIN_TURN_SETBACK_M)
+            c += NO_ROOM_TO_TURN_PENALTY_M;
         offer(entry, m, c, -1);
     }
 
@@ -280,7 +284,8 @@ std::vector<int32_t> AutopilotRoute::turn_penalised(int32_t entry, const glm::ve
     }
     if (reached < 0) return {};
     std::vector<int32_t> tail;
-    for (int64_t k = reached; k >= 0; k = states.at(k).parent) tail.push_back(states.at(k).v);
+    for (int64_t k = reached; k >= 0; k = states.at(k).parent)
+        tail.push_back(states.at(k).v);
     std::vector<int32_t> route{entry};
     route.insert(route.end(), tail.rbegin(), tail.rend());
     return route;
@@ -290,7 +295,8 @@ std::vector<int32_t> AutopilotRoute::turn_penalised(int32_t entry, const glm::ve
 
 void AutopilotRoute::build_lengths_() {
     cum_.assign(poly_.size(), 0.f);
-    for (size_t i = 1; i < poly_.size(); ++i) cum_[i] = cum_[i - 1] + float(ground_distance(poly_[i - 1], poly_[i]));
+    for (size_t i = 1; i < poly_.size(); ++i)
+        cum_[i] = cum_[i - 1] + float(ground_distance(poly_[i - 1], poly_[i]));
     reset_projection();
 }
 
@@ -329,7 +335,8 @@ glm::vec3 AutopilotRoute::point_at(double s) const {
     if (poly_.size() == 1) return poly_[0];
     s = std::clamp(s, 0.0, length());
     size_t i = size_t(std::clamp(segment_, 0, int(poly_.size()) - 2));
-    while (i + 2 < poly_.size() && double(cum_[i + 1]) < s) ++i;
+    while (i + 2 < poly_.size() && double(cum_[i + 1]) < s)
+        ++i;
     const double a = double(cum_[i]), b = double(cum_[i + 1]);
     const double t = b - a > 1e-9 ? std::clamp((s - a) / (b - a), 0.0, 1.0) : 1.0;
     return glm::mix(poly_[i], poly_[i + 1], float(t));

@@ -105,8 +105,7 @@ public:
     // the allowed directions.
     std::vector<int32_t> one_way_shortest(int32_t from, int32_t to) const;
     // Cheapest route whose costs add turn penalties; empty when `target` is not reached.
-    std::vector<int32_t> turn_penalised(int32_t entry, const glm::vec3& incoming, double room,
-                                        int32_t target) const;
+    std::vector<int32_t> turn_penalised(int32_t entry, const glm::vec3& incoming, double room, int32_t target) const;
     // Unsigned angle between direction d and the ground step a -> b (0 when either is short).
     static double turn_angle(const glm::vec3& d, const glm::vec3& a, const glm::vec3& b);
 

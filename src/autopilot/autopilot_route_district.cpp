@@ -48,7 +48,8 @@ kv::AStar& AutopilotRoute::legal_finder_() {
     if (!legal_) {
         legal_ = std::make_unique<kv::AStar>();
         const RoadGraph& g = *graph_;
-        for (int32_t a : g.node_ids()) legal_->add_point(a, g.positions[size_t(a)]);
+        for (int32_t a : g.node_ids())
+            legal_->add_point(a, g.positions[size_t(a)]);
         for (int32_t a : g.node_ids())
             for (int32_t b : g.neighbors[size_t(a)])
                 if (g.allows_traffic(a, b) && !is_closed(a, b)) legal_->connect_points(a, b, false);
@@ -60,7 +61,8 @@ kv::AStar& AutopilotRoute::plain_finder_() {
     if (!plain_) {
         plain_ = std::make_unique<kv::AStar>();
         const RoadGraph& g = *graph_;
-        for (int32_t a : g.node_ids()) plain_->add_point(a, g.positions[size_t(a)]);
+        for (int32_t a : g.node_ids())
+            plain_->add_point(a, g.positions[size_t(a)]);
         for (int32_t a : g.node_ids())
             for (int32_t b : g.neighbors[size_t(a)])
                 if (!is_closed(a, b)) plain_->connect_points(a, b, false);
@@ -109,8 +111,8 @@ std::vector<int32_t> AutopilotRoute::district_path(int32_t a, int32_t target, in
         std::vector<int32_t> path = to_ids(finder.get_id_path(a, target));
         if (cut) finder.connect_points(a, behind, false);
         if (path.empty()) continue;
-        const double cost = g.path_length(path) + (v.wrong_way ? D_WRONG_WAY_PENALTY_M : 0.0) +
-                            (v.turn_back ? D_UTURN_PENALTY_M : 0.0);
+        const double cost =
+            g.path_length(path) + (v.wrong_way ? D_WRONG_WAY_PENALTY_M : 0.0) + (v.turn_back ? D_UTURN_PENALTY_M : 0.0);
         if (cost < best_cost) best_cost = cost, best = std::move(path), chosen = v;
     }
     if (best.empty()) return best;
@@ -151,7 +153,8 @@ std::vector<int32_t> AutopilotRoute::district_route_from_pose(const glm::vec3& c
             const int32_t ea = data.edge_a[size_t(e)], eb = data.edge_b[size_t(e)];
             if (!dg->has_node(ea) || !dg->has_node(eb)) continue;
             const glm::vec3 pa = dg->positions[size_t(ea)], pb = dg->positions[size_t(eb)];
-            const glm::dvec2 ab(double(pb.x) - pa.x, double(pb.z) - pa.z), ap(double(car.x) - pa.x, double(car.z) - pa.z);
+            const glm::dvec2 ab(double(pb.x) - pa.x, double(pb.z) - pa.z),
+                ap(double(car.x) - pa.x, double(car.z) - pa.z);
             const double len2 = glm::dot(ab, ab);
             const double t = len2 > 1e-12 ? std::clamp(glm::dot(ap, ab) / len2, 0.0, 1.0) : 0.0;
             const double dist = glm::length(ap - ab * t);
@@ -259,7 +262,8 @@ void AutopilotRoute::build_district_polyline_() {
     const double end_s = std::max(length() - END_SETBACK_M, 0.0);
     const glm::vec3 end = point_from_start_(end_s);
     size_t keep = 1;
-    while (keep < poly_.size() && double(cum_[keep]) < end_s) ++keep;
+    while (keep < poly_.size() && double(cum_[keep]) < end_s)
+        ++keep;
     poly_.resize(keep);
     point_edge_.resize(keep);
     poly_.push_back(end);
@@ -272,7 +276,8 @@ glm::vec3 AutopilotRoute::point_from_start_(double s) const {
     if (poly_.size() == 1 || cum_.size() != poly_.size()) return poly_[0];
     s = std::clamp(s, 0.0, length());
     size_t i = 0;
-    while (i + 2 < poly_.size() && double(cum_[i + 1]) < s) ++i;
+    while (i + 2 < poly_.size() && double(cum_[i + 1]) < s)
+        ++i;
     const double a = double(cum_[i]), b = double(cum_[i + 1]);
     const double t = b - a > 1e-9 ? std::clamp((s - a) / (b - a), 0.0, 1.0) : 1.0;
     return glm::mix(poly_[i], poly_[i + 1], float(t));
@@ -293,7 +298,8 @@ void AutopilotRoute::build_curve_limits_() {
         const double angle = std::acos(std::clamp(glm::dot(u, w) / (lu * lw), -1.0, 1.0));
         const double curvature = angle / ((lu + lw) / 2.0);
         if (curvature > 1e-4)
-            curve_limits_[k] = float(std::clamp(std::sqrt(D_LAT_ACCEL_MPS2 / curvature), D_MIN_CURVE_MPS, D_CRUISE_MPS));
+            curve_limits_[k] =
+                float(std::clamp(std::sqrt(D_LAT_ACCEL_MPS2 / curvature), D_MIN_CURVE_MPS, D_CRUISE_MPS));
     }
 }
 
@@ -312,7 +318,8 @@ std::optional<AutopilotRoute::Edge> AutopilotRoute::sweep_walls(double s0, doubl
         const glm::vec3 centre = p + glm::vec3(0.f, float(D_WALL_BOX_LIFT_M), 0.f);
         if (sweep_world_->overlap_box(centre, half, facing, WALL_MASK).empty()) continue;
         size_t k = 0;
-        while (k + 2 < poly_.size() && double(cum_[k + 1]) <= s) ++k;
+        while (k + 2 < poly_.size() && double(cum_[k + 1]) <= s)
+            ++k;
         const int e = k < point_edge_.size() ? point_edge_[k] : -1;
         if (e <= e0 || e < 0 || size_t(e) + 1 >= route_.size()) continue;
         const int32_t a = route_[size_t(e)], b = route_[size_t(e) + 1];
@@ -325,7 +332,8 @@ std::optional<AutopilotRoute::Edge> AutopilotRoute::sweep_walls(double s0, doubl
 
 bool AutopilotRoute::watch_walls() {
     if (poly_.size() < 2) return false;
-    const int own = point_edge_.empty() ? -1 : point_edge_[size_t(std::clamp(segment_, 0, int(point_edge_.size()) - 1))];
+    const int own =
+        point_edge_.empty() ? -1 : point_edge_[size_t(std::clamp(segment_, 0, int(point_edge_.size()) - 1))];
     const std::optional<Edge> wall = sweep_walls(s_, s_ + D_WALL_AHEAD_M, own);
     if (!wall) return false;
     close_edge(wall->first, wall->second);

@@ -10,12 +10,12 @@ namespace korvane {
 
 struct EveningSample {
     double sun_elevation_deg = 0.0;
-    double sun_color_temp = 0.0;  // kelvin
+    double sun_color_temp = 0.0; // kelvin
     double ambient_energy = 0.0;
     double fog_density = 0.0;
-    double street_light = 0.0;  // 0..1
-    double rain = 0.0;          // 0..1
-    double wetness = 0.0;       // 0..1
+    double street_light = 0.0; // 0..1
+    double rain = 0.0;         // 0..1
+    double wetness = 0.0;      // 0..1
 };
 
 class DayCurve {

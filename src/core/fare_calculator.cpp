@@ -32,8 +32,6 @@ double FareCalculator::tip_rate(int64_t stars) {
     return 0.0;
 }
 
-int64_t FareCalculator::tip(int64_t fare, int64_t stars) {
-    return round_to_50(double(fare) * tip_rate(stars));
-}
+int64_t FareCalculator::tip(int64_t fare, int64_t stars) { return round_to_50(double(fare) * tip_rate(stars)); }
 
 } // namespace korvane

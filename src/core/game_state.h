@@ -204,8 +204,7 @@ protected:
 private:
     // Runs `step` and tells whether the run is still the same afterwards: false when a
     // listener started another session or returned to the menu meanwhile.
-    template <typename Step>
-    [[nodiscard]] bool in_run_(Step&& step) {
+    template <typename Step> [[nodiscard]] bool in_run_(Step&& step) {
         const uint64_t run = run_;
         step();
         return run == run_;

@@ -152,8 +152,7 @@ bool GameState::decline_offer() {
 
 bool GameState::can_cancel_ride() const {
     if (!ride_model_ || !road_graph_) return false;
-    if (ride_model_->state() != State::TO_PICKUP || !ride_->waiting || !ride_model_->can_cancel_waiting())
-        return false;
+    if (ride_model_->state() != State::TO_PICKUP || !ride_->waiting || !ride_model_->can_cancel_waiting()) return false;
     return distance_to_node_(car_pos_, ride_->offer->pickup_node) <= Tunables::BEACON_RADIUS_M;
 }
 
@@ -190,9 +189,12 @@ bool GameState::handle_action(std::string_view action) {
     if (!ride_model_) return false;
     if (action == "secondary") {
         switch (ride_model_->state()) {
-        case State::OFFERED: return district_ ? decline_offer() : false;
-        case State::TO_PICKUP: return cancel_ride();
-        default: return false;
+        case State::OFFERED:
+            return district_ ? decline_offer() : false;
+        case State::TO_PICKUP:
+            return cancel_ride();
+        default:
+            return false;
         }
     }
     if (action == "accept_ride") return confirm_cash();
@@ -286,7 +288,8 @@ void GameState::handle_shift_event_(ShiftModel::Event event) {
         try_end_session_();
         break;
     }
-    case ShiftModel::Event::NONE: break;
+    case ShiftModel::Event::NONE:
+        break;
     }
 }
 

@@ -63,9 +63,7 @@ void InputSetup::register_actions(kv::InputMap& map) {
     }
 }
 
-void InputSetup::register_actions() {
-    register_actions(kv::InputMap::instance());
-}
+void InputSetup::register_actions() { register_actions(kv::InputMap::instance()); }
 
 void InputSetup::ensure_registered(kv::InputMap& map) {
     for (const char* name : ACTION_NAMES) {
@@ -76,8 +74,6 @@ void InputSetup::ensure_registered(kv::InputMap& map) {
     }
 }
 
-void InputSetup::ensure_registered() {
-    ensure_registered(kv::InputMap::instance());
-}
+void InputSetup::ensure_registered() { ensure_registered(kv::InputMap::instance()); }
 
 } // namespace korvane

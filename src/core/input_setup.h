@@ -30,8 +30,8 @@ public:
     static constexpr double ANALOG_DEADZONE = 0.15;
     static constexpr double DEFAULT_DEADZONE = 0.5;
     static constexpr std::array<const char*, 14> ACTION_NAMES = {
-        "accelerate", "brake",      "steer_left",  "steer_right",   "handbrake", "horn",   "recover",
-        "accept_ride", "secondary", "pause",       "open_map",      "open_phone", "phone_recents", "camera",
+        "accelerate",  "brake",     "steer_left", "steer_right", "handbrake",  "horn",          "recover",
+        "accept_ride", "secondary", "pause",      "open_map",    "open_phone", "phone_recents", "camera",
     };
 
     // A new map, action name -> defaults, on every call.

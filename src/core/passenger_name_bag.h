@@ -26,8 +26,7 @@ public:
     const std::string& last_name() const { return last_; }
 
     // Fisher-Yates from the last index down, as every generator of offers shuffles.
-    template <typename T>
-    static void shuffle(std::vector<T>& items, kv::Pcg32& rng) {
+    template <typename T> static void shuffle(std::vector<T>& items, kv::Pcg32& rng) {
         for (size_t i = items.size(); i-- > 1;) {
             size_t j = size_t(rng.randi_range(0, int64_t(i)));
             std::swap(items[i], items[j]);

@@ -45,7 +45,8 @@ Rating RatingCalculator::compute(const Ride& ride) {
     r.breakdown["time"] = time_penalty(ride.elapsed_s, ride.par_time_s);
     r.breakdown["accuracy"] = accuracy_penalty(ride.pickup_stop_dist_m, ride.dest_stop_dist_m);
     double total = 0.0;
-    for (const char* key : RideResult::BREAKDOWN_KEYS) total += r.breakdown[key];
+    for (const char* key : RideResult::BREAKDOWN_KEYS)
+        total += r.breakdown[key];
     r.rating_exact = std::clamp(START_RATING - total, MIN_RATING, START_RATING);
     r.stars = stars_for(r.rating_exact);
     return r;

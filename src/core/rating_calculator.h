@@ -13,7 +13,7 @@ namespace korvane {
 struct Rating {
     double rating_exact = 5.0;
     int64_t stars = 5;
-    std::map<std::string, double> breakdown;  // the keys of RideResult::BREAKDOWN_KEYS
+    std::map<std::string, double> breakdown; // the keys of RideResult::BREAKDOWN_KEYS
 };
 
 class RatingCalculator {

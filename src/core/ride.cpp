@@ -9,11 +9,16 @@ const std::string& Ride::payment() const {
 
 const char* Ride::state_name(State state) {
     switch (state) {
-    case State::OFFERED: return "OFFERED";
-    case State::TO_PICKUP: return "TO_PICKUP";
-    case State::ON_BOARD: return "ON_BOARD";
-    case State::COMPLETED: return "COMPLETED";
-    case State::CANCELLED: return "CANCELLED";
+    case State::OFFERED:
+        return "OFFERED";
+    case State::TO_PICKUP:
+        return "TO_PICKUP";
+    case State::ON_BOARD:
+        return "ON_BOARD";
+    case State::COMPLETED:
+        return "COMPLETED";
+    case State::CANCELLED:
+        return "CANCELLED";
     }
     return "";
 }

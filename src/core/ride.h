@@ -20,8 +20,8 @@ struct Ride {
 
     std::shared_ptr<RideOffer> offer;
     State state = State::OFFERED;
-    double elapsed_s = 0.0;   // on board, cash collection not counted
-    double par_time_s = 0.0;  // fixed at creation
+    double elapsed_s = 0.0;  // on board, cash collection not counted
+    double par_time_s = 0.0; // fixed at creation
     int64_t light_hits = 0;
     int64_t heavy_hits = 0;
     int64_t hard_brakes = 0;
@@ -31,7 +31,7 @@ struct Ride {
     bool waiting = false;
     bool passenger_arrived = false;
     double waited_s = 0.0;
-    int64_t waiting_fee = 0;  // fixed at boarding
+    int64_t waiting_fee = 0; // fixed at boarding
     int64_t cancel_fee = 0;
     bool collecting = false;
     double collect_s = 0.0;

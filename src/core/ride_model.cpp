@@ -112,8 +112,7 @@ void RideModel::tick(double delta) {
 }
 
 bool RideModel::begin_collection(double stop_dist_m) {
-    if (ride_->state != State::ON_BOARD || ride_->collecting || ride_->payment() != RideOffer::PAY_CASH)
-        return false;
+    if (ride_->state != State::ON_BOARD || ride_->collecting || ride_->payment() != RideOffer::PAY_CASH) return false;
     ride_->collecting = true;
     ride_->collect_s = 0.0;
     ride_->dest_stop_dist_m = stop_dist_m;

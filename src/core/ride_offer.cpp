@@ -14,8 +14,7 @@ namespace {
 constexpr double LENGTH_MATCH_M = 0.5;
 
 bool is_offer_node(const std::vector<int32_t>& offer_nodes, int64_t node) {
-    return std::binary_search(offer_nodes.begin(), offer_nodes.end(), node,
-                              [](int64_t a, int64_t b) { return a < b; });
+    return std::binary_search(offer_nodes.begin(), offer_nodes.end(), node, [](int64_t a, int64_t b) { return a < b; });
 }
 
 bool is_place_node(const RoadGraph& graph, const std::vector<int32_t>& offer_nodes, int64_t node,
@@ -41,8 +40,8 @@ std::vector<std::string> grid_errors(const RideOffer& o, const RoadGraph& graph,
                                         RideOffer::MIN_ROUTE_LEN_M, RideOffer::MAX_ROUTE_LEN_M));
     double graph_len = graph.path_length(path);
     if (!(std::abs(o.route_len_m - graph_len) <= LENGTH_MATCH_M))
-        errors.push_back(kv::str_format("route_len_m %.1f does not match the graph path length %.1f",
-                                        o.route_len_m, graph_len));
+        errors.push_back(
+            kv::str_format("route_len_m %.1f does not match the graph path length %.1f", o.route_len_m, graph_len));
     if (car_node >= 0) {
         double pickup_m = graph.path_length(graph.shortest_path(car_node, o.pickup_node));
         if (!RideOffer::is_pickup_dist_valid(pickup_m))
@@ -62,8 +61,7 @@ std::vector<std::string> district_errors(const RideOffer& o, const RoadGraph& gr
     if (!is_place_node(graph, offer_nodes, o.pickup_node, o.pickup_place))
         errors.push_back(kv::str_format("pickup node %lld is not a place access node", (long long)o.pickup_node));
     if (!is_place_node(graph, offer_nodes, o.dest_node, o.dest_place))
-        errors.push_back(
-            kv::str_format("destination node %lld is not a place access node", (long long)o.dest_node));
+        errors.push_back(kv::str_format("destination node %lld is not a place access node", (long long)o.dest_node));
     if (!errors.empty()) return errors;
 
     auto path = graph.shortest_path(o.pickup_node, o.dest_node);
@@ -84,8 +82,8 @@ std::vector<std::string> district_errors(const RideOffer& o, const RoadGraph& gr
     } else {
         double graph_len = graph.path_length(path);
         if (!(std::abs(o.route_len_m - graph_len) <= LENGTH_MATCH_M))
-            errors.push_back(kv::str_format("route_len_m %.1f does not match the graph path length %.1f",
-                                            o.route_len_m, graph_len));
+            errors.push_back(
+                kv::str_format("route_len_m %.1f does not match the graph path length %.1f", o.route_len_m, graph_len));
     }
 
     if (car_node >= 0) {

@@ -4,7 +4,8 @@ namespace korvane {
 
 std::map<std::string, double> RideResult::empty_breakdown() {
     std::map<std::string, double> b;
-    for (const char* key : BREAKDOWN_KEYS) b[key] = 0.0;
+    for (const char* key : BREAKDOWN_KEYS)
+        b[key] = 0.0;
     return b;
 }
 

@@ -44,10 +44,8 @@ std::shared_ptr<RoadGraph> RoadGraph::build() {
         for (int i = 0; i < GRID_SIZE; ++i) {
             int32_t id = grid_id(i, j);
             if (id == REMOVED_NODE) continue;
-            if (i < GRID_SIZE - 1 && grid_id(i + 1, j) != REMOVED_NODE)
-                g->add_edge(id, grid_id(i + 1, j), street_h(j));
-            if (j < GRID_SIZE - 1 && grid_id(i, j + 1) != REMOVED_NODE)
-                g->add_edge(id, grid_id(i, j + 1), street_v(i));
+            if (i < GRID_SIZE - 1 && grid_id(i + 1, j) != REMOVED_NODE) g->add_edge(id, grid_id(i + 1, j), street_h(j));
+            if (j < GRID_SIZE - 1 && grid_id(i, j + 1) != REMOVED_NODE) g->add_edge(id, grid_id(i, j + 1), street_v(i));
         }
     }
     for (const auto& [grid_node, ring_node] : ARMS) {
@@ -63,9 +61,7 @@ std::shared_ptr<RoadGraph> RoadGraph::build() {
     return g;
 }
 
-int64_t RoadGraph::edge_key(int64_t a, int64_t b) {
-    return std::min(a, b) * 1000 + std::max(a, b);
-}
+int64_t RoadGraph::edge_key(int64_t a, int64_t b) { return std::min(a, b) * 1000 + std::max(a, b); }
 
 void RoadGraph::reset_ids(int32_t id_count) {
     id_count = std::max(id_count, 0);
@@ -125,9 +121,7 @@ bool RoadGraph::is_ring_node(int64_t id) const {
 
 std::vector<int32_t> RoadGraph::offer_nodes() const { return offer_nodes_; }
 
-bool RoadGraph::is_one_way(int64_t a, int64_t b) const {
-    return is_ring_node(a) && is_ring_node(b) && joined(a, b);
-}
+bool RoadGraph::is_one_way(int64_t a, int64_t b) const { return is_ring_node(a) && is_ring_node(b) && joined(a, b); }
 
 bool RoadGraph::allows_traffic(int64_t a, int64_t b) const {
     if (!joined(a, b)) return false;

@@ -32,8 +32,7 @@ public:
     static constexpr int32_t RING_COUNT = 8;
     static constexpr int32_t ID_COUNT = 89;
     // {grid node, roundabout node} joined by each of the four arms, in build order.
-    static constexpr std::array<std::pair<int32_t, int32_t>, 4> ARMS = {
-        {{41, 81}, {31, 83}, {39, 85}, {49, 87}}};
+    static constexpr std::array<std::pair<int32_t, int32_t>, 4> ARMS = {{{41, 81}, {31, 83}, {39, 85}, {49, 87}}};
 
     // Each node's position in metres; an id that is not a node holds (0, 0, 0).
     std::vector<glm::vec3> positions;
@@ -81,8 +80,7 @@ public:
     // Nearest node in the ground plane, smallest id on ties; -1 with no node.
     virtual int32_t nearest_node(const glm::vec3& pos) const;
     // The path's node positions moved lane_m to the right of travel (mitred corners).
-    virtual std::vector<glm::vec3> lane_offset_path(const std::vector<int32_t>& path,
-                                                    double lane_m) const;
+    virtual std::vector<glm::vec3> lane_offset_path(const std::vector<int32_t>& path, double lane_m) const;
     // Display name of where the node is; empty when it is not a node.
     virtual std::string node_street_label(int64_t node) const;
 

@@ -63,7 +63,8 @@ void ShiftModel::add_cancel_fee(int64_t amount) { cancel_fees += std::max<int64_
 
 int64_t ShiftModel::total_earnings() const {
     int64_t total = cancel_fees;
-    for (const auto& r : results) total += r->total;
+    for (const auto& r : results)
+        total += r->total;
     return total;
 }
 

@@ -84,13 +84,9 @@ std::string Strings::t(std::string_view key, const Args& args) {
     return fill(*text, args);
 }
 
-bool Strings::has_key(std::string_view key) {
-    return find_text(key, registered_()) != nullptr;
-}
+bool Strings::has_key(std::string_view key) { return find_text(key, registered_()) != nullptr; }
 
-bool Strings::has_builtin(std::string_view key) {
-    return builtin_table().count(key) > 0;
-}
+bool Strings::has_builtin(std::string_view key) { return builtin_table().count(key) > 0; }
 
 bool Strings::register_table(std::string_view prefix, const Entries& entries) {
     std::string lead(prefix);
@@ -103,8 +99,7 @@ bool Strings::register_table(std::string_view prefix, const Entries& entries) {
         std::string key = lead + suffix;
         if (has_builtin(key) || registered.count(key) > 0 || staged.count(key) > 0) {
             kv::log_error(kv::str_format(
-                "Strings.register_table: duplicate key '%s' (nothing from this table was registered)",
-                key.c_str()));
+                "Strings.register_table: duplicate key '%s' (nothing from this table was registered)", key.c_str()));
             return false;
         }
         staged.emplace(std::move(key), text);
@@ -122,13 +117,9 @@ int64_t Strings::unregister_keys(const std::vector<std::string>& keys) {
     return removed;
 }
 
-std::vector<std::string> Strings::passenger_names() {
-    return {std::begin(PASSENGER_NAMES), std::end(PASSENGER_NAMES)};
-}
+std::vector<std::string> Strings::passenger_names() { return {std::begin(PASSENGER_NAMES), std::end(PASSENGER_NAMES)}; }
 
-std::string Strings::boarding_key(int64_t n) {
-    return kv::str_format(BOARDING_KEY_FORMAT, static_cast<int>(n));
-}
+std::string Strings::boarding_key(int64_t n) { return kv::str_format(BOARDING_KEY_FORMAT, static_cast<int>(n)); }
 
 int64_t Strings::count_boarding_lines() {
     int64_t n = 0;

@@ -17,23 +17,19 @@ double TariffFare::par_time_s(double route_len_m, double par_factor) {
     return route_len_m / Tunables::PAR_SPEED_MPS * par_factor + Tunables::PAR_OVERHEAD_S;
 }
 
-double TariffFare::fare_raw(const TariffConfig& cfg, double route_len_m, double par_factor,
-                            double multiplier) {
-    double base = double(cfg.base_fcfa) +
-                  std::max(0.0, route_len_m - cfg.base_distance_m) * cfg.per_m_fcfa +
+double TariffFare::fare_raw(const TariffConfig& cfg, double route_len_m, double par_factor, double multiplier) {
+    double base = double(cfg.base_fcfa) + std::max(0.0, route_len_m - cfg.base_distance_m) * cfg.per_m_fcfa +
                   std::max(0.0, par_time_s(route_len_m, par_factor) - cfg.base_time_s) * cfg.per_s_fcfa;
     double cap = std::max(cfg.demand_cap, 1.0);
     return base * std::clamp(multiplier, 1.0, cap);
 }
 
-int64_t TariffFare::fare_est(const TariffConfig& cfg, double route_len_m, double par_factor,
-                             double multiplier) {
+int64_t TariffFare::fare_est(const TariffConfig& cfg, double route_len_m, double par_factor, double multiplier) {
     return ceil_to(fare_raw(cfg, route_len_m, par_factor, multiplier), cfg.round_up_to_fcfa);
 }
 
 int64_t TariffFare::approach_fee(const TariffConfig& cfg, double approach_m) {
-    return ceil_to(std::max(0.0, approach_m - cfg.approach_free_m) * cfg.approach_per_m_fcfa,
-                   cfg.round_up_to_fcfa);
+    return ceil_to(std::max(0.0, approach_m - cfg.approach_free_m) * cfg.approach_per_m_fcfa, cfg.round_up_to_fcfa);
 }
 
 int64_t TariffFare::fare_final(const TariffConfig& cfg, double raw, int64_t heavy_hits) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "src/district/district_data.h"
 #include "src/core/road_graph.h"
+#include "src/district/district_data.h"
 
 namespace korvane {
 

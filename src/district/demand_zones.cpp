@@ -4,9 +4,9 @@
 #include <cmath>
 #include <numeric>
 
-#include "src/district/district_data.h"
 #include "src/core/tariff_config.h"
 #include "src/core/tunables.h"
+#include "src/district/district_data.h"
 
 namespace korvane {
 

@@ -20,14 +20,14 @@ using L = BundleLayout;
 uint32_t u32_at(const char* p) { return L::u32_at(p); }
 
 // `count` little-endian 32-bit values into `out` (bulk on little-endian hosts).
-template <typename T>
-void copy_le32(const char* src, size_t count, T* out) {
+template <typename T> void copy_le32(const char* src, size_t count, T* out) {
     static_assert(sizeof(T) == 4);
     if (count == 0) return; // an empty vector's data() may be null
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(out, src, count * 4);
     } else {
-        for (size_t i = 0; i < count; ++i) out[i] = std::bit_cast<T>(u32_at(src + 4 * i));
+        for (size_t i = 0; i < count; ++i)
+            out[i] = std::bit_cast<T>(u32_at(src + 4 * i));
     }
 }
 
@@ -51,8 +51,8 @@ bool DistrictBinary::decode_graph(std::string_view bytes, int64_t name_count, Gr
     const uint64_t e = u32_at(d + 8);
     const uint64_t want = L::graph_file_bytes(n, e);
     if (size != want) {
-        error = kv::str_format("graph.bin has %lld bytes but its header (%lld nodes, %lld edges) announces %lld", ll(size),
-                               ll(n), ll(e), ll(want));
+        error = kv::str_format("graph.bin has %lld bytes but its header (%lld nodes, %lld edges) announces %lld",
+                               ll(size), ll(n), ll(e), ll(want));
         return false;
     }
     // From here every offset lies inside the checked size.
@@ -106,7 +106,8 @@ bool DistrictBinary::decode_graph(std::string_view bytes, int64_t name_count, Gr
     return true;
 }
 
-bool DistrictBinary::decode_chunk(std::string_view bytes, const ChunkLimits& lim, ChunkRecord& out, std::string& error) {
+bool DistrictBinary::decode_chunk(std::string_view bytes, const ChunkLimits& lim, ChunkRecord& out,
+                                  std::string& error) {
     out = ChunkRecord();
     const uint64_t size = bytes.size();
     if (size < L::CHUNK_HEADER_BYTES) {
@@ -129,7 +130,8 @@ bool DistrictBinary::decode_chunk(std::string_view bytes, const ChunkLimits& lim
         return false;
     }
     if (lim.manifest_buildings >= 0 && uint64_t(lim.manifest_buildings) != b) {
-        error = kv::str_format("the file has %lld buildings, the manifest says %lld", ll(b), ll(lim.manifest_buildings));
+        error =
+            kv::str_format("the file has %lld buildings, the manifest says %lld", ll(b), ll(lim.manifest_buildings));
         return false;
     }
     const char* buildings = d + L::CHUNK_HEADER_BYTES;
@@ -149,8 +151,8 @@ bool DistrictBinary::decode_chunk(std::string_view bytes, const ChunkLimits& lim
         const int height_cm = L::u16_at(q + L::BUILDING_HEIGHT_AT);
         const int32_t landmark = L::s32_at(q + L::BUILDING_LANDMARK_AT);
         if (count < DistrictData::MIN_RING_VERTICES || count > DistrictData::MAX_RING_VERTICES || first + count > v) {
-            error = kv::str_format("building %lld has an invalid ring (start %lld, %d vertices of %lld)", ll(i), ll(first),
-                                   count, ll(v));
+            error = kv::str_format("building %lld has an invalid ring (start %lld, %d vertices of %lld)", ll(i),
+                                   ll(first), count, ll(v));
         } else if (height_cm < DistrictData::MIN_HEIGHT_CM || height_cm > DistrictData::MAX_HEIGHT_CM) {
             error = kv::str_format("building %lld has an invalid height (%d cm)", ll(i), height_cm);
         } else if (landmark < -1 || landmark >= lim.landmark_count) {

@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "src/core/strings.h"
+#include "src/core/tariff_fare.h"
 #include "src/district/congestion_model.h"
 #include "src/district/demand_zones.h"
 #include "src/district/district_data.h"
 #include "src/district/district_visits.h"
 #include "src/district/passenger_profile.h"
 #include "src/district/route_planner.h"
-#include "src/core/strings.h"
-#include "src/core/tariff_fare.h"
 
 namespace korvane {
 

@@ -23,12 +23,12 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/pcg32.h"
-#include "src/district/district_graph.h"
 #include "src/core/passenger_name_bag.h"
-#include "src/district/place_catalog.h"
 #include "src/core/ride_offer.h"
 #include "src/core/service_ranges.h"
 #include "src/core/tariff_config.h"
+#include "src/district/district_graph.h"
+#include "src/district/place_catalog.h"
 
 namespace korvane {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "src/district/place_catalog.h"
 #include "src/core/tunables.h"
+#include "src/district/place_catalog.h"
 
 namespace korvane {
 

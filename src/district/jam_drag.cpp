@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "src/district/congestion_model.h"
 #include "src/core/tunables.h"
+#include "src/district/congestion_model.h"
 
 namespace korvane {
 

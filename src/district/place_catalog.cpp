@@ -5,10 +5,10 @@
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "src/core/strings.h"
 #include "src/district/district_data.h"
 #include "src/district/district_graph.h"
 #include "src/district/street_spots.h"
-#include "src/core/strings.h"
 
 namespace korvane {
 
@@ -27,7 +27,8 @@ std::shared_ptr<PlaceCatalog> PlaceCatalog::from_data(std::shared_ptr<const Dist
     c->data_ = d;
     c->places_.reserve(d->places.size());
     // Each record is shared with the bundle: the pointer keeps the whole bundle alive.
-    for (const PlaceRecord& p : d->places) c->places_.push_back(PlacePtr(d, &p));
+    for (const PlaceRecord& p : d->places)
+        c->places_.push_back(PlacePtr(d, &p));
     // Ids are text compared byte by byte, which for UTF-8 is code point order.
     std::stable_sort(c->places_.begin(), c->places_.end(), by_id);
     for (const PlacePtr& p : c->places_) {
@@ -120,7 +121,8 @@ std::vector<PlacePtr> PlaceCatalog::near(const glm::vec3& pos, double min_m, dou
     });
     std::vector<PlacePtr> out;
     out.reserve(found.size());
-    for (auto& f : found) out.push_back(std::move(f.second));
+    for (auto& f : found)
+        out.push_back(std::move(f.second));
     return out;
 }
 

@@ -135,7 +135,8 @@ std::vector<int32_t> RoutePlanner::plan(const std::shared_ptr<const RoadGraph>& 
     }
     if (!found) return {};
     std::vector<int32_t> route;
-    for (int32_t v = int32_t(to); v >= 0; v = parent[size_t(v)]) route.push_back(v);
+    for (int32_t v = int32_t(to); v >= 0; v = parent[size_t(v)])
+        route.push_back(v);
     std::reverse(route.begin(), route.end());
     return route;
 }
@@ -180,7 +181,8 @@ RoutePlanner::Projection RoutePlanner::project(const std::vector<glm::vec3>& poi
     const glm::vec3& a = points[size_t(best)];
     const glm::vec3& b = points[size_t(best) + 1];
     double along = 0.0;
-    for (int64_t i = 0; i < best; ++i) along += distance_3d(points[size_t(i)], points[size_t(i) + 1]);
+    for (int64_t i = 0; i < best; ++i)
+        along += distance_3d(points[size_t(i)], points[size_t(i) + 1]);
     along += best_t * distance_3d(a, b);
     out.index = best;
     out.point = glm::vec3(glm::dvec3(a) + best_t * (glm::dvec3(b) - glm::dvec3(a)));

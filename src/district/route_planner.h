@@ -24,10 +24,10 @@ public:
 
     // Where a position falls on a polyline.
     struct Projection {
-        int64_t index = -1;         // segment holding the nearest point; -1 for no points
-        glm::vec3 point{0.f};       // the nearest point (height interpolated)
-        double distance_m = 0.0;    // horizontal distance from the position to it
-        double along_m = 0.0;       // path length from the first point to it
+        int64_t index = -1;      // segment holding the nearest point; -1 for no points
+        glm::vec3 point{0.f};    // the nearest point (height interpolated)
+        double distance_m = 0.0; // horizontal distance from the position to it
+        double along_m = 0.0;    // path length from the first point to it
     };
 
     // Node ids from `from` to `to`, both included; [from] when they are equal; empty

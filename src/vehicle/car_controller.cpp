@@ -13,8 +13,7 @@
 
 namespace korvane {
 
-CarController::CarController(std::string name)
-    : kv::Node3D(std::move(name)), link_(std::make_shared<GameStateLink>()) {
+CarController::CarController(std::string name) : kv::Node3D(std::move(name)), link_(std::make_shared<GameStateLink>()) {
     set_physics_process(true);
 }
 
@@ -22,11 +21,10 @@ CarController::~CarController() = default;
 
 // --- physics ---------------------------------------------------------------------------
 
-void CarController::attach_physics(kv::PhysicsWorld& world, glm::vec3 half_extents,
-                                   glm::vec3 box_center) {
+void CarController::attach_physics(kv::PhysicsWorld& world, glm::vec3 half_extents, glm::vec3 box_center) {
     body_.reset();
-    body_ = std::make_unique<kv::KinematicBody>(world, half_extents, box_center, COLLISION_LAYER,
-                                                COLLISION_MASK, static_cast<kv::Node*>(this));
+    body_ = std::make_unique<kv::KinematicBody>(world, half_extents, box_center, COLLISION_LAYER, COLLISION_MASK,
+                                                static_cast<kv::Node*>(this));
     body_->motion_mode = kv::MotionMode::GROUNDED;
     body_->up_direction = {0.f, 1.f, 0.f};
     body_->floor_snap_length_m = float(FLOOR_SNAP_M);

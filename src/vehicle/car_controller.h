@@ -126,9 +126,8 @@ public:
     void set_input_source(std::shared_ptr<CarInputReader> reader);
     // A callable taking nothing or the car.
     template <class F>
-        requires(std::invocable<F&> || std::invocable<F&, CarController&> ||
-                 std::invocable<F&, CarController*>)
-    void set_input_source(F fn) {
+    requires(std::invocable<F&> || std::invocable<F&, CarController&> ||
+             std::invocable<F&, CarController*>) void set_input_source(F fn) {
         set_input_source(CarInputSource::callable(std::move(fn)));
     }
     const CarInputSource& get_input_source() const { return source_; }

@@ -96,10 +96,8 @@ void CarController::drive_(const CarInput& in, double dt) {
 
     // 9. Smoothed steer: outward at the ramp rate, back or across at the return rate.
     const double want = input_value(in.steer, -1.0, 1.0);
-    const bool returning =
-        std::abs(want) < std::abs(steer_smooth_) || sign_of(want) != sign_of(steer_smooth_);
-    steer_smooth_ = move_toward(steer_smooth_, want,
-                                (returning ? STEER_RETURN_PER_S : STEER_RAMP_PER_S) * dt);
+    const bool returning = std::abs(want) < std::abs(steer_smooth_) || sign_of(want) != sign_of(steer_smooth_);
+    steer_smooth_ = move_toward(steer_smooth_, want, (returning ? STEER_RETURN_PER_S : STEER_RAMP_PER_S) * dt);
 
     // 10-11. Steering lock and yaw rate (bicycle model).
     const double k_speed = std::clamp(std::abs(v) / vmax, 0.0, 1.0);

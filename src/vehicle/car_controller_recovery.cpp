@@ -33,8 +33,7 @@ void CarController::start_recover() {
     if (recovering_) return;
     const PoseSnapshot now = pose_();
     const std::shared_ptr<const RoadGraph> graph = link_->road_graph();
-    const RecoveryPose target =
-        RecoveryPose::compute(graph.get(), link_->is_district(), now.position, heading());
+    const RecoveryPose target = RecoveryPose::compute(graph.get(), link_->is_district(), now.position, heading());
     recover_start_ = now;
     recover_target_.position = target.position;
     recover_target_.rotation = glm::angleAxis(float(target.yaw), glm::vec3(0.f, 1.f, 0.f));

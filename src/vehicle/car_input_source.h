@@ -45,8 +45,7 @@ public:
     // result is used when it is a CarInput (or an optional holding one); any other result
     // type gives an empty input. An empty std::function gives an empty source.
     template <class F>
-        requires(!std::is_same_v<std::decay_t<F>, CarInputSource>)
-    static CarInputSource callable(F fn) {
+    requires(!std::is_same_v<std::decay_t<F>, CarInputSource>) static CarInputSource callable(F fn) {
         CarInputSource s;
         if constexpr (is_nullable<F>::value) {
             if (!fn) return s;
@@ -61,8 +60,7 @@ public:
                 return invoke_input(fn, *car);
             };
         } else {
-            static_assert(std::invocable<F&, CarController*>,
-                          "an input source callable takes nothing or the car");
+            static_assert(std::invocable<F&, CarController*>, "an input source callable takes nothing or the car");
             s.arg_count_ = 1;
             s.call_ = [fn = std::move(fn)](CarController* car) mutable { return invoke_input(fn, car); };
         }
@@ -70,8 +68,7 @@ public:
     }
 
     // The same, usable only while `owner` lives (as signal connections made with an owner).
-    template <class F>
-    static CarInputSource callable(const kv::Lifetime& owner, F fn) {
+    template <class F> static CarInputSource callable(const kv::Lifetime& owner, F fn) {
         CarInputSource s = callable(std::move(fn));
         if (s.call_) s.owner_ = owner.token(), s.has_owner_ = true;
         return s;
@@ -93,14 +90,11 @@ public:
 
 private:
     // Callables that may hold nothing: std::function and plain function pointers.
-    template <class T>
-    struct is_nullable : std::is_pointer<T> {};
-    template <class R, class... A>
-    struct is_nullable<std::function<R(A...)>> : std::true_type {};
+    template <class T> struct is_nullable : std::is_pointer<T> {};
+    template <class R, class... A> struct is_nullable<std::function<R(A...)>> : std::true_type {};
 
     // Calls fn and keeps its result only when it is a CarInput (plain or optional).
-    template <class Fn, class... A>
-    static std::optional<CarInput> invoke_input(Fn& fn, A&&... args) {
+    template <class Fn, class... A> static std::optional<CarInput> invoke_input(Fn& fn, A&&... args) {
         using R = std::decay_t<std::invoke_result_t<Fn&, A...>>;
         if constexpr (std::is_same_v<R, CarInput> || std::is_same_v<R, std::optional<CarInput>>) {
             return fn(std::forward<A>(args)...);

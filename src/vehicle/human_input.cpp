@@ -18,9 +18,7 @@ HumanInput::HumanInput() : HumanInput(kv::InputMap::instance()) {}
 
 HumanInput::HumanInput(kv::InputMap& map) : map_(&map) { InputSetup::ensure_registered(map); }
 
-void HumanInput::set_keyboard_focus_check(std::function<bool()> check) {
-    focus_check() = std::move(check);
-}
+void HumanInput::set_keyboard_focus_check(std::function<bool()> check) { focus_check() = std::move(check); }
 
 std::optional<CarInput> HumanInput::read(CarController*) {
     const auto& check = focus_check();
@@ -32,9 +30,8 @@ CarInput HumanInput::read_actions() const {
     CarInput in;
     in.throttle = std::clamp(double(map_->get_action_strength("accelerate")), 0.0, 1.0);
     in.brake = std::clamp(double(map_->get_action_strength("brake")), 0.0, 1.0);
-    in.steer = std::clamp(double(map_->get_action_strength("steer_right")) -
-                              double(map_->get_action_strength("steer_left")),
-                          -1.0, 1.0);
+    in.steer = std::clamp(
+        double(map_->get_action_strength("steer_right")) - double(map_->get_action_strength("steer_left")), -1.0, 1.0);
     in.handbrake = map_->is_action_pressed("handbrake");
     in.horn = map_->is_action_pressed("horn");
     in.recover = map_->is_action_pressed("recover");

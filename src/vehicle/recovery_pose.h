@@ -11,7 +11,7 @@ class RoadGraph;
 struct RecoveryPose {
     static constexpr double RECOVER_LANE_M = 2.5;                // offset right of the centre line
     static constexpr double RECOVER_ROAD_HEIGHT_RADIUS_M = 15.0; // district roads: take their height
-    static constexpr double POSE_HEIGHT_M = 0.05;        // above the ground or the road
+    static constexpr double POSE_HEIGHT_M = 0.05;                // above the ground or the road
 
     glm::vec3 position{0.f};
     double yaw = 0.0; // about +y; 0 faces -z

@@ -93,8 +93,10 @@ Beacon::Beacon(std::string name) : kv::Node3D(std::move(name)) {}
 Beacon::~Beacon() = default;
 
 void Beacon::set_target(const glm::vec3& position) {
-    if (is_inside_tree()) set_global_position(position);
-    else set_position(position);
+    if (is_inside_tree())
+        set_global_position(position);
+    else
+        set_position(position);
 }
 
 void Beacon::set_kind(Kind k) {
@@ -110,9 +112,7 @@ glm::vec3 Beacon::color_for_kind() const {
 
 double Beacon::ring_opacity() const { return ring_material_ ? ring_material_->albedo.a : 0.0; }
 
-double Beacon::column_intensity() const {
-    return column_material_ ? column_material_->param_float("intensity") : 0.0;
-}
+double Beacon::column_intensity() const { return column_material_ ? column_material_->param_float("intensity") : 0.0; }
 
 double Beacon::core_intensity() const { return core_material_ ? core_material_->param_float("intensity") : 0.0; }
 
@@ -133,10 +133,10 @@ void Beacon::build_() {
 
     column_ = add_part(*this, "Column", kv::Mesh::cylinder(RADIUS_M, RADIUS_M, height, 32, 1, false, false),
                        column_material_, height * 0.5f);
-    core_ = add_part(*this, "Core",
-                     kv::Mesh::cylinder(RADIUS_M * float(CORE_SHARE), RADIUS_M * float(CORE_SHARE), height, 32, 1,
-                                        false, false),
-                     core_material_, height * 0.5f);
+    core_ = add_part(
+        *this, "Core",
+        kv::Mesh::cylinder(RADIUS_M * float(CORE_SHARE), RADIUS_M * float(CORE_SHARE), height, 32, 1, false, false),
+        core_material_, height * 0.5f);
     ring_ = add_part(*this, "Ring", kv::Mesh::torus(RADIUS_M - float(RING_WIDTH_M), RADIUS_M, 48, 6), ring_material_,
                      0.14f);
     disc_ = add_part(*this, "Disc", kv::Mesh::cylinder(RADIUS_M, RADIUS_M, 0.02f, 40, 1, true, true), disc_material_,

@@ -62,7 +62,8 @@ std::shared_ptr<kv::Mesh> person(const char* name, kv::Surface body, float body_
     body.colors.assign(body.positions.size(), glm::vec4(0.f, 0.f, 0.f, 1.f));
     head.colors.assign(head.positions.size(), glm::vec4(1.f, 0.f, 0.f, 1.f));
     kv::Surface s = std::move(body);
-    for (glm::vec3& p : s.positions) p.y += body_y;
+    for (glm::vec3& p : s.positions)
+        p.y += body_y;
     s.append(head, glm::translate(glm::mat4(1.f), {0.f, head_y, 0.f}));
     auto mesh = std::make_shared<kv::Mesh>();
     mesh->name = name;
@@ -91,13 +92,15 @@ std::shared_ptr<kv::Mesh> Crowd::district_person_mesh() {
 
 std::vector<glm::vec3> Crowd::shirt_colors() {
     std::vector<glm::vec3> out;
-    for (const char* key : SHIRT_KEYS) out.push_back(kv::StandardMaterial::from_srgb(glm::vec3(ModelLibrary::pal_color(key))));
+    for (const char* key : SHIRT_KEYS)
+        out.push_back(kv::StandardMaterial::from_srgb(glm::vec3(ModelLibrary::pal_color(key))));
     out.push_back(kv::StandardMaterial::from_srgb(EXTRA_SHIRT));
     return out;
 }
 
 void Crowd::build(const std::vector<GridFootprint>& footprints, int64_t world_seed) {
-    while (child_count() > 0) remove_child(child(child_count() - 1));
+    while (child_count() > 0)
+        remove_child(child(child_count() - 1));
     people_ = nullptr;
     count_ = 0;
 

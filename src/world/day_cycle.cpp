@@ -158,9 +158,7 @@ void DayCycle::make_rain_emitter() {
 
 // --- quality ---
 
-int DayCycle::rain_amount() const {
-    return std::max(1, int(std::lround(double(RAIN_AMOUNT) * rain_scale_)));
-}
+int DayCycle::rain_amount() const { return std::max(1, int(std::lround(double(RAIN_AMOUNT) * rain_scale_))); }
 
 void DayCycle::apply_quality(bool shadows, double rain_scale) {
     shadows_ = shadows;

@@ -115,8 +115,8 @@ public:
     GameState* state = nullptr;
     // Curve time last applied, 0..180 s.
     double elapsed_s = 0.0;
-    kv::DirectionalLight3D* fill_light = nullptr;   // "TwilightFill", made by bind
-    kv::Particles3D* rain_emitter = nullptr;         // "Rain", made by bind
+    kv::DirectionalLight3D* fill_light = nullptr; // "TwilightFill", made by bind
+    kv::Particles3D* rain_emitter = nullptr;      // "Rain", made by bind
 
     // --- operations ---
     // Binds the scene's sun, environment node and car (any may be null), sets them up,

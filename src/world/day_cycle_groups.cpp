@@ -37,10 +37,12 @@ void DayCycle::sync_groups() {
 
 void DayCycle::scan_lamps() {
     lamps_.clear();
-    for (kv::Node* member : tree()->nodes_in_group(GROUP_LAMPS)) add_once(lamps_, lamp_geometry(member));
+    for (kv::Node* member : tree()->nodes_in_group(GROUP_LAMPS))
+        add_once(lamps_, lamp_geometry(member));
     if (lamps_.empty()) return;
     if (!lamp_material_) make_lamp_material(*lamps_.front());
-    for (kv::VisualInstance3D* lamp : lamps_) lamp->material_override = lamp_material_;
+    for (kv::VisualInstance3D* lamp : lamps_)
+        lamp->material_override = lamp_material_;
 }
 
 void DayCycle::make_lamp_material(kv::VisualInstance3D& first) {

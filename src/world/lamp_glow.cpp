@@ -39,7 +39,8 @@ kv::MultiMeshInstance3D* add_instances(kv::Node& parent, const char* name, std::
     auto mm = std::make_shared<kv::MultiMesh>();
     mm->mesh = std::move(mesh);
     mm->set_instance_count(transforms.size());
-    for (size_t i = 0; i < transforms.size(); ++i) mm->set_instance_transform(i, transforms[i]);
+    for (size_t i = 0; i < transforms.size(); ++i)
+        mm->set_instance_transform(i, transforms[i]);
     auto* node = parent.add_new_child<kv::MultiMeshInstance3D>(name, mm, std::move(material));
     node->cast_shadow = kv::ShadowCasting::OFF;
     node->extra_cull_margin_m = LampGlow::CULL_MARGIN_M;
@@ -63,7 +64,8 @@ kv::Image LampGlow::halo_image() {
 }
 
 void LampGlow::build(const std::vector<glm::vec3>& lamp_heads) {
-    while (child_count() > 0) remove_child(child(child_count() - 1));
+    while (child_count() > 0)
+        remove_child(child(child_count() - 1));
     pools_ = nullptr;
     halos_ = nullptr;
     pool_material_.reset();

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "engine/scene/node_3d.h"
-#include "src/district/district_graph.h"
 #include "src/core/game_state.h"
-#include "src/district/route_planner.h"
 #include "src/core/tunables.h"
+#include "src/district/district_graph.h"
+#include "src/district/route_planner.h"
 
 namespace korvane {
 
@@ -62,7 +62,8 @@ void RouteGuide::_enter_tree() {
             const int64_t node = target_of(ride, false);
             if (node != -2) set_target_node(node);
         }));
-    connections_.emplace_back(gs->ride_completed.connect(life, [this](std::shared_ptr<RideResult>) { clear_target(); }));
+    connections_.emplace_back(
+        gs->ride_completed.connect(life, [this](std::shared_ptr<RideResult>) { clear_target(); }));
     connections_.emplace_back(
         gs->ride_cancelled.connect(life, [this](std::shared_ptr<Ride>, std::string) { clear_target(); }));
     connections_.emplace_back(gs->shift_started.connect(life, [this](int64_t) { clear_target(); }));
@@ -122,9 +123,12 @@ void RouteGuide::refresh_target() {
     }
     const std::shared_ptr<const Ride> ride = gs->ride();
     if (gs->mode() != GameState::Mode::FREE && ride && ride->offer) {
-        if (ride->state == Ride::State::TO_PICKUP) set_target_node(ride->offer->pickup_node);
-        else if (ride->state == Ride::State::ON_BOARD) set_target_node(ride->offer->dest_node);
-        else clear_target();
+        if (ride->state == Ride::State::TO_PICKUP)
+            set_target_node(ride->offer->pickup_node);
+        else if (ride->state == Ride::State::ON_BOARD)
+            set_target_node(ride->offer->dest_node);
+        else
+            clear_target();
         return;
     }
     const glm::vec3 pos = gs->target_position();
@@ -187,7 +191,8 @@ void RouteGuide::plan_from_(const glm::vec3& pos) {
     off_count_ = 0;
     route_.clear();
     route_.reserve(nodes.size());
-    for (int32_t id : nodes) route_.push_back(graph_->positions[size_t(id)]);
+    for (int32_t id : nodes)
+        route_.push_back(graph_->positions[size_t(id)]);
     remaining_m_ = 0.0;
     if (!route_.empty()) trim_(pos, true);
 }
@@ -218,7 +223,8 @@ double RouteGuide::trim_(const glm::vec3& pos, bool forced) {
     trimmed.insert(trimmed.end(), route_.begin() + std::ptrdiff_t(next), route_.end());
     route_ = std::move(trimmed);
     double left = 0.0;
-    for (size_t i = 0; i + 1 < route_.size(); ++i) left += distance_3d(route_[i], route_[i + 1]);
+    for (size_t i = 0; i + 1 < route_.size(); ++i)
+        left += distance_3d(route_[i], route_[i + 1]);
     remaining_m_ = left;
     return p.distance_m;
 }

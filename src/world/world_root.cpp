@@ -129,8 +129,10 @@ void WorldRoot::_ready() {
     physics_->optimize();
     if (day_cycle) day_cycle->bind(sun, world_env, car);
     if (WorldSoundLink* s = sound_link_(); s && car) s->bind_car(car);
-    if (district_builder) apply_quality_parts_();
-    else apply_grid_quality_();
+    if (district_builder)
+        apply_quality_parts_();
+    else
+        apply_grid_quality_();
     connect_session_();
 
     built = true;
@@ -189,7 +191,8 @@ void WorldRoot::apply_grid_quality_() {
     // The rows the grid world has readers for: sun shadows, the rain's amount, the camera's
     // far distance and the renderer's knobs.
     if (day_cycle) day_cycle->apply_quality(quality.shadows, quality.rain_scale);
-    if (kv::Camera3D* cam = camera_rig ? camera_rig->camera() : nullptr) cam->far_m = float(quality.camera_far(cam->far_m));
+    if (kv::Camera3D* cam = camera_rig ? camera_rig->camera() : nullptr)
+        cam->far_m = float(quality.camera_far(cam->far_m));
     kv::RenderQuality::set_current(render_quality(quality));
 }
 

@@ -58,13 +58,15 @@ TEST(AutopilotRoute, RoundaboutRoutesKeepToTheRingsDirection) {
     const int32_t from = RoadGraph::RING_FIRST, to = RoadGraph::RING_FIRST + RoadGraph::RING_COUNT - 1;
     const std::vector<int32_t> plain = p.graph->shortest_path(from, to);
     bool against = false;
-    for (size_t i = 0; i + 1 < plain.size(); ++i) against |= !p.graph->allows_traffic(plain[i], plain[i + 1]);
+    for (size_t i = 0; i + 1 < plain.size(); ++i)
+        against |= !p.graph->allows_traffic(plain[i], plain[i + 1]);
     ASSERT_TRUE(against);
     const std::vector<int32_t> legal = p.route.one_way_shortest(from, to);
     ASSERT_GE(legal.size(), 2u);
     EXPECT_EQ(legal.front(), from);
     EXPECT_EQ(legal.back(), to);
-    for (size_t i = 0; i + 1 < legal.size(); ++i) EXPECT_TRUE(p.graph->allows_traffic(legal[i], legal[i + 1])) << i;
+    for (size_t i = 0; i + 1 < legal.size(); ++i)
+        EXPECT_TRUE(p.graph->allows_traffic(legal[i], legal[i + 1])) << i;
 }
 
 TEST(AutopilotRoute, GridPlanEndsAtTheKerbJustBeforeTheTarget) {
@@ -105,13 +107,13 @@ TEST(AutopilotSpeed, PedalsNeverBrakeHarderThanTheirLimit) {
         bool handbrake;
     };
     const std::vector<Case> cases = {
-        {0.1, 10.0, 10.0, 50.0, 0.0, 0.6, false},    // stopping: 0.25 + 0.8 capped at 0.6
-        {0.1, 0.5, 0.5, 50.0, 0.0, 0.0, true},       // stopped: handbrake
-        {10.0, 5.0, 5.0, 50.0, 1.0, 0.0, false},     // far below: full throttle
-        {10.0, 9.9, 9.9, 50.0, 0.0, 0.0, false},     // within the dead band
+        {0.1, 10.0, 10.0, 50.0, 0.0, 0.6, false}, // stopping: 0.25 + 0.8 capped at 0.6
+        {0.1, 0.5, 0.5, 50.0, 0.0, 0.0, true},    // stopped: handbrake
+        {10.0, 5.0, 5.0, 50.0, 1.0, 0.0, false},  // far below: full throttle
+        {10.0, 9.9, 9.9, 50.0, 0.0, 0.0, false},  // within the dead band
         {5.0, 7.0, 7.0, 50.0, 0.0, 0.22 * 1.6 + 0.08, false},
-        {2.0, 18.0, 18.0, 50.0, 0.0, 0.6, false},    // far above: capped
-        {1.0, 0.3, 0.3, 1.0, 0.0, 0.0, true},        // at the kerb: handbrake
+        {2.0, 18.0, 18.0, 50.0, 0.0, 0.6, false}, // far above: capped
+        {1.0, 0.3, 0.3, 1.0, 0.0, 0.0, true},     // at the kerb: handbrake
     };
     for (const Case& c : cases) {
         const CarInput in = AutopilotInput::pedals(c.wanted, c.forward, c.speed, c.d_end);
@@ -136,9 +138,10 @@ TEST(AutopilotTraffic, StandingAgentInTheLaneAheadCapsTheSpeedByTheFollowGap) {
         float ahead;
         double cap;
     };
-    for (const Case& c : std::vector<Case>{{10.f, std::sqrt(2.0 * 10.0 * 1.6)}, {8.4f, 0.0}, {30.f, std::sqrt(20.0 * 21.6)}}) {
-        agent->setup(TrafficAgent::Kind::CAR, "car_traffic_a", glm::vec4(1.f), {{0.f, 0.f, -c.ahead}, {0.f, 0.f, -200.f}},
-                     0, 0.0, 8.0);
+    for (const Case& c :
+         std::vector<Case>{{10.f, std::sqrt(2.0 * 10.0 * 1.6)}, {8.4f, 0.0}, {30.f, std::sqrt(20.0 * 21.6)}}) {
+        agent->setup(TrafficAgent::Kind::CAR, "car_traffic_a", glm::vec4(1.f),
+                     {{0.f, 0.f, -c.ahead}, {0.f, 0.f, -200.f}}, 0, 0.0, 8.0);
         agent->speed = 0.0;
         EXPECT_NEAR(ap.traffic_cap(*car), c.cap, 1e-3) << c.ahead;
         EXPECT_NEAR(ap.blocked_gap(), c.ahead - AutopilotInput::CAR_LENGTH_M, 1e-3);
@@ -156,7 +159,8 @@ TEST(AutopilotActions, OfferIsAcceptedOnceAfterHalfASecond) {
     town.game->offer_made.connect([&](std::shared_ptr<RideOffer>) { offered_at = step; });
     town.game->ride_accepted.connect([&](std::shared_ptr<Ride>) { accepted_at = step, ++accepted; });
     town.game->start_shift(0);
-    for (; step < 600 && accepted_at < 0; ++step) town.step();
+    for (; step < 600 && accepted_at < 0; ++step)
+        town.step();
     ASSERT_GE(offered_at, 0);
     EXPECT_EQ(accepted_at - offered_at, 30); // 0.49 s is not enough, 0.5 s is
     town.run_for(2.0);
@@ -173,7 +177,8 @@ TEST(AutopilotActions, ParksWithoutATarget) {
 TEST(AutopilotWatchdogs, CarHeldBackByAWallRecoversAfterThreeSeconds) {
     AutopilotTown town(false);
     town.game->start_shift(0);
-    while (!town.game->ride() && town.tree.physics_frame_count() < 600) town.step();
+    while (!town.game->ride() && town.tree.physics_frame_count() < 600)
+        town.step();
     ASSERT_TRUE(town.game->ride());
     town.step(30); // accepted, planned, moving off
     kv::Pose wall;

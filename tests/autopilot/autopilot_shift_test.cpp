@@ -23,7 +23,8 @@ ShiftTally run_shift(AutopilotTown& town, double limit_s) {
     town.game->collision.connect([&](double, bool) { ++tally.impacts; });
     town.game->shift_ended.connect([&](std::shared_ptr<ShiftSummary>) { tally.ended = true; });
     town.game->start_shift(0);
-    for (int i = 0; i < int(limit_s / AutopilotTown::DT) && !tally.ended; ++i) town.step();
+    for (int i = 0; i < int(limit_s / AutopilotTown::DT) && !tally.ended; ++i)
+        town.step();
     return tally;
 }
 

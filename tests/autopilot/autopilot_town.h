@@ -11,9 +11,9 @@
 
 #include "engine/physics/physics_world.h"
 #include "engine/scene/scene_tree.h"
+#include "src/autopilot/autopilot_input.h"
 #include "src/core/game_state.h"
 #include "src/core/road_graph.h"
-#include "src/autopilot/autopilot_input.h"
 #include "src/vehicle/car_controller.h"
 #include "src/world/library_car_models.h"
 #include "src/world/traffic_manager.h"

@@ -11,16 +11,12 @@ TEST(DayCurve, SamplesAtKeyTimes) {
     struct Case {
         double t, sun, temp, ambient, fog, light, rain, wet;
     };
-    const double K = -1;  // not checked
+    const double K = -1; // not checked
     const Case cases[] = {
-        {0, 12, 4000, 1.0, 0.002, 0, 0, 0},
-        {40, 8, 3500, 0.85, 0.00225, 0, 0, 0},
-        {105, K, 2800, 0.59, K, 0.5, K, K},
-        {127.5, K, K, K, K, K, 0.5, 0.028},
-        {135, K, K, K, K, K, 1.0, 0.648},
-        {141, K, K, K, K, K, 1.0, 1.0},
-        {180, -6, 6500, 0.35, 0.009, 1, 1, 1},
-        {400, -6, 6500, 0.35, 0.009, 1, 1, 1},
+        {0, 12, 4000, 1.0, 0.002, 0, 0, 0},    {40, 8, 3500, 0.85, 0.00225, 0, 0, 0},
+        {105, K, 2800, 0.59, K, 0.5, K, K},    {127.5, K, K, K, K, K, 0.5, 0.028},
+        {135, K, K, K, K, K, 1.0, 0.648},      {141, K, K, K, K, K, 1.0, 1.0},
+        {180, -6, 6500, 0.35, 0.009, 1, 1, 1}, {400, -6, 6500, 0.35, 0.009, 1, 1, 1},
         {-20, 12, 4000, 1.0, 0.002, 0, 0, 0},
     };
     for (const auto& c : cases) {
@@ -46,7 +42,7 @@ TEST(EveningTimeline, MapsSessionTimeOntoTheCurve) {
         bool open;
         double duration, curve;
     };
-    const Case cases[] = {{150, false, 300, 90}, {150, false, 0, 0},  {500, false, 300, 180},
+    const Case cases[] = {{150, false, 300, 90}, {150, false, 0, 0},   {500, false, 300, 180},
                           {600, true, 0, 90},    {5000, true, 0, 180}, {-10, true, 0, 0}};
     for (const auto& c : cases) {
         EXPECT_NEAR(EveningTimeline::curve_time(c.elapsed, c.open, c.duration), c.curve, 1e-9) << c.elapsed;

@@ -10,7 +10,8 @@ using korvane::TariffFare;
 TEST(FareCalculator, RoundsToNearestFiftyHalvesUp) {
     const std::pair<double, int64_t> cases[] = {{925, 950}, {924.99, 900}, {190, 200}, {95, 100},
                                                 {75, 100},  {74.9, 50},    {0, 0},     {24.9, 0}};
-    for (const auto& [amount, expected] : cases) EXPECT_EQ(FareCalculator::round_to_50(amount), expected) << amount;
+    for (const auto& [amount, expected] : cases)
+        EXPECT_EQ(FareCalculator::round_to_50(amount), expected) << amount;
 }
 
 TEST(FareCalculator, GridFaresWithDamageFloor) {
@@ -19,18 +20,19 @@ TEST(FareCalculator, GridFaresWithDamageFloor) {
         int64_t heavy;
         int64_t fare;
     };
-    const Case cases[] = {{540, 0, 950}, {540, 2, 750}, {540, 5, 450}, {700, 0, 1150},
-                          {250, 0, 600}, {540, -3, 950}};
-    for (const auto& c : cases) EXPECT_EQ(FareCalculator::fare(c.len_m, c.heavy), c.fare) << c.len_m << "/" << c.heavy;
+    const Case cases[] = {{540, 0, 950}, {540, 2, 750}, {540, 5, 450}, {700, 0, 1150}, {250, 0, 600}, {540, -3, 950}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FareCalculator::fare(c.len_m, c.heavy), c.fare) << c.len_m << "/" << c.heavy;
     EXPECT_DOUBLE_EQ(FareCalculator::fare_raw(540), 948.0);
     EXPECT_EQ(FareCalculator::estimated_fare(540), 950);
-    EXPECT_EQ(FareCalculator::damage_fee(5), 500);  // reported in full even where the floor limits it
+    EXPECT_EQ(FareCalculator::damage_fee(5), 500); // reported in full even where the floor limits it
     EXPECT_EQ(FareCalculator::damage_fee(-2), 0);
 }
 
 TEST(FareCalculator, TipsByStars) {
     const std::pair<int64_t, int64_t> cases[] = {{5, 200}, {4, 100}, {3, 0}, {1, 0}};
-    for (const auto& [stars, tip] : cases) EXPECT_EQ(FareCalculator::tip(950, stars), tip) << stars;
+    for (const auto& [stars, tip] : cases)
+        EXPECT_EQ(FareCalculator::tip(950, stars), tip) << stars;
     EXPECT_EQ(FareCalculator::total(950, 200), 1150);
 }
 
@@ -39,9 +41,11 @@ TEST(TariffFare, CeilToStep) {
         double amount;
         int64_t step, expected;
     };
-    const Case cases[] = {{90, 100, 100}, {100, 100, 100}, {100.0000000001, 100, 100}, {100.01, 100, 200},
-                          {0, 100, 0},    {-5, 100, 0},    {90, 0, 0},                {90, -100, 0}};
-    for (const auto& c : cases) EXPECT_EQ(TariffFare::ceil_to(c.amount, c.step), c.expected) << c.amount << "/" << c.step;
+    const Case cases[] = {{90, 100, 100},     {100, 100, 100}, {100.0000000001, 100, 100},
+                          {100.01, 100, 200}, {0, 100, 0},     {-5, 100, 0},
+                          {90, 0, 0},         {90, -100, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TariffFare::ceil_to(c.amount, c.step), c.expected) << c.amount << "/" << c.step;
 }
 
 TEST(TariffFare, DistrictFaresWithDefaultTariff) {
@@ -53,7 +57,8 @@ TEST(TariffFare, DistrictFaresWithDefaultTariff) {
         int64_t fare;
     };
     const Case cases[] = {{1000, 1.0, 1400}, {1000, 1.3, 1800}, {1000, 2.0, 2000}, {1000, 0.5, 1400}, {300, 1.0, 500}};
-    for (const auto& c : cases) EXPECT_EQ(TariffFare::fare_est(cfg, c.len_m, 1.0, c.multiplier), c.fare) << c.len_m;
+    for (const auto& c : cases)
+        EXPECT_EQ(TariffFare::fare_est(cfg, c.len_m, 1.0, c.multiplier), c.fare) << c.len_m;
     const double raw = TariffFare::fare_raw(cfg, 1000);
     EXPECT_EQ(TariffFare::fare_final(cfg, raw, 0), 1400);
     EXPECT_EQ(TariffFare::fare_final(cfg, raw, 2), 1200);
@@ -70,9 +75,11 @@ TEST(TariffFare, DemandCapBelowOneCountsAsOne) {
 TEST(TariffFare, ApproachWaitingAndTips) {
     const TariffConfig cfg;
     const std::pair<double, int64_t> approach[] = {{250, 100}, {100, 0}, {50, 0}, {0, 0}};
-    for (const auto& [m, fee] : approach) EXPECT_EQ(TariffFare::approach_fee(cfg, m), fee) << m;
+    for (const auto& [m, fee] : approach)
+        EXPECT_EQ(TariffFare::approach_fee(cfg, m), fee) << m;
     const std::pair<double, int64_t> waiting[] = {{25, 100}, {50, 200}, {10, 0}, {3, 0}};
-    for (const auto& [s, fee] : waiting) EXPECT_EQ(TariffFare::waiting_fee(cfg, s), fee) << s;
+    for (const auto& [s, fee] : waiting)
+        EXPECT_EQ(TariffFare::waiting_fee(cfg, s), fee) << s;
     EXPECT_EQ(TariffFare::tip(cfg, 1400, 5), 300);
     EXPECT_EQ(TariffFare::tip(cfg, 1400, 4), 150);
     EXPECT_EQ(TariffFare::tip(cfg, 1400, 3), 0);

@@ -20,29 +20,47 @@ struct Expected {
 
 const std::vector<Expected>& expected_defaults() {
     static const std::vector<Expected> table = {
-        {"accelerate", 0.15f, {InputBinding::key(SDL_SCANCODE_W), InputBinding::key(SDL_SCANCODE_UP),
-                               InputBinding::pad_axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 1)}},
-        {"brake", 0.15f, {InputBinding::key(SDL_SCANCODE_S), InputBinding::key(SDL_SCANCODE_DOWN),
-                          InputBinding::pad_axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 1)}},
-        {"steer_left", 0.15f, {InputBinding::key(SDL_SCANCODE_A), InputBinding::key(SDL_SCANCODE_LEFT),
-                               InputBinding::pad_axis(SDL_CONTROLLER_AXIS_LEFTX, -1)}},
-        {"steer_right", 0.15f, {InputBinding::key(SDL_SCANCODE_D), InputBinding::key(SDL_SCANCODE_RIGHT),
-                                InputBinding::pad_axis(SDL_CONTROLLER_AXIS_LEFTX, 1)}},
-        {"handbrake", 0.5f, {InputBinding::key(SDL_SCANCODE_SPACE),
-                             InputBinding::pad_button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER)}},
+        {"accelerate",
+         0.15f,
+         {InputBinding::key(SDL_SCANCODE_W), InputBinding::key(SDL_SCANCODE_UP),
+          InputBinding::pad_axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 1)}},
+        {"brake",
+         0.15f,
+         {InputBinding::key(SDL_SCANCODE_S), InputBinding::key(SDL_SCANCODE_DOWN),
+          InputBinding::pad_axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 1)}},
+        {"steer_left",
+         0.15f,
+         {InputBinding::key(SDL_SCANCODE_A), InputBinding::key(SDL_SCANCODE_LEFT),
+          InputBinding::pad_axis(SDL_CONTROLLER_AXIS_LEFTX, -1)}},
+        {"steer_right",
+         0.15f,
+         {InputBinding::key(SDL_SCANCODE_D), InputBinding::key(SDL_SCANCODE_RIGHT),
+          InputBinding::pad_axis(SDL_CONTROLLER_AXIS_LEFTX, 1)}},
+        {"handbrake",
+         0.5f,
+         {InputBinding::key(SDL_SCANCODE_SPACE), InputBinding::pad_button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER)}},
         {"horn", 0.5f, {InputBinding::key(SDL_SCANCODE_H), InputBinding::pad_button(SDL_CONTROLLER_BUTTON_X)}},
         {"recover", 0.5f, {InputBinding::key(SDL_SCANCODE_R), InputBinding::pad_button(SDL_CONTROLLER_BUTTON_Y)}},
-        {"accept_ride", 0.5f, {InputBinding::key(SDL_SCANCODE_E), InputBinding::key(SDL_SCANCODE_RETURN),
-                               InputBinding::pad_button(SDL_CONTROLLER_BUTTON_A)}},
+        {"accept_ride",
+         0.5f,
+         {InputBinding::key(SDL_SCANCODE_E), InputBinding::key(SDL_SCANCODE_RETURN),
+          InputBinding::pad_button(SDL_CONTROLLER_BUTTON_A)}},
         {"secondary", 0.5f, {InputBinding::key(SDL_SCANCODE_Q), InputBinding::pad_button(SDL_CONTROLLER_BUTTON_B)}},
-        {"pause", 0.5f, {InputBinding::key(SDL_SCANCODE_ESCAPE), InputBinding::key(SDL_SCANCODE_P),
-                         InputBinding::pad_button(SDL_CONTROLLER_BUTTON_START)}},
+        {"pause",
+         0.5f,
+         {InputBinding::key(SDL_SCANCODE_ESCAPE), InputBinding::key(SDL_SCANCODE_P),
+          InputBinding::pad_button(SDL_CONTROLLER_BUTTON_START)}},
         {"open_map", 0.5f, {InputBinding::key(SDL_SCANCODE_M), InputBinding::pad_button(SDL_CONTROLLER_BUTTON_BACK)}},
-        {"open_phone", 0.5f, {InputBinding::key(SDL_SCANCODE_T), InputBinding::key(SDL_SCANCODE_TAB),
-                              InputBinding::pad_button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER)}},
-        {"phone_recents", 0.5f, {InputBinding::key(SDL_SCANCODE_G),
-                                 InputBinding::pad_button(SDL_CONTROLLER_BUTTON_LEFTSTICK)}},
-        {"camera", 0.5f, {InputBinding::key(SDL_SCANCODE_C), InputBinding::pad_button(SDL_CONTROLLER_BUTTON_RIGHTSTICK)}},
+        {"open_phone",
+         0.5f,
+         {InputBinding::key(SDL_SCANCODE_T), InputBinding::key(SDL_SCANCODE_TAB),
+          InputBinding::pad_button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER)}},
+        {"phone_recents",
+         0.5f,
+         {InputBinding::key(SDL_SCANCODE_G), InputBinding::pad_button(SDL_CONTROLLER_BUTTON_LEFTSTICK)}},
+        {"camera",
+         0.5f,
+         {InputBinding::key(SDL_SCANCODE_C), InputBinding::pad_button(SDL_CONTROLLER_BUTTON_RIGHTSTICK)}},
     };
     return table;
 }
@@ -59,9 +77,9 @@ void expect_all_defaults(const kv::InputMap& map) {
 
 TEST(InputSetup, ActionNamesComeInTheirFixedOrder) {
     const std::vector<std::string> names(InputSetup::ACTION_NAMES.begin(), InputSetup::ACTION_NAMES.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"accelerate", "brake", "steer_left", "steer_right", "handbrake",
-                                               "horn", "recover", "accept_ride", "secondary", "pause", "open_map",
-                                               "open_phone", "phone_recents", "camera"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"accelerate", "brake", "steer_left", "steer_right", "handbrake", "horn",
+                                               "recover", "accept_ride", "secondary", "pause", "open_map", "open_phone",
+                                               "phone_recents", "camera"}));
 }
 
 TEST(InputSetup, RegisterWritesEveryActionWithItsDefaults) {

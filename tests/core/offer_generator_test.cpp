@@ -26,8 +26,10 @@ class Street : public RoadGraph {
 public:
     explicit Street(std::vector<int32_t> offers) {
         reset_ids(80);
-        for (int i = 0; i < 80; ++i) add_node(i, glm::vec3(float(i) * 10.f, 0.f, 0.f));
-        for (int i = 0; i < 79; ++i) add_edge(i, i + 1, "");
+        for (int i = 0; i < 80; ++i)
+            add_node(i, glm::vec3(float(i) * 10.f, 0.f, 0.f));
+        for (int i = 0; i < 79; ++i)
+            add_edge(i, i + 1, "");
         offer_nodes_ = std::move(offers);
     }
 };
@@ -81,7 +83,8 @@ TEST(OfferGenerator, PositionUsesTheNearestNode) {
 
 TEST(OfferGenerator, UnknownCarNodeGivesNothingAndDrawsNothing) {
     OfferGenerator a(town(), 5), b(town(), 5);
-    for (int64_t bad : {40, -1, 89, 1000}) EXPECT_EQ(a.generate_from_node(bad), nullptr);
+    for (int64_t bad : {40, -1, 89, 1000})
+        EXPECT_EQ(a.generate_from_node(bad), nullptr);
     EXPECT_EQ(a.next_id(), 1);
     auto oa = a.generate_from_node(10), ob = b.generate_from_node(10);
     ASSERT_TRUE(oa && ob);
@@ -145,7 +148,8 @@ TEST(PassengerNameBag, EachBagUsesEveryNameOnceAndNeverRepeatsAcrossBags) {
 TEST(PassengerNameBag, SingleOrNoName) {
     kv::Pcg32 rng(1);
     PassengerNameBag one(std::vector<std::string>{"Brice"});
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(one.next(rng), "Brice");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(one.next(rng), "Brice");
     PassengerNameBag none(std::vector<std::string>{});
     EXPECT_EQ(none.next(rng), "");
 }
@@ -154,7 +158,8 @@ TEST(OfferGenerator, NinthOfferStartsANewBag) {
     for (int64_t seed = 1; seed <= 20; ++seed) {
         OfferGenerator gen(town(), seed);
         std::vector<std::string> names;
-        for (int i = 0; i < 9; ++i) names.push_back(gen.generate_from_node(12)->passenger_name);
+        for (int i = 0; i < 9; ++i)
+            names.push_back(gen.generate_from_node(12)->passenger_name);
         EXPECT_NE(names[8], names[7]);
         EXPECT_EQ(std::set<std::string>(names.begin(), names.begin() + 8).size(), 8u);
     }

@@ -107,7 +107,8 @@ TEST(RideModel, OfferTimeCountsDownAndExpires) {
 TEST(RideModel, ImpactsCountOnlyOnBoard) {
     const std::pair<double, Impact> classes[] = {
         {8.0, Impact::HEAVY}, {7.99, Impact::LIGHT}, {2.5, Impact::LIGHT}, {2.49, Impact::NONE}, {-3.0, Impact::NONE}};
-    for (const auto& [loss, impact] : classes) EXPECT_EQ(RideModel::classify_impact(loss), impact) << loss;
+    for (const auto& [loss, impact] : classes)
+        EXPECT_EQ(RideModel::classify_impact(loss), impact) << loss;
 
     RideModel m(offer());
     m.accept();
@@ -160,7 +161,7 @@ TEST(RideModel, LongWaitChargesAtBoardingAndAllowsNoShow) {
     EXPECT_TRUE(m.is_paying_wait());
     EXPECT_TRUE(m.can_cancel_waiting());
     EXPECT_TRUE(m.tick_waiting(15.0));
-    EXPECT_EQ(m.waiting_fee(), 100);  // 15 s at 3 FCFA/s = 45, rounded up
+    EXPECT_EQ(m.waiting_fee(), 100); // 15 s at 3 FCFA/s = 45, rounded up
     EXPECT_TRUE(m.board(1.0));
     EXPECT_EQ(m.ride()->waiting_fee, 100);
 
@@ -185,7 +186,7 @@ TEST(RideModel, CashCollectionCompletesAfterSixSeconds) {
     EXPECT_DOUBLE_EQ(m.cash_seconds_left(), 6.0);
     int completed_at = 0;
     for (int step = 1; step <= 400 && !completed_at; ++step) {
-        m.tick(1.0 / 60.0);  // time on board stands still during the collection
+        m.tick(1.0 / 60.0); // time on board stands still during the collection
         if (m.tick_collection(1.0 / 60.0)) completed_at = step;
         if (step == 180) {
             EXPECT_NEAR(m.cash_seconds_left(), 3.0, 1e-9);
@@ -226,7 +227,8 @@ TEST(StopDetector, HoldsAfterThirtySixFramesInsideTheCircle) {
     EXPECT_EQ(true_at.size(), 5u);
 
     StopDetector reset_by_speed;
-    for (int i = 0; i < 20; ++i) reset_by_speed.update(5.0, 0.5, 1.0 / 60.0);
+    for (int i = 0; i < 20; ++i)
+        reset_by_speed.update(5.0, 0.5, 1.0 / 60.0);
     EXPECT_FALSE(reset_by_speed.update(5.0, 1.0, 1.0 / 60.0));
     EXPECT_DOUBLE_EQ(reset_by_speed.held_s(), 0.0);
 }
@@ -236,7 +238,8 @@ TEST(StopDetector, CircleEdge) {
     for (const auto& [dist, held] : cases) {
         StopDetector d;
         bool result = false;
-        for (int i = 0; i < 36; ++i) result = d.update(dist, 0.0, 1.0 / 60.0);
+        for (int i = 0; i < 36; ++i)
+            result = d.update(dist, 0.0, 1.0 / 60.0);
         EXPECT_EQ(result, held) << dist;
     }
     StopDetector d;

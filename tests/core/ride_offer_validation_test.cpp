@@ -22,10 +22,12 @@ class TinyGraph : public RoadGraph {
 public:
     TinyGraph() {
         reset_ids(20);
-        for (int i = 0; i < 10; ++i) add_node(i, glm::vec3(float(i) * 250.f, 0.f, 0.f));
+        for (int i = 0; i < 10; ++i)
+            add_node(i, glm::vec3(float(i) * 250.f, 0.f, 0.f));
         add_node(17, glm::vec3(0.f, 0.f, 900.f));
         add_node(18, glm::vec3(1000.f, 0.f, 900.f));
-        for (int i = 0; i < 9; ++i) add_edge(i, i + 1, "");
+        for (int i = 0; i < 9; ++i)
+            add_edge(i, i + 1, "");
         add_edge(17, 18, "");
         offer_nodes_ = {0, 1, 2, 9};
     }
@@ -53,17 +55,18 @@ RideOffer district_offer(const RoadGraph& g, int64_t pickup, int64_t dest) {
 
 TEST(RideOfferWindows, BoundsAreInclusive) {
     const std::pair<double, bool> routes[] = {{250, true}, {700, true}, {249.9, false}, {700.1, false}};
-    for (const auto& [m, ok] : routes) EXPECT_EQ(RideOffer::is_route_len_valid(m), ok) << m;
+    for (const auto& [m, ok] : routes)
+        EXPECT_EQ(RideOffer::is_route_len_valid(m), ok) << m;
     const std::pair<double, bool> pickups[] = {{60, true}, {220, true}, {59.9, false}, {220.1, false}};
-    for (const auto& [m, ok] : pickups) EXPECT_EQ(RideOffer::is_pickup_dist_valid(m), ok) << m;
+    for (const auto& [m, ok] : pickups)
+        EXPECT_EQ(RideOffer::is_pickup_dist_valid(m), ok) << m;
 }
 
 TEST(RideOfferGridRules, SoundOfferHasNoErrors) {
-    RideOffer o = grid_offer(0, 5);  // 250 m along the first row
+    RideOffer o = grid_offer(0, 5); // 250 m along the first row
     EXPECT_TRUE(o.validation_errors(town()).empty());
-    EXPECT_EQ(o.validation_errors(town(), 1),
-              (Errors{"pickup is 50.0 m away, outside 60..220"}));
-    EXPECT_TRUE(o.validation_errors(town(), 2).empty());  // 100 m
+    EXPECT_EQ(o.validation_errors(town(), 1), (Errors{"pickup is 50.0 m away, outside 60..220"}));
+    EXPECT_TRUE(o.validation_errors(town(), 2).empty()); // 100 m
 }
 
 TEST(RideOfferGridRules, NodeErrorsStopTheCheck) {
@@ -72,13 +75,15 @@ TEST(RideOfferGridRules, NodeErrorsStopTheCheck) {
         Errors errors;
     };
     const Case cases[] = {
-        {81, 81,
+        {81,
+         81,
          {"pickup and destination are the same node", "pickup node 81 is not an offer node",
           "destination node 81 is not an offer node"}},
         {5, 5, {"pickup and destination are the same node"}},
         {40, 5, {"pickup node 40 is not an offer node"}},
         {5, 83, {"destination node 83 is not an offer node"}},
-        {-1, -1,
+        {-1,
+         -1,
          {"pickup and destination are the same node", "pickup node -1 is not an offer node",
           "destination node -1 is not an offer node"}},
     };
@@ -92,7 +97,7 @@ TEST(RideOfferGridRules, NodeErrorsStopTheCheck) {
 }
 
 TEST(RideOfferGridRules, LengthErrors) {
-    RideOffer short_trip = grid_offer(0, 2);  // 100 m
+    RideOffer short_trip = grid_offer(0, 2); // 100 m
     EXPECT_EQ(short_trip.validation_errors(town()), (Errors{"route_len_m 100.0 is outside 250..700"}));
 
     RideOffer wrong = grid_offer(0, 5);
@@ -102,7 +107,7 @@ TEST(RideOfferGridRules, LengthErrors) {
     wrong.route_len_m = 250.4;
     EXPECT_TRUE(wrong.validation_errors(town()).empty());
 
-    RideOffer far = grid_offer(0, 80);  // 793.4 m, through the roundabout
+    RideOffer far = grid_offer(0, 80); // 793.4 m, through the roundabout
     far.route_len_m = 1050.0;
     EXPECT_EQ(far.validation_errors(town(), 80),
               (Errors{"route_len_m 1050.0 is outside 250..700",
@@ -153,8 +158,10 @@ TEST(RideOfferDistrictRules, WidenedRouteWindowWithAndWithoutBridge) {
     public:
         Long() {
             reset_ids(12);
-            for (int i = 0; i < 12; ++i) add_node(i, glm::vec3(float(i) * 250.f, 0.f, 0.f));
-            for (int i = 0; i < 11; ++i) add_edge(i, i + 1, "");
+            for (int i = 0; i < 12; ++i)
+                add_node(i, glm::vec3(float(i) * 250.f, 0.f, 0.f));
+            for (int i = 0; i < 11; ++i)
+                add_edge(i, i + 1, "");
             offer_nodes_ = {0, 8};
         }
     } g;
@@ -165,7 +172,7 @@ TEST(RideOfferDistrictRules, WidenedRouteWindowWithAndWithoutBridge) {
     o.uses_bridge = false;
     EXPECT_EQ(o.validation_errors(g), (Errors{"route_len_m 2000.0 is outside 200..1200"}));
     ServiceRanges service = ServiceRanges::service();
-    EXPECT_TRUE(o.validation_errors(g, -1, &service).empty());  // 1000..7500 with the service ranges
+    EXPECT_TRUE(o.validation_errors(g, -1, &service).empty()); // 1000..7500 with the service ranges
     o.route_len_m = 900.0;
     o.route_nodes = {0, 1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_EQ(o.validation_errors(g, -1, &service),

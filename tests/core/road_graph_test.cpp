@@ -65,11 +65,12 @@ TEST(RoadGraphTown, NeighbourListsKeepEdgeOrder) {
     const RoadGraph& g = town();
     using L = std::vector<int32_t>;
     const std::vector<std::pair<int, L>> cases = {
-        {0, {1, 9}},          {30, {21, 29, 31, 39}}, {41, {32, 42, 50, 81}}, {31, {22, 30, 32, 83}},
-        {80, {71, 79}},       {81, {41, 82, 88}},     {82, {81, 83}},         {83, {31, 82, 84}},
-        {85, {39, 84, 86}},   {87, {49, 86, 88}},     {88, {87, 81}},
+        {0, {1, 9}},        {30, {21, 29, 31, 39}}, {41, {32, 42, 50, 81}}, {31, {22, 30, 32, 83}},
+        {80, {71, 79}},     {81, {41, 82, 88}},     {82, {81, 83}},         {83, {31, 82, 84}},
+        {85, {39, 84, 86}}, {87, {49, 86, 88}},     {88, {87, 81}},
     };
-    for (const auto& [node, expected] : cases) EXPECT_EQ(g.neighbors[size_t(node)], expected) << "node " << node;
+    for (const auto& [node, expected] : cases)
+        EXPECT_EQ(g.neighbors[size_t(node)], expected) << "node " << node;
 }
 
 TEST(RoadGraphTown, RoundaboutIsOneWayEverythingElseTwoWay) {
@@ -79,9 +80,9 @@ TEST(RoadGraphTown, RoundaboutIsOneWayEverythingElseTwoWay) {
         bool one_way, traffic;
     };
     const Case cases[] = {
-        {81, 82, true, true},  {82, 81, true, false}, {88, 81, true, true}, {81, 88, true, false},
-        {83, 82, true, false}, {82, 83, true, true},  {81, 41, false, true}, {41, 81, false, true},
-        {0, 1, false, true},   {1, 0, false, true},   {81, 83, false, false}, {0, 80, false, false},
+        {81, 82, true, true},   {82, 81, true, false}, {88, 81, true, true},   {81, 88, true, false},
+        {83, 82, true, false},  {82, 83, true, true},  {81, 41, false, true},  {41, 81, false, true},
+        {0, 1, false, true},    {1, 0, false, true},   {81, 83, false, false}, {0, 80, false, false},
         {40, 41, false, false},
     };
     for (const auto& c : cases) {
@@ -125,8 +126,8 @@ TEST(RoadGraphTown, NearestNodeTakesSmallestIdOnTies) {
         int32_t expected;
     };
     const Case cases[] = {
-        {{0, 0, 0}, 81},         {{1000, 0, 1000}, 80}, {{-200, 50, -200}, 0},
-        {{-175, 0, -200}, 0},    {{-174, 0, -200}, 1},  {{0, -30, -14}, 83},
+        {{0, 0, 0}, 81},      {{1000, 0, 1000}, 80}, {{-200, 50, -200}, 0},
+        {{-175, 0, -200}, 0}, {{-174, 0, -200}, 1},  {{0, -30, -14}, 83},
     };
     for (const auto& c : cases)
         EXPECT_EQ(g.nearest_node(c.pos), c.expected) << c.pos.x << "," << c.pos.y << "," << c.pos.z;

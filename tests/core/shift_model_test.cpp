@@ -120,14 +120,15 @@ TEST(ShiftModel, EndRequestsOnlyForRunningOpenSessions) {
         EXPECT_EQ(o.phase, Phase::OVERTIME);
         EXPECT_EQ(m.state(), s);
         o.tick(2.0);
-        EXPECT_DOUBLE_EQ(o.elapsed_s, 2.0);  // an open clock keeps counting in overtime
+        EXPECT_DOUBLE_EQ(o.elapsed_s, 2.0); // an open clock keeps counting in overtime
         EXPECT_FALSE(o.request_end(&m));
     }
 }
 
 TEST(ShiftModel, OpenClockRunsUntilEnded) {
     ShiftModel open(0.0, true);
-    for (int i = 0; i < 1000; ++i) EXPECT_EQ(open.tick(1.0), Event::NONE);
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ(open.tick(1.0), Event::NONE);
     EXPECT_EQ(open.phase, Phase::RUNNING);
     EXPECT_DOUBLE_EQ(open.elapsed_s, 1000.0);
     open.request_end();

@@ -113,9 +113,10 @@ const GivenText GIVEN_TEXTS[] = {
 // Texts whose ordinary space before ":" is part of their wording (the interface splits
 // some of them on " : ").
 const std::set<std::string> PLAIN_SPACE_COLON = {
-    "hud.offer.from", "hud.offer.to", "hud.recover_hint", "hud.cancelled.shift_ended",
-    "hud.map_hint", "map.hint.service", "map.hint.free", "menu.free.desc", "offer.approach",
-    "offer.fare", "offer.approach_time", "ride.cancel_fee", "summary.cancel_fees",
+    "hud.offer.from",      "hud.offer.to",     "hud.recover_hint",    "hud.cancelled.shift_ended",
+    "hud.map_hint",        "map.hint.service", "map.hint.free",       "menu.free.desc",
+    "offer.approach",      "offer.fare",       "offer.approach_time", "ride.cancel_fee",
+    "summary.cancel_fees",
 };
 
 } // namespace
@@ -148,7 +149,8 @@ TEST(Strings, NumberedKeysRunWithoutGapsAndNoTextIsEmpty) {
 
 TEST(Strings, KeysThatCallersBuildAllExist) {
     std::vector<std::string> keys;
-    for (int i = 1; i <= 5; ++i) keys.push_back("result.stars." + std::to_string(i));
+    for (int i = 1; i <= 5; ++i)
+        keys.push_back("result.stars." + std::to_string(i));
     for (int i = 0; i <= 8; ++i) {
         keys.push_back("street.h." + std::to_string(i));
         keys.push_back("street.v." + std::to_string(i));
@@ -158,19 +160,21 @@ TEST(Strings, KeysThatCallersBuildAllExist) {
         keys.push_back("billboard.ad." + std::to_string(i) + ".line");
         keys.push_back("dropoff.good.0" + std::to_string(i));
     }
-    for (const char* k : {"dropoff.ok.01", "dropoff.ok.02", "dropoff.bad.01", "dropoff.bad.02"}) keys.push_back(k);
-    for (const char* p : {"collisions", "hard_braking", "time", "accuracy"}) keys.push_back(std::string("result.breakdown.") + p);
+    for (const char* k : {"dropoff.ok.01", "dropoff.ok.02", "dropoff.bad.01", "dropoff.bad.02"})
+        keys.push_back(k);
+    for (const char* p : {"collisions", "hard_braking", "time", "accuracy"})
+        keys.push_back(std::string("result.breakdown.") + p);
     for (const char* a : {"accelerate", "brake", "steer_left", "steer_right", "handbrake", "horn", "recover",
                           "accept_ride", "secondary", "pause", "open_map", "open_phone", "phone_recents", "camera"}) {
         keys.push_back(std::string("controls.action.") + a);
     }
-    for (const char* o : {"settings.image.preset.auto", "settings.image.preset.normal", "settings.image.preset.low",
-                          "settings.image.preset.mobile", "settings.image.text_size.normal",
-                          "settings.image.text_size.grand", "settings.image.text_size.tres_grand",
-                          "settings.image.hud_density.standard", "settings.image.hud_density.minimal",
-                          "settings.image.touch_controls.auto", "settings.image.touch_controls.always",
-                          "settings.image.touch_controls.never", "controls.touch.steering.buttons",
-                          "controls.touch.steering.strip"}) {
+    for (const char* o :
+         {"settings.image.preset.auto", "settings.image.preset.normal", "settings.image.preset.low",
+          "settings.image.preset.mobile", "settings.image.text_size.normal", "settings.image.text_size.grand",
+          "settings.image.text_size.tres_grand", "settings.image.hud_density.standard",
+          "settings.image.hud_density.minimal", "settings.image.touch_controls.auto",
+          "settings.image.touch_controls.always", "settings.image.touch_controls.never",
+          "controls.touch.steering.buttons", "controls.touch.steering.strip"}) {
         keys.push_back(o);
     }
     for (const std::string& key : keys) {
@@ -201,9 +205,8 @@ TEST(Strings, PlaceholdersAreFilledByName) {
 }
 
 TEST_F(StringsRegistry, PlaceholdersAreFilledInOnePass) {
-    ASSERT_TRUE(Strings::register_table("test_fill", {{"twice", "{a}-{a}"},
-                                                     {"chain", "{a}{b}"},
-                                                     {"braces", "{{a}} {a {b} {}"}}));
+    ASSERT_TRUE(Strings::register_table("test_fill",
+                                        {{"twice", "{a}-{a}"}, {"chain", "{a}{b}"}, {"braces", "{{a}} {a {b} {}"}}));
     track({"test_fill.twice", "test_fill.chain", "test_fill.braces"});
     // A placeholder that occurs twice is replaced at both places.
     EXPECT_EQ(Strings::t("test_fill.twice", {{"a", "x"}}), "x-x");
@@ -235,8 +238,9 @@ TEST_F(StringsRegistry, RegisteredTableAnswersUnderItsPrefix) {
     kv::LogCapture log;
     // Same keys again, with or without the trailing full stop: refused, nothing changes.
     EXPECT_FALSE(Strings::register_table("place.", {{"b", "B"}, {"a", "Autre"}}));
-    EXPECT_TRUE(log.contains(kv::LogLevel::ERROR,
-                             "Strings.register_table: duplicate key 'place.a' (nothing from this table was registered)"));
+    EXPECT_TRUE(
+        log.contains(kv::LogLevel::ERROR,
+                     "Strings.register_table: duplicate key 'place.a' (nothing from this table was registered)"));
     EXPECT_FALSE(Strings::has_key("place.b"));
     EXPECT_EQ(Strings::t("place.a"), "Marché Central");
 
@@ -272,8 +276,8 @@ TEST_F(StringsRegistry, UnregisterRemovesOnlyRegisteredKeys) {
 }
 
 TEST(Strings, PassengerNamesAreIndependentCopies) {
-    const std::vector<std::string> expected = {"Aïcha", "Brice", "Mireille", "Junior",
-                                               "Estelle", "Hervé", "Prisca", "Fabrice"};
+    const std::vector<std::string> expected = {"Aïcha",   "Brice", "Mireille", "Junior",
+                                               "Estelle", "Hervé", "Prisca",   "Fabrice"};
     std::vector<std::string> first = Strings::passenger_names();
     EXPECT_EQ(first, expected);
     first[0] = "Changé";

@@ -6,9 +6,9 @@
 #include "engine/core/log.h"
 #include "engine/core/pcg32.h"
 #include "engine/io/file_io.h"
+#include "src/core/strings.h"
 #include "src/district/district_binary.h"
 #include "src/district/district_data.h"
-#include "src/core/strings.h"
 #include "tests/fixtures/bundle_writer.h"
 
 using korvane::ChunkRecord;
@@ -52,8 +52,10 @@ void expect_consistent(const DistrictData& d) {
         ASSERT_TRUE(d.edge_name[e] >= -1 && d.edge_name[e] < int64_t(d.names.size()));
     }
     ASSERT_TRUE(d.spawn.node >= 0 && d.spawn.node < n);
-    for (const auto& p : d.places) ASSERT_TRUE(p.access_node >= 0 && p.access_node < n);
-    for (const auto& wtr : d.water) ASSERT_GE(wtr.ring.size(), 3u);
+    for (const auto& p : d.places)
+        ASSERT_TRUE(p.access_node >= 0 && p.access_node < n);
+    for (const auto& wtr : d.water)
+        ASSERT_GE(wtr.ring.size(), 3u);
     for (const korvane::ChunkKey& k : d.chunk_keys()) {
         ChunkRecord c = d.load_chunk(k.col, k.row);
         for (const auto& b : c.buildings) {
@@ -61,7 +63,8 @@ void expect_consistent(const DistrictData& d) {
             ASSERT_TRUE(b.height_m >= 1.0 && b.height_m <= 90.0);
             ASSERT_TRUE(b.landmark >= -1 && b.landmark < int64_t(d.landmarks.size()));
         }
-        for (int32_t r : c.edge_refs) ASSERT_TRUE(r >= 0 && r < d.edge_count());
+        for (int32_t r : c.edge_refs)
+            ASSERT_TRUE(r >= 0 && r < d.edge_count());
     }
 }
 
@@ -79,7 +82,8 @@ std::string mutate(std::string bytes, kv::Pcg32& rng) {
         static const uint32_t values[] = {0xffffffffu, 0x80000000u, 0x7fffffffu, 0x7f800000u, 0x7fc00000u, 0, 1, 256};
         size_t at = rng.bounded(uint32_t(bytes.size())) & ~size_t(3);
         uint32_t v = values[rng.bounded(8)];
-        for (size_t i = 0; i < 4 && at + i < bytes.size(); ++i) bytes[at + i] = char((v >> (8 * i)) & 0xff);
+        for (size_t i = 0; i < 4 && at + i < bytes.size(); ++i)
+            bytes[at + i] = char((v >> (8 * i)) & 0xff);
         break;
     }
     default: // grow by a few bytes
@@ -97,7 +101,8 @@ TEST(DistrictFuzzTest, MutatedBundlesAreRefusedOrConsistent) {
     w.write();
     const std::string files[] = {"manifest.json", "graph.bin", "chunks/c_0_0.bin"};
     std::string originals[3];
-    for (int i = 0; i < 3; ++i) originals[i] = kv::read_file(w.dir() + "/" + files[i]).value();
+    for (int i = 0; i < 3; ++i)
+        originals[i] = kv::read_file(w.dir() + "/" + files[i]).value();
     {
         kv::LogCapture log;
         auto d = DistrictData::load_from(w.dir());
@@ -147,7 +152,8 @@ TEST(DistrictFuzzTest, MutatedBinaryFilesDecodeOrFailCleanly) {
             ChunkRecord c;
             korvane::ChunkLimits limits{0, -1, 1, 5};
             if (korvane::DistrictBinary::decode_chunk(mutate(chunk, rng), limits, c, error)) {
-                for (const auto& b : c.buildings) ASSERT_TRUE(b.ring.size() >= 3 && b.ring.size() <= 255);
+                for (const auto& b : c.buildings)
+                    ASSERT_TRUE(b.ring.size() >= 3 && b.ring.size() <= 255);
             } else {
                 ASSERT_FALSE(error.empty());
                 ASSERT_TRUE(c.buildings.empty() && c.edge_refs.empty() && c.props.empty());

@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "src/core/tariff_fare.h"
 #include "src/district/congestion_model.h"
 #include "src/district/demand_zones.h"
 #include "src/district/district_visits.h"
 #include "src/district/passenger_profile.h"
-#include "src/core/tariff_fare.h"
 #include "tests/district/graph_fixture.h"
 #include "tests/fixtures/district_town.h"
 

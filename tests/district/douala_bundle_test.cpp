@@ -34,10 +34,10 @@ std::shared_ptr<const DistrictData> load_bundle() {
     return data;
 }
 
-#define REQUIRE_BUNDLE()                                                                                   \
-    if (!fs::exists(bundle_dir() + "/manifest.json"))                                                      \
-        GTEST_SKIP() << "no generated bundle in " << bundle_dir() << " (run ./setup.sh to generate it)";   \
-    auto d = load_bundle();                                                                                \
+#define REQUIRE_BUNDLE()                                                                                               \
+    if (!fs::exists(bundle_dir() + "/manifest.json"))                                                                  \
+        GTEST_SKIP() << "no generated bundle in " << bundle_dir() << " (run ./setup.sh to generate it)";               \
+    auto d = load_bundle();                                                                                            \
     ASSERT_TRUE(d)
 
 // Even-odd test over a ring and its holes.
@@ -54,9 +54,11 @@ struct EdgeGrid {
     static int c(float v) { return int(std::floor(v / 50.0f)); }
     explicit EdgeGrid(const DistrictData& d) {
         for (int64_t e = 0; e < d.edge_count(); ++e) {
-            glm::vec3 a = d.node_positions[size_t(d.edge_a[size_t(e)])], b = d.node_positions[size_t(d.edge_b[size_t(e)])];
+            glm::vec3 a = d.node_positions[size_t(d.edge_a[size_t(e)])],
+                      b = d.node_positions[size_t(d.edge_b[size_t(e)])];
             for (int x = c(std::min(a.x, b.x)); x <= c(std::max(a.x, b.x)); ++x)
-                for (int z = c(std::min(a.z, b.z)); z <= c(std::max(a.z, b.z)); ++z) cells[{x, z}].push_back(int(e));
+                for (int z = c(std::min(a.z, b.z)); z <= c(std::max(a.z, b.z)); ++z)
+                    cells[{x, z}].push_back(int(e));
         }
     }
     std::set<int> near(glm::vec2 lo, glm::vec2 hi) const {
@@ -110,7 +112,8 @@ TEST(DoualaBundle, LoadsWithoutWarningAndEveryChunkReadsCleanly) {
     auto d = DistrictData::load_from(bundle_dir());
     ASSERT_TRUE(d);
     int64_t buildings = 0;
-    for (const auto& k : d->chunk_keys()) buildings += int64_t(d->load_chunk(k.col, k.row).buildings.size());
+    for (const auto& k : d->chunk_keys())
+        buildings += int64_t(d->load_chunk(k.col, k.row).buildings.size());
     EXPECT_EQ(log.count(LogLevel::ERROR), 0);
     EXPECT_EQ(log.count(LogLevel::WARNING), 0);
     EXPECT_EQ(d->district_id, "douala_b");
@@ -122,8 +125,10 @@ TEST(DoualaBundle, HoldsTheLandmarksAndPlacesTheGameNames) {
     REQUIRE_BUNDLE();
     std::set<std::string> landmarks, labels;
     std::map<std::string, korvane::PlaceRecord> places;
-    for (const auto& l : d->landmarks) landmarks.insert(l.id);
-    for (const auto& p : d->places) places[p.id] = p;
+    for (const auto& l : d->landmarks)
+        landmarks.insert(l.id);
+    for (const auto& p : d->places)
+        places[p.id] = p;
     for (const auto& l : d->labels) {
         labels.insert(l.id);
         EXPECT_TRUE(std::set<std::string>({"business", "administrative", "residential", "popular", "nightlife"})
@@ -139,7 +144,8 @@ TEST(DoualaBundle, HoldsTheLandmarksAndPlacesTheGameNames) {
     EXPECT_EQ(places["lm_marche_mboppi"].kind, "market");
     EXPECT_TRUE(labels.count("bonaberi"));
     bool bonaberi_place = false;
-    for (const auto& [id, p] : places) bonaberi_place = bonaberi_place || p.district == "bonaberi";
+    for (const auto& [id, p] : places)
+        bonaberi_place = bonaberi_place || p.district == "bonaberi";
     EXPECT_TRUE(bonaberi_place);
     EXPECT_FALSE(d->bottlenecks.empty());
     EXPECT_FALSE(d->demand_zones.empty());
@@ -178,7 +184,8 @@ TEST(DoualaBundle, NoBuildingCrossesARoadOrTheWater) {
     for (const auto& k : d->chunk_keys())
         for (const auto& b : d->load_chunk(k.col, k.row).buildings) {
             glm::vec2 lo = b.ring[0], hi = b.ring[0];
-            for (auto p : b.ring) lo = glm::min(lo, p), hi = glm::max(hi, p);
+            for (auto p : b.ring)
+                lo = glm::min(lo, p), hi = glm::max(hi, p);
             for (int e : grid.near(lo, hi)) {
                 glm::vec3 a3 = d->node_positions[size_t(d->edge_a[size_t(e)])];
                 glm::vec3 b3 = d->node_positions[size_t(d->edge_b[size_t(e)])];
@@ -190,7 +197,8 @@ TEST(DoualaBundle, NoBuildingCrossesARoadOrTheWater) {
             }
             for (const auto& w : d->water) {
                 bool hit = false;
-                for (auto p : b.ring) hit = hit || in_water(w, p);
+                for (auto p : b.ring)
+                    hit = hit || in_water(w, p);
                 for (size_t i = 0; i < w.ring.size() && !hit; ++i) {
                     glm::vec2 a = w.ring[i], c = w.ring[(i + 1) % w.ring.size()];
                     if (std::max(a.x, c.x) < lo.x || std::min(a.x, c.x) > hi.x || std::max(a.y, c.y) < lo.y ||
@@ -217,7 +225,8 @@ TEST(DoualaBundle, GraphIsOneConnectedPieceAndTheBanksMeetOnlyOnTheBridges) {
     auto east = reach(*d, d->spawn.node, false);
     EXPECT_FALSE(east[size_t(nearest_node(*d, {float(bonaberi->x), float(bonaberi->z)}))]);
     int bridges = 0;
-    for (uint8_t f : d->edge_flags) bridges += (f & 4) ? 1 : 0;
+    for (uint8_t f : d->edge_flags)
+        bridges += (f & 4) ? 1 : 0;
     EXPECT_GT(bridges, 0);
 }
 
@@ -260,8 +269,8 @@ std::string tool_path() {
 struct TempDir {
     fs::path path;
     TempDir() {
-        path = fs::temp_directory_path() / ("korvane_bundlegen_test_" + std::to_string(getpid()) + "_" +
-                                            std::to_string(counter()++));
+        path = fs::temp_directory_path() /
+               ("korvane_bundlegen_test_" + std::to_string(getpid()) + "_" + std::to_string(counter()++));
         fs::create_directories(path);
     }
     ~TempDir() {
@@ -277,8 +286,8 @@ struct TempDir {
 std::string map_source() { return source_dir() + "/data/douala"; }
 
 int run_tool(const fs::path& map_dir, const fs::path& out, const fs::path& err_file) {
-    std::string cmd = "'" + tool_path() + "' --map-data='" + map_dir.string() + "' --out='" + out.string() + "' >/dev/null 2>'" +
-                      err_file.string() + "'";
+    std::string cmd = "'" + tool_path() + "' --map-data='" + map_dir.string() + "' --out='" + out.string() +
+                      "' >/dev/null 2>'" + err_file.string() + "'";
     int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -319,10 +328,12 @@ TEST(DoualaBundleGenerator, BadMapDataFailsWithAMessageAndLeavesTheOldBundle) {
         fs::create_directories(out);
         std::ofstream(out / "manifest.json") << "old";
         EXPECT_EQ(run_tool(map, out, tmp.path / "err.txt"), 1);
-        EXPECT_NE(read_text(tmp.path / "err.txt").find(c.message), std::string::npos) << read_text(tmp.path / "err.txt");
+        EXPECT_NE(read_text(tmp.path / "err.txt").find(c.message), std::string::npos)
+            << read_text(tmp.path / "err.txt");
         EXPECT_EQ(read_text(out / "manifest.json"), "old");
         int entries = 0;
-        for (auto& e : fs::directory_iterator(tmp.path)) entries += e.path().filename() != "err.txt" ? 1 : 0;
+        for (auto& e : fs::directory_iterator(tmp.path))
+            entries += e.path().filename() != "err.txt" ? 1 : 0;
         EXPECT_EQ(entries, 2) << "a temporary folder was left behind";
     }
 }

@@ -14,10 +14,10 @@
 
 namespace korvane::test {
 
-inline kv::Json place_json(const std::string& id, int name, const std::string& district, double x, double z,
-                           int node, const std::string& kind = "shop") {
-    return {{"id", id}, {"name", name}, {"kind", kind}, {"district", district}, {"x", x},
-            {"z", z},   {"access_node", node}, {"landmark", ""}};
+inline kv::Json place_json(const std::string& id, int name, const std::string& district, double x, double z, int node,
+                           const std::string& kind = "shop") {
+    return {{"id", id}, {"name", name}, {"kind", kind},        {"district", district},
+            {"x", x},   {"z", z},       {"access_node", node}, {"landmark", ""}};
 }
 
 inline kv::Json label_json(const std::string& id, const std::string& name, double x, double z) {

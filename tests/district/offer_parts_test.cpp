@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "src/core/road_graph.h"
+#include "src/core/service_ranges.h"
 #include "src/district/congestion_model.h"
 #include "src/district/demand_zones.h"
 #include "src/district/district_visits.h"
 #include "src/district/jam_drag.h"
 #include "src/district/passenger_profile.h"
 #include "src/district/place_catalog.h"
-#include "src/core/road_graph.h"
-#include "src/core/service_ranges.h"
 #include "tests/district/graph_fixture.h"
 
 namespace korvane::test {

@@ -11,7 +11,8 @@ namespace {
 
 std::vector<std::string> ids(const std::vector<PlacePtr>& list) {
     std::vector<std::string> out;
-    for (const auto& p : list) out.push_back(p->id);
+    for (const auto& p : list)
+        out.push_back(p->id);
     return out;
 }
 

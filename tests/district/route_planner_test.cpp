@@ -54,11 +54,9 @@ TEST(RoutePlanner, WrongWayCostsFourTimesItsLength) {
         Route from0, from1;
     };
     const std::vector<Case> cases = {
-        {1, 390, {0, 2, 1}, {1, 0}}, // one-way 1 -> 0: against it costs 400 m
-        {1, 410, {0, 1}, {1, 0}},
-        {0, 390, {0, 2, 1}, {1, 2, 0}}, // closed both ways: 400 m in each direction
-        {0, 410, {0, 1}, {1, 0}},
-        {3, 210, {0, 1}, {1, 0}},
+        {1, 390, {0, 2, 1}, {1, 0}},                                 // one-way 1 -> 0: against it costs 400 m
+        {1, 410, {0, 1}, {1, 0}},    {0, 390, {0, 2, 1}, {1, 2, 0}}, // closed both ways: 400 m in each direction
+        {0, 410, {0, 1}, {1, 0}},    {3, 210, {0, 1}, {1, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << int(c.direct_flags) << " / " << c.detour_m);
@@ -94,7 +92,8 @@ TEST(RoutePlanner, LatticeRoutesAreShortestAndRepeatable) {
     GraphFixture f;
     const int n = 5;
     for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) f.writer.nodes.emplace_back(float(i) * 50.f, 0.f, float(j) * 50.f);
+        for (int i = 0; i < n; ++i)
+            f.writer.nodes.emplace_back(float(i) * 50.f, 0.f, float(j) * 50.f);
     for (int j = n - 1; j >= 0; --j)
         for (int i = n - 1; i >= 0; --i) {
             const int id = j * n + i;
@@ -111,7 +110,8 @@ TEST(RoutePlanner, LatticeRoutesAreShortestAndRepeatable) {
         const auto [fi, fj] = std::pair{from % n, from / n};
         const auto [ti, tj] = std::pair{to % n, to / n};
         EXPECT_DOUBLE_EQ(RoutePlanner::length(g, first), 50.0 * (std::abs(fi - ti) + std::abs(fj - tj)));
-        for (int run = 0; run < 3; ++run) EXPECT_EQ(RoutePlanner::plan(g, from, to), first);
+        for (int run = 0; run < 3; ++run)
+            EXPECT_EQ(RoutePlanner::plan(g, from, to), first);
     }
 }
 
@@ -161,7 +161,7 @@ TEST(RoutePlanner, ProjectOntoAPolyline) {
     const std::vector<Case> cases = {
         {{50, 0, 5}, 0, 0, {50, 0, 0}, 5.0},
         {{103, 0, 50}, 0, 1, {100, 5, 50}, 3.0},
-        {{100, 0, 150}, 0, 1, {100, 10, 100}, 50.0}, // beyond the end: t = 1, earlier segment kept
+        {{100, 0, 150}, 0, 1, {100, 10, 100}, 50.0},                // beyond the end: t = 1, earlier segment kept
         {{50, 0, 5}, 7, 2, {100, 10, 100}, std::hypot(50.0, 95.0)}, // hint past the end: last segment only
         {{0, 0, -4}, -3, 0, {0, 0, 0}, 4.0},
     };
@@ -194,8 +194,7 @@ TEST(RoutePlanner, PointAlongClampsToTheEnds) {
         glm::vec3 want;
     };
     const std::vector<Case> cases = {
-        {0, 0, {0, 0, 0}},    {-10, 5, {0, 0, 0}},     {20, 30, {50, 0, 0}},
-        {100, 25, {100, 0, 25}}, {0, 1000, {100, 0, 50}},
+        {0, 0, {0, 0, 0}}, {-10, 5, {0, 0, 0}}, {20, 30, {50, 0, 0}}, {100, 25, {100, 0, 25}}, {0, 1000, {100, 0, 50}},
     };
     for (const Case& c : cases) {
         glm::vec3 p = RoutePlanner::point_along(pts, c.from, c.ahead);

@@ -7,15 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include "src/core/ride_model.h"
+#include "src/core/service_ranges.h"
+#include "src/core/tariff_fare.h"
 #include "src/district/congestion_model.h"
 #include "src/district/demand_zones.h"
 #include "src/district/district_data.h"
 #include "src/district/district_graph.h"
 #include "src/district/district_visits.h"
 #include "src/district/place_catalog.h"
-#include "src/core/ride_model.h"
-#include "src/core/service_ranges.h"
-#include "src/core/tariff_fare.h"
 #include "tests/fixtures/district_town.h"
 #include "tests/fixtures/session_harness.h"
 

@@ -9,9 +9,9 @@
 
 #include "engine/core/log.h"
 #include "engine/io/paths.h"
+#include "src/core/road_graph.h"
 #include "src/district/district_data.h"
 #include "src/district/district_graph.h"
-#include "src/core/road_graph.h"
 #include "tests/fixtures/bundle_writer.h"
 #include "tests/fixtures/session_harness.h"
 
@@ -110,8 +110,8 @@ TEST_F(DistrictSession, MarkerSnapsToTheNearerEndOfTheNearestStreet) {
         int64_t node;
     };
     const std::vector<Case> cases = {
-        {{30.f, 0.f, 40.f}, true, 0},    {{70.f, 0.f, -40.f}, true, 1}, {{50.f, 0.f, 10.f}, true, 0},
-        {{50.f, 0.f, 150.f}, true, 0},   {{50.f, 0.f, 150.1f}, false, -1},
+        {{30.f, 0.f, 40.f}, true, 0},  {{70.f, 0.f, -40.f}, true, 1},    {{50.f, 0.f, 10.f}, true, 0},
+        {{50.f, 0.f, 150.f}, true, 0}, {{50.f, 0.f, 150.1f}, false, -1},
     };
     for (const Case& c : cases) {
         g.clear_free_marker();

@@ -36,7 +36,8 @@ void start_waiting(SessionHarness& h, double late_s) {
 TEST(RideFlow, FirstOfferComesOnTheHundredTwentiethReport) {
     SessionHarness h;
     h.game().start_shift();
-    for (int i = 0; i < 119; ++i) h.report_at(h.car());
+    for (int i = 0; i < 119; ++i)
+        h.report_at(h.car());
     EXPECT_EQ(h.count("offer_made"), 0);
     EXPECT_EQ(h.game().state_name(), "IDLE");
     h.report_at(h.car());
@@ -99,22 +100,33 @@ void end_clock(SessionHarness& h) {
 
 TEST(RideFlow, TransitionsEmitTheirSignalsInOrder) {
     const std::vector<TransitionRow> rows = {
-        {"offered, time to live runs out", offered, [](SessionHarness& h) { h.idle(15.0); },
-         {"offer_expired", "ride_cancelled(EXPIRED)"}, "IDLE"},
-        {"offered, accepted", offered, [](SessionHarness& h) { h.game().accept_offer(); }, {"ride_accepted"},
+        {"offered, time to live runs out",
+         offered,
+         [](SessionHarness& h) { h.idle(15.0); },
+         {"offer_expired", "ride_cancelled(EXPIRED)"},
+         "IDLE"},
+        {"offered, accepted",
+         offered,
+         [](SessionHarness& h) { h.game().accept_offer(); },
+         {"ride_accepted"},
          "TO_PICKUP"},
-        {"offered, declined", offered, [](SessionHarness& h) { EXPECT_TRUE(h.game().decline_offer()); },
-         {"ride_cancelled(DECLINED)", "ride_cancelled_by_player(DECLINED,0)"}, "IDLE"},
+        {"offered, declined",
+         offered,
+         [](SessionHarness& h) { EXPECT_TRUE(h.game().decline_offer()); },
+         {"ride_cancelled(DECLINED)", "ride_cancelled_by_player(DECLINED,0)"},
+         "IDLE"},
         {"offered, clock runs out", offered, end_clock, {"ride_cancelled(SHIFT_ENDED)", "shift_ended(0)"}, "IDLE"},
-        {"to pickup, stop at the pickup", to_pickup,
+        {"to pickup, stop at the pickup",
+         to_pickup,
          [](SessionHarness& h) {
              h.place_car(pickup_pos(h));
              h.stop_at(pickup_pos(h), 0.6);
          },
-         {"passenger_boarded(*)"}, "ON_BOARD"},
-        {"to pickup, clock runs out", to_pickup, end_clock, {"ride_cancelled(SHIFT_ENDED)", "shift_ended(0)"},
-         "IDLE"},
-        {"on board, stop at the destination", on_board,
+         {"passenger_boarded(*)"},
+         "ON_BOARD"},
+        {"to pickup, clock runs out", to_pickup, end_clock, {"ride_cancelled(SHIFT_ENDED)", "shift_ended(0)"}, "IDLE"},
+        {"on board, stop at the destination",
+         on_board,
          [](SessionHarness& h) {
              const glm::vec3 dest = h.node_pos(h.game().ride()->offer->dest_node);
              h.place_car(dest);
@@ -159,7 +171,8 @@ TEST(RideFlow, NextOfferFollowsOneAndAHalfSecondsAfterARideEnds) {
         if (::testing::Test::HasFatalFailure()) return;
         ASSERT_EQ(h.game().state_name(), "IDLE") << name;
         const int before = h.count("offer_made");
-        for (int i = 0; i < 89; ++i) h.report_at(h.car());
+        for (int i = 0; i < 89; ++i)
+            h.report_at(h.car());
         EXPECT_EQ(h.count("offer_made"), before) << name;
         h.report_at(h.car());
         EXPECT_EQ(h.count("offer_made"), before + 1) << name;

@@ -68,8 +68,8 @@ TEST(SessionReports, HardBrakesSignalOnlyWithAPassengerOnBoard) {
         Stage stage;
         int signals;
     };
-    for (const Case c : {Case{Stage::NO_SESSION, 0}, Case{Stage::IDLE, 0}, Case{Stage::TO_PICKUP, 0},
-                         Case{Stage::ON_BOARD, 1}}) {
+    for (const Case c :
+         {Case{Stage::NO_SESSION, 0}, Case{Stage::IDLE, 0}, Case{Stage::TO_PICKUP, 0}, Case{Stage::ON_BOARD, 1}}) {
         SessionHarness h;
         reach(h, c.stage);
         if (::testing::Test::HasFatalFailure()) return;
@@ -91,7 +91,7 @@ TEST(SessionReports, MusicRisesNearTheDestinationWithHysteresis) {
         bool high;
     };
     // Coming from far away, 85 m keeps it low; once high it holds up to 90 m.
-    const std::vector<Step> steps = {{200.f, false}, {85.f, false}, {79.9f, true}, {85.f, true},
+    const std::vector<Step> steps = {{200.f, false}, {85.f, false},  {79.9f, true}, {85.f, true},
                                      {90.f, true},   {90.1f, false}, {85.f, false}};
     h.clear_events();
     for (const Step& s : steps) {

@@ -79,7 +79,10 @@ TEST(GameStateSession, StartSignalsFollowTheModeAndGridFallsBackToAShift) {
                                   "elapsed_changed(0.0)"};
     const std::vector<Case> cases = {
         {"shift", &GameState::start_shift, 0, "", shift_start},
-        {"shift with a seed", &GameState::start_shift, 42, "",
+        {"shift with a seed",
+         &GameState::start_shift,
+         42,
+         "",
          {"shift_started(42)", "earnings_changed(0)", "time_changed(180.0)", "elapsed_changed(0.0)"}},
         {"service in the grid town", &GameState::start_service, 0,
          "GameState.start_service: the Service mode needs a district world, starting a plain shift", shift_start},

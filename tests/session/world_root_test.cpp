@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/platform/headless_platform.h"
 #include "engine/render/camera_3d.h"
 #include "engine/render/light_3d.h"
 #include "engine/render/render_quality.h"
@@ -15,7 +16,6 @@
 #include "engine/scene/scene_tree.h"
 #include "src/app/cli_flags.h"
 #include "src/core/game_state.h"
-#include "engine/platform/headless_platform.h"
 #include "src/core/road_graph.h"
 #include "src/vehicle/camera_rig.h"
 #include "src/vehicle/car_controller.h"

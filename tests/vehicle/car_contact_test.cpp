@@ -20,8 +20,7 @@ constexpr double FACE_PLUS_X = -M_PI / 2;
 class HitWall : public kv::Node, public CarHitTarget {
 public:
     HitWall(kv::PhysicsWorld& world, glm::vec3 center, glm::vec3 half)
-        : kv::Node("HitWall"),
-          body(world, half, glm::vec3(0.f), 4, 0, static_cast<kv::Node*>(this)) {
+        : kv::Node("HitWall"), body(world, half, glm::vec3(0.f), 4, 0, static_cast<kv::Node*>(this)) {
         body.motion_mode = kv::MotionMode::FLOATING;
         body.set_position(center);
     }
@@ -96,7 +95,8 @@ TEST(CarContacts, AHardContactPushesTheCarBackByTwelvePercentOfTheLoss) {
     rig.car->reset_to(car_at_gap(1.5), 0.0);
     rig.step(2);
     rig.input = throttle(1.0);
-    for (int i = 0; i < 120 && rig.link->impacts.empty(); ++i) rig.step();
+    for (int i = 0; i < 120 && rig.link->impacts.empty(); ++i)
+        rig.step();
     ASSERT_EQ(rig.link->impacts.size(), 1u);
     ASSERT_GT(rig.link->impacts[0], 4.0);
     EXPECT_NEAR(rig.car->forward_speed, -CarController::IMPACT_BOUNCE * rig.link->impacts[0], 0.05);
@@ -121,8 +121,8 @@ TEST(CarContacts, DrivingDiagonallyIntoAWallSlidesAlongIt) {
         slow = std::min(slow, rig.car->speed);
     }
     EXPECT_GT(rig.car->global_position().x, at_wall.x + 10.f);
-    EXPECT_GT(min_z, -20.f - 0.01f);  // never through the wall's face
-    EXPECT_LT(max_z - min_z, 1.5f);   // hugging it, no bouncing off
+    EXPECT_GT(min_z, -20.f - 0.01f); // never through the wall's face
+    EXPECT_LT(max_z - min_z, 1.5f);  // hugging it, no bouncing off
     EXPECT_GT(slow, 3.0);
 }
 
@@ -131,11 +131,13 @@ TEST(CarContacts, DrivesUpATriangleMeshRamp) {
     rig.world.add_static_mesh(kv::Pose{}, kv::test::ramp(15.f, 4.f), false, 1, 0);
     rig.car->reset_to({-25.f, 0.1f, 0.f}, FACE_PLUS_X);
     rig.input = throttle(1.0);
-    for (int i = 0; i < 600 && rig.car->global_position().x < 20.f; ++i) rig.step();
+    for (int i = 0; i < 600 && rig.car->global_position().x < 20.f; ++i)
+        rig.step();
     EXPECT_GT(rig.car->global_position().x, 20.f);
     EXPECT_NEAR(rig.car->global_position().y, 4.f, 0.1f);
     EXPECT_GT(rig.car->speed, 10.0);
-    for (double loss : rig.link->impacts) EXPECT_LT(loss, 2.5) << "a ramp is not a crash";
+    for (double loss : rig.link->impacts)
+        EXPECT_LT(loss, 2.5) << "a ramp is not a crash";
 }
 
 TEST(CarContacts, RestingAndCruisingOnAMeshFloorLoseNoSpeed) {
@@ -170,7 +172,8 @@ TEST(CarContacts, HardBrakesCountOnlyAboveTwentyMetresPerSecondSquaredAndSixMetr
         CarRig rig;
         rig.accelerate_to(c.speed);
         rig.input = brake(c.pedal);
-        for (int i = 0; i < 180 && rig.car->forward_speed > 0.3; ++i) rig.step();
+        for (int i = 0; i < 180 && rig.car->forward_speed > 0.3; ++i)
+            rig.step();
         EXPECT_LE(rig.car->forward_speed, 0.3);
         EXPECT_EQ(rig.link->hard_brakes, c.reports);
     }

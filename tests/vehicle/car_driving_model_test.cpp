@@ -16,7 +16,8 @@ constexpr double DT = CarRig::DT;
 // The speed full throttle settles at: the taper's pull equals the air drag.
 double settled_top_speed(double vtop) {
     double v = vtop;
-    for (int i = 0; i < 200; ++i) v = vtop - 0.3 * vtop * CarController::AERO_DRAG * v * v / Tunables::CAR_ACCEL_MPS2;
+    for (int i = 0; i < 200; ++i)
+        v = vtop - 0.3 * vtop * CarController::AERO_DRAG * v * v / Tunables::CAR_ACCEL_MPS2;
     return v;
 }
 
@@ -31,8 +32,7 @@ TEST(CarDrivingModel, DecelerationPerStepMatchesTheDragFigures) {
     handbrake.handbrake = true;
     const DecelCase cases[] = {
         {"coasting", CarInput{}, CarController::COAST_DECEL_MPS2},
-        {"coasting with handbrake", handbrake,
-         CarController::COAST_DECEL_MPS2 + CarController::HANDBRAKE_DECEL_MPS2},
+        {"coasting with handbrake", handbrake, CarController::COAST_DECEL_MPS2 + CarController::HANDBRAKE_DECEL_MPS2},
         // The smoothed brake has ramped to 7/60 in the first step.
         {"first braking step", brake(1.0), Tunables::CAR_BRAKE_MPS2 * CarController::BRAKE_RAMP_PER_S * DT},
     };
@@ -133,12 +133,12 @@ TEST(CarDrivingModel, PedalsOrSteeringThatAreNotANumberCountAsReleased) {
         const char* name;
         double CarInput::*field;
     };
-    const Case cases[] = {
-        {"throttle", &CarInput::throttle}, {"brake", &CarInput::brake}, {"steer", &CarInput::steer}};
+    const Case cases[] = {{"throttle", &CarInput::throttle}, {"brake", &CarInput::brake}, {"steer", &CarInput::steer}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CarRig rig, coasting;
-        for (CarRig* r : {&rig, &coasting}) r->hold(throttle(1.0), 1.0);
+        for (CarRig* r : {&rig, &coasting})
+            r->hold(throttle(1.0), 1.0);
         CarInput bad;
         bad.*c.field = NAN;
         rig.hold(bad, 1.0);
@@ -146,7 +146,8 @@ TEST(CarDrivingModel, PedalsOrSteeringThatAreNotANumberCountAsReleased) {
         // Then a turning stop: the smoothed brake and steer must have stayed in range.
         CarInput stop = brake(1.0);
         stop.steer = 0.5;
-        for (CarRig* r : {&rig, &coasting}) r->hold(stop, 0.4);
+        for (CarRig* r : {&rig, &coasting})
+            r->hold(stop, 0.4);
         EXPECT_NEAR(rig.car->speed, coasting.car->speed, 1e-9);
         EXPECT_NEAR(rig.yaw(), coasting.yaw(), 1e-6);
         EXPECT_NEAR(glm::length(rig.car->global_position() - coasting.car->global_position()), 0.f, 1e-4f);
@@ -174,8 +175,8 @@ TEST(CarDrivingModel, SteeringRampsOutwardSlowerThanItReturns) {
     // Leaving the centre takes the fast rate for one step, then 7 per s outward; back or
     // across at 11 per s.
     const Step steps[] = {
-        {right, 11.0 / 60}, {right, 18.0 / 60}, {right, 25.0 / 60}, {CarInput{}, 14.0 / 60},
-        {CarInput{}, 3.0 / 60}, {left, -8.0 / 60}, {left, -15.0 / 60},
+        {right, 11.0 / 60},     {right, 18.0 / 60}, {right, 25.0 / 60}, {CarInput{}, 14.0 / 60},
+        {CarInput{}, 3.0 / 60}, {left, -8.0 / 60},  {left, -15.0 / 60},
     };
     int i = 0;
     for (const Step& s : steps) {
@@ -227,8 +228,8 @@ TEST(CarDrivingModel, HandbrakeLetsTheCarSlideSideways) {
         in.steer = 1.0;
         in.handbrake = h == 1;
         rig.hold(in, 0.5);
-        slip[h] = std::sqrt(std::max(0.0, rig.car->speed * rig.car->speed -
-                                              rig.car->forward_speed * rig.car->forward_speed));
+        slip[h] =
+            std::sqrt(std::max(0.0, rig.car->speed * rig.car->speed - rig.car->forward_speed * rig.car->forward_speed));
     }
     EXPECT_GT(slip[1], 3.0 * slip[0]);
 }

@@ -99,10 +99,10 @@ TEST(CarInputSources, UnusableSourcesGiveAnEmptyInputWithoutAMessage) {
     const Case cases[] = {
         {"returns something else", [](CarController& car) { car.set_input_source([] { return 42; }); }},
         {"returns nothing", [](CarController& car) { car.set_input_source([] {}); }},
-        {"returns no input", [](CarController& car) {
-             car.set_input_source([]() -> std::optional<CarInput> { return std::nullopt; });
-         }},
-        {"owner gone", [&owner](CarController& car) {
+        {"returns no input",
+         [](CarController& car) { car.set_input_source([]() -> std::optional<CarInput> { return std::nullopt; }); }},
+        {"owner gone",
+         [&owner](CarController& car) {
              car.set_input_source(CarInputSource::callable(*owner, [] { return throttle(1.0); }));
              owner.reset();
          }},

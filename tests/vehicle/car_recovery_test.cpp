@@ -91,7 +91,8 @@ TEST(CarRecovery, HoldingRecoverHopsOnceOntoTheLane) {
         if (now) {
             EXPECT_EQ(rig.car->speed, 0.0);
             const glm::vec3 p = rig.car->global_position();
-            const float line = start.y + (0.05f - start.y) * float(glm::clamp((p.z - start.z) / (2.5f - start.z), 0.f, 1.f));
+            const float line =
+                start.y + (0.05f - start.y) * float(glm::clamp((p.z - start.z) / (2.5f - start.z), 0.f, 1.f));
             peak = std::max(peak, p.y - line);
         }
         was = now;

@@ -60,7 +60,8 @@ public:
     }
 
     void step(int n = 1) {
-        for (int i = 0; i < n; ++i) tree.physics_step(DT);
+        for (int i = 0; i < n; ++i)
+            tree.physics_step(DT);
     }
     // Steps with `in` for `seconds` (rounded to whole steps).
     void hold(const CarInput& in, double seconds) {
@@ -71,7 +72,8 @@ public:
     void accelerate_to(double target) {
         input = CarInput{};
         input.throttle = 1.0;
-        for (int i = 0; i < 3600 && car->speed < target; ++i) step();
+        for (int i = 0; i < 3600 && car->speed < target; ++i)
+            step();
         input = CarInput{};
     }
     double yaw() const { return std::atan2(-double(car->heading().x), -double(car->heading().z)); }

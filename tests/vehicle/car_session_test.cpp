@@ -27,7 +27,8 @@ TEST(CarSession, ReportsPositionsAndImpactsToTheLiveSession) {
     in.throttle = 1.0;
     car->set_input_source([&in] { return in; });
     h.clear_events();
-    for (int i = 0; i < 240; ++i) h.tree().physics_step(SessionHarness::STEP_S);
+    for (int i = 0; i < 240; ++i)
+        h.tree().physics_step(SessionHarness::STEP_S);
 
     const glm::vec3 p = car->global_position();
     EXPECT_EQ(h.game().car_pos(), p);

@@ -84,7 +84,8 @@ TEST(CarFigures, AccelerationBrakingAndTurningCircle) {
 
     const glm::vec3 brake_start = rig.car->global_position();
     rig.input = brake(1.0);
-    for (int i = 0; i < 600 && rig.car->forward_speed > 0.0; ++i) rig.step();
+    for (int i = 0; i < 600 && rig.car->forward_speed > 0.0; ++i)
+        rig.step();
     const glm::vec3 brake_end = rig.car->global_position();
     const double braking_m = glm::length(glm::vec2(brake_end.x - brake_start.x, brake_end.z - brake_start.z));
 
@@ -123,8 +124,8 @@ TEST(CarFigures, AccelerationBrakingAndTurningCircle) {
     EXPECT_NEAR(braking_m, brake_m - KMH50 * DT, 0.15);
     // The bicycle model's circle at the lock for that speed: twice WHEELBASE_M / tan(lock).
     const double lock = Tunables::CAR_STEER_LOCK_STANDSTILL_RAD +
-                        (Tunables::CAR_STEER_LOCK_MAX_SPEED_RAD - Tunables::CAR_STEER_LOCK_STANDSTILL_RAD) *
-                            KMH15 / Tunables::CAR_MAX_SPEED_MPS;
+                        (Tunables::CAR_STEER_LOCK_MAX_SPEED_RAD - Tunables::CAR_STEER_LOCK_STANDSTILL_RAD) * KMH15 /
+                            Tunables::CAR_MAX_SPEED_MPS;
     EXPECT_NEAR(circle_m, 2.0 * CarController::WHEELBASE_M / std::tan(lock), 0.2);
 }
 

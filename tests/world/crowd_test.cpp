@@ -3,8 +3,8 @@
 #include <random>
 #include <set>
 
-#include <gtest/gtest.h>
 #include <glm/gtc/constants.hpp>
+#include <gtest/gtest.h>
 
 #include "engine/render/mesh.h"
 #include "engine/render/multi_mesh.h"
@@ -27,8 +27,10 @@ std::vector<GridFootprint> market(int lots) {
         glm::vec2 centre(-140.f + 20.f * float(lot % 15), -130.f + 20.f * float(lot / 15));
         for (int col = 0; col < 2; ++col)
             for (int row = 0; row < 3; ++row)
-                out.push_back({"market_stall", centre + glm::vec2(col ? 4.5f : -4.5f, float(row - 1) * 6.2f),
-                               {1.5f, 2.f}, 100 + lot});
+                out.push_back({"market_stall",
+                               centre + glm::vec2(col ? 4.5f : -4.5f, float(row - 1) * 6.2f),
+                               {1.5f, 2.f},
+                               100 + lot});
     }
     return out;
 }
@@ -67,7 +69,8 @@ TEST(Crowd, CountsMarketPeopleFirstThenThePavementUpToTheCap) {
         const int on_street = int(std::count_if(people.begin(), people.end(), on_pavement));
         EXPECT_EQ(on_street, c.total - c.market) << c.lots << " lots";
         // Market people come first in the instance order.
-        for (int i = 0; i < c.market; ++i) ASSERT_FALSE(on_pavement(people[size_t(i)])) << i;
+        for (int i = 0; i < c.market; ++i)
+            ASSERT_FALSE(on_pavement(people[size_t(i)])) << i;
     }
 }
 

@@ -93,7 +93,7 @@ TEST(DayCycleLook, WeatherOverridesReplaceTheCurvesOwn) {
 TEST(DayCycleLook, CurveTimeRunsOverTheShift) {
     const struct {
         double duration, left, want;
-    } cases[] = {{180, 180, 0}, {180, 0, 180}, {180, 45, 135}, {600, 300, 90}, {0, 10, 0},
+    } cases[] = {{180, 180, 0}, {180, 0, 180}, {180, 45, 135}, {600, 300, 90},    {0, 10, 0},
                  {-5, 10, 0},   {180, 500, 0}, {180, -3, 180}, {180, NO_VALUE, 0}};
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(DayCycle::curve_time(c.duration, c.left), c.want) << c.duration << " " << c.left;
@@ -108,7 +108,8 @@ TEST(DayCycleLook, KelvinToColorFollowsTheBlackBody) {
                  {500, {1.0f, 0.2664f, 0.f}},
                  {40000, {0.5948f, 0.7276f, 1.f}},
                  {90000, {0.5948f, 0.7276f, 1.f}}};
-    for (const auto& c : cases) expect_color(DayCycle::kelvin_to_color(c.kelvin), c.want, 1e-3, "kelvin");
+    for (const auto& c : cases)
+        expect_color(DayCycle::kelvin_to_color(c.kelvin), c.want, 1e-3, "kelvin");
     EXPECT_EQ(DayCycle::kelvin_to_color(1900).b, 0.f);
     EXPECT_GT(DayCycle::kelvin_to_color(2000).b, 0.f);
 }
@@ -117,11 +118,11 @@ TEST(DayCycleLook, WeatherMovesBySteps) {
     const struct {
         double now, applied;
         bool moved;
-    } cases[] = {{1.0, 0.995, true},   // reaching the end is applied at once
-                 {0.505, 0.5, false},  // a small step waits
-                 {0.51, 0.5, true},    {0.0, 0.004, true}, {0.5, 0.5, false},
-                 {1.0, 0.999995, false}};
-    for (const auto& c : cases) EXPECT_EQ(DayCycle::weather_moved(c.now, c.applied), c.moved) << c.now << " " << c.applied;
+    } cases[] = {{1.0, 0.995, true},  // reaching the end is applied at once
+                 {0.505, 0.5, false}, // a small step waits
+                 {0.51, 0.5, true},   {0.0, 0.004, true}, {0.5, 0.5, false}, {1.0, 0.999995, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(DayCycle::weather_moved(c.now, c.applied), c.moved) << c.now << " " << c.applied;
 }
 
 } // namespace

@@ -72,7 +72,8 @@ protected:
         asphalt->add_to_group(DayCycle::GROUP_ROADS);
         lane = root->add_new_child<kv::MeshInstance3D>("Lane", kv::Mesh::box({1, 1, 1}), road_source);
         lane->add_to_group(DayCycle::GROUP_ROADS);
-        shader_road = std::make_shared<kv::ShaderMaterial>("void fragment_stage(inout SurfaceData s, FragmentData f) {}");
+        shader_road =
+            std::make_shared<kv::ShaderMaterial>("void fragment_stage(inout SurfaceData s, FragmentData f) {}");
         painted = root->add_new_child<kv::MeshInstance3D>("Painted", kv::Mesh::box({1, 1, 1}), shader_road);
         painted->add_to_group(DayCycle::GROUP_ROADS);
 
@@ -82,7 +83,9 @@ protected:
         day = root->add_new_child<DayCycle>();
     }
 
-    kv::StandardMaterial& wet_road() { return *std::dynamic_pointer_cast<kv::StandardMaterial>(lane->material_override); }
+    kv::StandardMaterial& wet_road() {
+        return *std::dynamic_pointer_cast<kv::StandardMaterial>(lane->material_override);
+    }
 
     kv::SceneTree tree;
     kv::DirectionalLight3D* sun = nullptr;

@@ -43,7 +43,8 @@ TEST(LampGlow, IsHiddenAtOrBelowOnePercentAndShownAbove) {
     for (const char* part : {"Pools", "Halos"}) {
         const glm::vec4 full = std::string(part) == "Pools" ? pool : halo;
         const glm::vec4 quarter = material_of(glow, part).albedo;
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(quarter[k], full[k] * 0.25f, 1e-6) << part << k;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(quarter[k], full[k] * 0.25f, 1e-6) << part << k;
         EXPECT_EQ(quarter.a, 1.f) << part;
     }
 }

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/node_3d.h"
-#include "src/district/district_graph.h"
 #include "src/core/game_state.h"
 #include "src/core/road_graph.h"
+#include "src/district/district_graph.h"
 #include "tests/district/graph_fixture.h"
 #include "tests/fixtures/session_harness.h"
 
@@ -95,7 +95,10 @@ TEST_F(RouteGuideTest, RideSignalsSetAndClearTheTarget) {
         {"ride_completed", [&] { game().ride_completed.emit(std::make_shared<RideResult>()); }},
         {"ride_cancelled", [&] { game().ride_cancelled.emit(r, Ride::CANCEL_EXPIRED); }},
         {"shift_started", [&] { game().shift_started.emit(1); }},
-        {"free_marker_reached", [&] { game().free_marker_reached.emit(FreeMarker{3, {}, ""}); }},
+        {"free_marker_reached",
+         [&] {
+             game().free_marker_reached.emit(FreeMarker{3, {}, ""});
+         }},
         {"empty free marker", [&] { game().free_marker_changed.emit(FreeMarker{}); }},
     };
     for (const auto& [what, clear] : clearers) {

@@ -42,7 +42,8 @@ std::vector<Building> BuildingFiller::fill(const BuildingFillInput& in) {
         if (!in.water->quad_clear(q, WATER_CLEAR_M)) return false;
         for (const Quad& k : in.keep_out)
             if (quads_overlap(q, k, 2.0)) return false;
-        P2 lo = glm::min(glm::min(q[0], q[1]), glm::min(q[2], q[3])), hi = glm::max(glm::max(q[0], q[1]), glm::max(q[2], q[3]));
+        P2 lo = glm::min(glm::min(q[0], q[1]), glm::min(q[2], q[3])),
+           hi = glm::max(glm::max(q[0], q[1]), glm::max(q[2], q[3]));
         for (int id : placed.query(lo, hi))
             if (quads_overlap(q, out[size_t(id)].ring, BUILDING_GAP_M)) return false;
         return true;
@@ -61,22 +62,34 @@ std::vector<Building> BuildingFiller::fill(const BuildingFillInput& in) {
         double h = floors * rng.randf_range(2.9, 3.3) + rng.randf_range(0.2, 1.0);
         b.height_cm = uint16_t(std::clamp(int(std::lround(h * 100.0)), 250, 9000));
         double k = rng.randf();
-        if (industrial) b.kind = 4;
-        else if (character == "business") b.kind = (floors <= 4 && k < 0.4) ? 1 : 2;
-        else if (character == "administrative") b.kind = k < 0.45 ? 3 : 2;
-        else if (character == "residential") b.kind = floors >= 3 ? 2 : (k < 0.15 ? 1 : 0);
-        else if (character == "nightlife") b.kind = k < 0.55 ? 1 : (floors >= 3 ? 2 : 0);
-        else b.kind = (ed.name >= 0 || ed.cls <= 3) && k < 0.5 ? 1 : 0;
+        if (industrial)
+            b.kind = 4;
+        else if (character == "business")
+            b.kind = (floors <= 4 && k < 0.4) ? 1 : 2;
+        else if (character == "administrative")
+            b.kind = k < 0.45 ? 3 : 2;
+        else if (character == "residential")
+            b.kind = floors >= 3 ? 2 : (k < 0.15 ? 1 : 0);
+        else if (character == "nightlife")
+            b.kind = k < 0.55 ? 1 : (floors >= 3 ? 2 : 0);
+        else
+            b.kind = (ed.name >= 0 || ed.cls <= 3) && k < 0.5 ? 1 : 0;
         double r = rng.randf();
-        if (industrial) b.roof = 1;
-        else if (floors >= 3) b.roof = 0;
-        else if (character == "popular") b.roof = r < 0.85 ? 1 : 0;
-        else if (character == "residential") b.roof = r < 0.4 ? 2 : (r < 0.75 ? 1 : 0);
-        else b.roof = r < 0.6 ? 1 : 0;
+        if (industrial)
+            b.roof = 1;
+        else if (floors >= 3)
+            b.roof = 0;
+        else if (character == "popular")
+            b.roof = r < 0.85 ? 1 : 0;
+        else if (character == "residential")
+            b.roof = r < 0.4 ? 2 : (r < 0.75 ? 1 : 0);
+        else
+            b.roof = r < 0.6 ? 1 : 0;
         b.color_seed = uint8_t(rng.bounded(256));
         int id = int(out.size());
         out.push_back(b);
-        P2 lo = glm::min(glm::min(q[0], q[1]), glm::min(q[2], q[3])), hi = glm::max(glm::max(q[0], q[1]), glm::max(q[2], q[3]));
+        P2 lo = glm::min(glm::min(q[0], q[1]), glm::min(q[2], q[3])),
+           hi = glm::max(glm::max(q[0], q[1]), glm::max(q[2], q[3]));
         placed.insert_box(id, lo, hi);
     };
 

@@ -42,7 +42,8 @@ OJson point(P2 p) { return OJson::array({cm(p.x), cm(p.y)}); }
 
 OJson ring_json(const std::vector<P2>& r) {
     OJson a = OJson::array();
-    for (const P2& p : r) a.push_back(point(p));
+    for (const P2& p : r)
+        a.push_back(point(p));
     return a;
 }
 
@@ -62,11 +63,15 @@ std::string graph_bytes(const RoadNetwork& roads) {
         put_u32(b, uint32_t(ed.a));
         put_u32(b, uint32_t(ed.b));
     }
-    for (const RoadEdge& ed : roads.edges) L::put_u8(b, uint8_t(ed.cls));
-    for (const RoadEdge& ed : roads.edges) L::put_u8(b, uint8_t(ed.flags));
-    for (const RoadEdge& ed : roads.edges) L::put_u8(b, uint8_t(ed.width));
+    for (const RoadEdge& ed : roads.edges)
+        L::put_u8(b, uint8_t(ed.cls));
+    for (const RoadEdge& ed : roads.edges)
+        L::put_u8(b, uint8_t(ed.flags));
+    for (const RoadEdge& ed : roads.edges)
+        L::put_u8(b, uint8_t(ed.width));
     L::pad(b);
-    for (const RoadEdge& ed : roads.edges) put_u32(b, uint32_t(ed.name));
+    for (const RoadEdge& ed : roads.edges)
+        put_u32(b, uint32_t(ed.name));
     return b;
 }
 
@@ -90,7 +95,7 @@ std::string chunk_bytes(const DistrictModel& d, const ChunkContent& c) {
         L::put_u8(b, uint8_t(bd.kind));
         L::put_u8(b, uint8_t(bd.roof));
         L::put_u8(b, uint8_t(bd.color_seed));
-        L::put_u8(b, 0); // flags
+        L::put_u8(b, 0);   // flags
         L::put_s32(b, -1); // no landmark
     }
     for (int id : c.buildings)
@@ -98,7 +103,8 @@ std::string chunk_bytes(const DistrictModel& d, const ChunkContent& c) {
             put_f32(b, cm(p.x));
             put_f32(b, cm(p.y));
         }
-    for (int e : c.edges) put_u32(b, uint32_t(e));
+    for (int e : c.edges)
+        put_u32(b, uint32_t(e));
     return b;
 }
 
@@ -163,10 +169,12 @@ bool BundleOutput::write(const DistrictModel& d, const std::string& out_dir, Bun
     m["display_name_key"] = "district.douala_b.name";
     m["chunk_size_m"] = size;
     m["chunk_origin"] = {{"ix0", ix0}, {"iz0", iz0}};
-    m["outline_local"] = ring_json({d.extent.lo, {d.extent.hi.x, d.extent.lo.y}, d.extent.hi, {d.extent.lo.x, d.extent.hi.y}});
+    m["outline_local"] =
+        ring_json({d.extent.lo, {d.extent.hi.x, d.extent.lo.y}, d.extent.hi, {d.extent.lo.x, d.extent.hi.y}});
     m["names"] = d.names;
     double road_m = 0.0;
-    for (size_t e = 0; e < d.roads.edges.size(); ++e) road_m += len2(d.roads.end_b(int(e)) - d.roads.end_a(int(e)));
+    for (size_t e = 0; e < d.roads.edges.size(); ++e)
+        road_m += len2(d.roads.end_b(int(e)) - d.roads.end_a(int(e)));
     m["stats"] = {{"nodes", d.roads.nodes.size()},
                   {"edges", d.roads.edges.size()},
                   {"road_km", std::round(road_m / 100.0) / 10.0},
@@ -181,7 +189,8 @@ bool BundleOutput::write(const DistrictModel& d, const std::string& out_dir, Bun
                   {"map_data", {{"credit", MAP_CREDIT}, {"licence", MAP_LICENCE}}}};
     OJson labels = OJson::array();
     for (const Quarter& q : d.quarters)
-        labels.push_back({{"id", q.id}, {"name", q.name}, {"x", cm(q.pos.x)}, {"z", cm(q.pos.y)}, {"character", q.character}});
+        labels.push_back(
+            {{"id", q.id}, {"name", q.name}, {"x", cm(q.pos.x)}, {"z", cm(q.pos.y)}, {"character", q.character}});
     m["labels"] = labels;
     OJson places = OJson::array();
     for (const PlaceOut& p : d.places)
@@ -220,17 +229,22 @@ bool BundleOutput::write(const DistrictModel& d, const std::string& out_dir, Bun
     m["bottlenecks"] = bottlenecks;
     OJson zones = OJson::array();
     for (const DemandZoneOut& z : d.demand_zones)
-        zones.push_back({{"id", z.id}, {"x", cm(z.pos.x)}, {"z", cm(z.pos.y)}, {"radius_m", z.radius_m},
+        zones.push_back({{"id", z.id},
+                         {"x", cm(z.pos.x)},
+                         {"z", cm(z.pos.y)},
+                         {"radius_m", z.radius_m},
                          {"max_multiplier", z.max_multiplier}});
     m["demand_zones"] = zones;
     OJson water = OJson::array();
     for (const WaterBody& w : d.water.bodies) {
         OJson holes = OJson::array();
-        for (const auto& h : w.holes) holes.push_back(ring_json(h));
+        for (const auto& h : w.holes)
+            holes.push_back(ring_json(h));
         water.push_back({{"ring", ring_json(w.ring)}, {"holes", holes}});
     }
     m["water"] = water;
-    m["spawn"] = {{"x", cm(d.spawn_pos.x)}, {"z", cm(d.spawn_pos.y)}, {"yaw_deg", cm(d.spawn_yaw_deg)}, {"node", d.spawn_node}};
+    m["spawn"] = {
+        {"x", cm(d.spawn_pos.x)}, {"z", cm(d.spawn_pos.y)}, {"yaw_deg", cm(d.spawn_yaw_deg)}, {"node", d.spawn_node}};
     m["chunks"] = table;
     std::string manifest = m.dump(1) + "\n";
     if (!write_bytes(tmp / "manifest.json", manifest, error)) return fail(error);
@@ -242,14 +256,17 @@ bool BundleOutput::write(const DistrictModel& d, const std::string& out_dir, Bun
     bool had_old = fs::exists(target, ec);
     if (had_old) {
         fs::rename(target, old, ec);
-        if (ec) return fail(kv::str_format("cannot move the old %s aside: %s", target.string().c_str(), ec.message().c_str()));
+        if (ec)
+            return fail(
+                kv::str_format("cannot move the old %s aside: %s", target.string().c_str(), ec.message().c_str()));
     }
     fs::create_directories(target.parent_path().empty() ? fs::path(".") : target.parent_path(), ec);
     fs::rename(tmp, target, ec);
     if (ec) {
         std::error_code back;
         if (had_old) fs::rename(old, target, back);
-        return fail(kv::str_format("cannot move the bundle into %s: %s", target.string().c_str(), ec.message().c_str()));
+        return fail(
+            kv::str_format("cannot move the bundle into %s: %s", target.string().c_str(), ec.message().c_str()));
     }
     if (had_old) fs::remove_all(old, ec);
 

@@ -118,8 +118,7 @@ const std::pair<const char*, const char*> QUARTER_PLACES[] = {
 bool footprint_clear(const DistrictModel& d, const Quad& q) {
     P2 c = (q[0] + q[2]) * 0.5;
     for (int e : d.roads.edges_near(c, len2(q[2] - q[0]) * 0.5 + 40.0))
-        if (segment_quad_distance(d.roads.end_a(e), d.roads.end_b(e), q) < d.roads.half_width_m(e) + 4.0)
-            return false;
+        if (segment_quad_distance(d.roads.end_a(e), d.roads.end_b(e), q) < d.roads.half_width_m(e) + 4.0) return false;
     return d.water.quad_clear(q, 4.0) && d.extent.contains(q[0], 5) && d.extent.contains(q[1], 5) &&
            d.extent.contains(q[2], 5) && d.extent.contains(q[3], 5);
 }
@@ -143,7 +142,8 @@ int service_spur(DistrictModel& d, const LandmarkOut& l, const std::vector<Quad>
     for (double len = std::min(dist, 90.0); len >= 20.0; len -= 5.0) {
         P2 end = np + dir * len;
         bool ok = d.water.segment_clear(np, end, 5.0);
-        for (const Quad& g : grounds) ok = ok && segment_quad_distance(np, end, g) >= 3.0;
+        for (const Quad& g : grounds)
+            ok = ok && segment_quad_distance(np, end, g) >= 3.0;
         for (int e : d.roads.edges_near((np + end) * 0.5, len * 0.5 + 30.0)) {
             const RoadEdge& ed = d.roads.edges[size_t(e)];
             if (!ok) break;
@@ -170,10 +170,13 @@ int name_entry(std::vector<std::string>& names, const std::string& n) {
 std::string DistrictFeatures::slug(const std::string& text) {
     std::string out;
     for (char32_t c : kv::fold_for_match(text)) {
-        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) out.push_back(char(c));
-        else if (!out.empty() && out.back() != '_') out.push_back('_');
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            out.push_back(char(c));
+        else if (!out.empty() && out.back() != '_')
+            out.push_back('_');
     }
-    while (!out.empty() && out.back() == '_') out.pop_back();
+    while (!out.empty() && out.back() == '_')
+        out.pop_back();
     return out;
 }
 
@@ -222,10 +225,12 @@ void DistrictFeatures::place_landmarks(DistrictModel& d, const GeoFrame& frame) 
             }
             if (ring.empty()) continue;
             P2 c(0, 0);
-            for (int e : ring) c += d.roads.end_a(e);
+            for (int e : ring)
+                c += d.roads.end_a(e);
             c /= double(ring.size());
             double r = 1e9;
-            for (int e : ring) r = std::min(r, point_segment_distance(c, d.roads.end_a(e), d.roads.end_b(e)));
+            for (int e : ring)
+                r = std::min(r, point_segment_distance(c, d.roads.end_a(e), d.roads.end_b(e)));
             double side = std::max(0.0, (r - d.roads.half_width_m(ring[0]) - 3.0) * 1.4);
             l.pos = c;
             l.size_x = l.size_z = side >= 8.0 ? side : 0.0;
@@ -289,7 +294,8 @@ void DistrictFeatures::add_places(DistrictModel& d, const GeoFrame& frame, uint6
         if (dist > ACCESS_REACH_M) pos = np + (target - np) * (ACCESS_REACH_M / dist);
         if (d.water.in_water(pos)) pos = np;
         std::string id = base_id;
-        for (int k = 2; ids.count(id); ++k) id = kv::str_format("%s_%d", base_id.c_str(), k);
+        for (int k = 2; ids.count(id); ++k)
+            id = kv::str_format("%s_%d", base_id.c_str(), k);
         ids.insert(id);
         PlaceOut p;
         p.id = id;
@@ -306,10 +312,12 @@ void DistrictFeatures::add_places(DistrictModel& d, const GeoFrame& frame, uint6
     std::vector<Quad> grounds = landmark_grounds(d);
     for (const LandmarkOut& l : d.landmarks) {
         int gate = service_spur(d, l, grounds);
-        P2 at = gate >= 0 ? d.roads.nodes[size_t(gate)] + normalized(l.pos - d.roads.nodes[size_t(gate)]) * 10.0 : l.pos;
+        P2 at =
+            gate >= 0 ? d.roads.nodes[size_t(gate)] + normalized(l.pos - d.roads.nodes[size_t(gate)]) * 10.0 : l.pos;
         add(l.id, l.name, l.place_kind, at, l.id, gate);
     }
-    for (const PlaceSpec& s : PLACES) add("pl_" + slug(s.name), s.name, s.kind, frame.to_local(s.lon, s.lat), "", -1);
+    for (const PlaceSpec& s : PLACES)
+        add("pl_" + slug(s.name), s.name, s.kind, frame.to_local(s.lon, s.lat), "", -1);
     for (const Quarter& q : d.quarters) {
         kv::Pcg32 rng(kv::mix_seed(seed, std::hash<std::string>{}(q.id) & 0xffffffff));
         for (const auto& [kind, pattern] : QUARTER_PLACES) {
@@ -343,18 +351,25 @@ void DistrictFeatures::add_traffic_records(DistrictModel& d) {
         double best_d = 1e300;
         for (size_t n = 0; n < roads.nodes.size(); ++n) {
             int arteries = 0;
-            for (int e : ne[n]) arteries += roads.edges[size_t(e)].cls <= 2 ? 1 : 0;
+            for (int e : ne[n])
+                arteries += roads.edges[size_t(e)].cls <= 2 ? 1 : 0;
             double dd = len2(roads.nodes[n] - p);
             if (arteries >= 3 && dd < best_d) best_d = dd, best = int(n);
         }
         return best >= 0 ? roads.nodes[size_t(best)] : p;
     };
-    if (east >= 0) d.bottlenecks.push_back({"bn_tete_pont_deido", "Tête du pont, côté Deido", node_pos(east), 260, 0.45, 0.35});
-    if (west >= 0) d.bottlenecks.push_back({"bn_tete_pont_bonaberi", "Tête du pont, côté Bonabéri", node_pos(west), 260, 0.55, 0.4});
+    if (east >= 0)
+        d.bottlenecks.push_back({"bn_tete_pont_deido", "Tête du pont, côté Deido", node_pos(east), 260, 0.45, 0.35});
+    if (west >= 0)
+        d.bottlenecks.push_back(
+            {"bn_tete_pont_bonaberi", "Tête du pont, côté Bonabéri", node_pos(west), 260, 0.55, 0.4});
     for (const LandmarkOut& l : d.landmarks)
-        if (l.id == "lm_rond_point_deido") d.bottlenecks.push_back({"bn_rond_point_deido", "Rond-point Deido", l.pos, 220, 0.5, 0.4});
-    if (ndokoti) d.bottlenecks.push_back({"bn_ndokoti", "Carrefour Ndokoti", junction_near(ndokoti->pos), 300, 0.6, 0.35});
-    if (akwa) d.bottlenecks.push_back({"bn_carrefour_akwa", "Carrefour d'Akwa", junction_near(akwa->pos), 200, 0.4, 0.45});
+        if (l.id == "lm_rond_point_deido")
+            d.bottlenecks.push_back({"bn_rond_point_deido", "Rond-point Deido", l.pos, 220, 0.5, 0.4});
+    if (ndokoti)
+        d.bottlenecks.push_back({"bn_ndokoti", "Carrefour Ndokoti", junction_near(ndokoti->pos), 300, 0.6, 0.35});
+    if (akwa)
+        d.bottlenecks.push_back({"bn_carrefour_akwa", "Carrefour d'Akwa", junction_near(akwa->pos), 200, 0.4, 0.45});
 
     auto zone_at_quarter = [&](const char* qid, double r, double m) {
         for (const Quarter& q : d.quarters)

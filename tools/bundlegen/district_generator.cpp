@@ -38,7 +38,8 @@ int upper_count(const std::string& s) {
 
 double lonlat_area(const std::vector<P2>& ring) {
     double a = 0.0;
-    for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) a += ring[j].x * ring[i].y - ring[i].x * ring[j].y;
+    for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
+        a += ring[j].x * ring[i].y - ring[i].x * ring[j].y;
     return a * 0.5;
 }
 
@@ -147,8 +148,10 @@ std::optional<DistrictModel> DistrictGenerator::generate(const MapData& map, uin
         return std::nullopt;
     }
     std::vector<P2> keep_dry;
-    for (const Quarter& q : d.quarters) keep_dry.push_back(q.pos);
-    for (const P2& p : DistrictFeatures::landmark_targets(frame)) keep_dry.push_back(p);
+    for (const Quarter& q : d.quarters)
+        keep_dry.push_back(q.pos);
+    for (const P2& p : DistrictFeatures::landmark_targets(frame))
+        keep_dry.push_back(p);
     auto water = WaterBuilder::build(map, frame, d.extent, d.roads, bridge_centre, keep_dry, error);
     if (!water) return std::nullopt;
     d.water = std::move(*water);
@@ -166,13 +169,15 @@ std::optional<DistrictModel> DistrictGenerator::generate(const MapData& map, uin
     for (const MapLine& r : map.rivers)
         if (r.name == "Wouri") {
             std::vector<P2> line;
-            for (const P2& ll : r.lonlat) line.push_back(frame.to_local(ll));
+            for (const P2& ll : r.lonlat)
+                line.push_back(frame.to_local(ll));
             sin.barriers.push_back(line);
         }
     StreetFiller::fill(d.roads, sin);
     d.roads.keep_main_piece();
     bool bridge_kept = false;
-    for (size_t e = 0; e < d.roads.edges.size(); ++e) bridge_kept = bridge_kept || d.roads.is_bridge(int(e));
+    for (size_t e = 0; e < d.roads.edges.size(); ++e)
+        bridge_kept = bridge_kept || d.roads.is_bridge(int(e));
     if (!bridge_kept) {
         error = "the bridges are not part of the main road network";
         return std::nullopt;

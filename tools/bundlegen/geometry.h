@@ -56,8 +56,8 @@ inline double crossing_t(P2 a, P2 b, P2 c, P2 d) {
 
 inline double segment_segment_distance(P2 a, P2 b, P2 c, P2 d) {
     if (segments_cross(a, b, c, d)) return 0.0;
-    return std::min({point_segment_distance(a, c, d), point_segment_distance(b, c, d),
-                     point_segment_distance(c, a, b), point_segment_distance(d, a, b)});
+    return std::min({point_segment_distance(a, c, d), point_segment_distance(b, c, d), point_segment_distance(c, a, b),
+                     point_segment_distance(d, a, b)});
 }
 
 // Even-odd point test over a closed ring.
@@ -80,7 +80,8 @@ inline bool point_in_quad(P2 p, const Quad& q) {
 inline double segment_quad_distance(P2 a, P2 b, const Quad& q) {
     if (point_in_quad(a, q) || point_in_quad(b, q)) return 0.0;
     double best = 1e300;
-    for (int i = 0; i < 4; ++i) best = std::min(best, segment_segment_distance(a, b, q[i], q[(i + 1) % 4]));
+    for (int i = 0; i < 4; ++i)
+        best = std::min(best, segment_segment_distance(a, b, q[i], q[(i + 1) % 4]));
     return best;
 }
 
@@ -117,7 +118,8 @@ public:
     explicit CellIndex(double cell_m = 50.0) : cell_(cell_m) {}
     void insert_box(int id, P2 lo, P2 hi) {
         for (int64_t cx = cell(lo.x); cx <= cell(hi.x); ++cx)
-            for (int64_t cz = cell(lo.y); cz <= cell(hi.y); ++cz) cells_[key(cx, cz)].push_back(id);
+            for (int64_t cz = cell(lo.y); cz <= cell(hi.y); ++cz)
+                cells_[key(cx, cz)].push_back(id);
     }
     void insert_segment(int id, P2 a, P2 b) { insert_box(id, glm::min(a, b), glm::max(a, b)); }
     std::vector<int> query(P2 lo, P2 hi) const {

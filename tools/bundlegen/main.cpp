@@ -21,9 +21,7 @@ using namespace korvane::bundlegen;
 
 namespace {
 
-void usage() {
-    std::fprintf(stderr, "usage: korvane_bundlegen [--map-data=DIR] [--out=DIR] [--seed=N]\n");
-}
+void usage() { std::fprintf(stderr, "usage: korvane_bundlegen [--map-data=DIR] [--out=DIR] [--seed=N]\n"); }
 
 } // namespace
 

@@ -90,7 +90,8 @@ void RoadNetwork::keep_main_piece() {
     std::vector<int> parent(nodes.size());
     std::iota(parent.begin(), parent.end(), 0);
     auto find = [&](int x) {
-        while (parent[size_t(x)] != x) x = parent[size_t(x)] = parent[size_t(parent[size_t(x)])];
+        while (parent[size_t(x)] != x)
+            x = parent[size_t(x)] = parent[size_t(parent[size_t(x)])];
         return x;
     };
     for (const RoadEdge& e : edges)
@@ -125,7 +126,8 @@ void RoadNetwork::keep_main_piece() {
     pairs_.clear();
     index_ = CellIndex(50.0);
     nodes = std::move(kept_nodes);
-    for (const RoadEdge& e : kept_edges) add_edge(e.a, e.b, e.cls, e.flags, e.width, e.name);
+    for (const RoadEdge& e : kept_edges)
+        add_edge(e.a, e.b, e.cls, e.flags, e.width, e.name);
 }
 
 } // namespace korvane::bundlegen

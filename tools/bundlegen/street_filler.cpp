@@ -30,15 +30,36 @@ double hash_unit(uint64_t seed, int64_t a, int64_t b, uint64_t salt) {
 }
 
 std::vector<std::string> street_name_pool(uint64_t seed) {
-    static const char* COMPLEMENTS[] = {
-        "des Manguiers", "des Palmiers", "des Cocotiers", "des Écoles", "du Marché", "de la Joie", "des Pêcheurs",
-        "des Flamboyants", "de l'Église", "des Artisans", "de la Paix", "des Tailleurs", "des Brasseurs",
-        "des Frangipaniers", "des Avocatiers", "de la Source", "des Goyaviers", "des Bougainvilliers",
-        "des Menuisiers", "des Potiers", "de l'Espoir", "des Lauriers", "du Bon Accueil", "des Chanteurs",
-        "Koloko", "Ngando", "Ekwalla", "Dika Akwa", "Mpondo", "Ebele", "Ndoumbe", "Kotto", "Priso", "Elame",
-        "Essombe", "Ngosso", "Moukoko", "Kribi", "Foumban", "Dschang", "Edéa", "Nkongsamba", "Bafang", "Limbé",
-        "Tiko", "Manjo", "Loum", "Mbanga", "Yabassi", "Ngaoundéré", "Garoua", "Maroua", "Bertoua", "Ebolowa",
-        "Mbalmayo", "Sangmélima", "Kumba", "Buea", "Bafia", "Batouri"};
+    static const char* COMPLEMENTS[] = {"des Manguiers",  "des Palmiers",
+                                        "des Cocotiers",  "des Écoles",
+                                        "du Marché",      "de la Joie",
+                                        "des Pêcheurs",   "des Flamboyants",
+                                        "de l'Église",    "des Artisans",
+                                        "de la Paix",     "des Tailleurs",
+                                        "des Brasseurs",  "des Frangipaniers",
+                                        "des Avocatiers", "de la Source",
+                                        "des Goyaviers",  "des Bougainvilliers",
+                                        "des Menuisiers", "des Potiers",
+                                        "de l'Espoir",    "des Lauriers",
+                                        "du Bon Accueil", "des Chanteurs",
+                                        "Koloko",         "Ngando",
+                                        "Ekwalla",        "Dika Akwa",
+                                        "Mpondo",         "Ebele",
+                                        "Ndoumbe",        "Kotto",
+                                        "Priso",          "Elame",
+                                        "Essombe",        "Ngosso",
+                                        "Moukoko",        "Kribi",
+                                        "Foumban",        "Dschang",
+                                        "Edéa",           "Nkongsamba",
+                                        "Bafang",         "Limbé",
+                                        "Tiko",           "Manjo",
+                                        "Loum",           "Mbanga",
+                                        "Yabassi",        "Ngaoundéré",
+                                        "Garoua",         "Maroua",
+                                        "Bertoua",        "Ebolowa",
+                                        "Mbalmayo",       "Sangmélima",
+                                        "Kumba",          "Buea",
+                                        "Bafia",          "Batouri"};
     static const char* PREFIXES[] = {"Rue", "Rue", "Rue", "Avenue", "Ruelle"};
     std::vector<std::string> pool;
     std::set<std::string> seen;
@@ -48,7 +69,8 @@ std::vector<std::string> street_name_pool(uint64_t seed) {
             if (seen.insert(n).second) pool.push_back(n);
         }
     kv::Pcg32 rng(kv::mix_seed(seed, 0x5A17));
-    for (size_t i = pool.size(); i > 1; --i) std::swap(pool[i - 1], pool[rng.bounded(uint32_t(i))]);
+    for (size_t i = pool.size(); i > 1; --i)
+        std::swap(pool[i - 1], pool[rng.bounded(uint32_t(i))]);
     return pool;
 }
 
@@ -62,7 +84,8 @@ int StreetFiller::fill(RoadNetwork& roads, const StreetFillInput& in) {
     std::vector<int> dist(size_t(cw * ch), 1 << 30);
     std::vector<int> queue;
     auto cell_of = [&](P2 p) {
-        int cx = std::clamp(int((p.x - ex.lo.x) / cell), 0, cw - 1), cz = std::clamp(int((p.y - ex.lo.y) / cell), 0, ch - 1);
+        int cx = std::clamp(int((p.x - ex.lo.x) / cell), 0, cw - 1),
+            cz = std::clamp(int((p.y - ex.lo.y) / cell), 0, ch - 1);
         return cz * cw + cx;
     };
     for (size_t e = 0; e < roads.edges.size(); ++e) {
@@ -109,7 +132,8 @@ int StreetFiller::fill(RoadNetwork& roads, const StreetFillInput& in) {
 
     std::vector<std::string> pool = street_name_pool(in.seed);
     std::set<std::string> taken;
-    for (const std::string& n : *in.names) taken.insert(kv::fold_for_match_utf8(n));
+    for (const std::string& n : *in.names)
+        taken.insert(kv::fold_for_match_utf8(n));
     size_t next_name = 0;
     std::map<std::tuple<int, int, std::string>, int> line_names;
     auto line_name = [&](int dir, int index, const Quarter* q) {
@@ -119,7 +143,8 @@ int StreetFiller::fill(RoadNetwork& roads, const StreetFillInput& in) {
         int name = -1;
         if (hash_unit(in.seed, dir * 100000 + index, std::hash<std::string>{}(std::get<2>(key)) & 0xffff, 31) <
             NAMED_SHARE) {
-            while (next_name < pool.size() && taken.count(kv::fold_for_match_utf8(pool[next_name]))) ++next_name;
+            while (next_name < pool.size() && taken.count(kv::fold_for_match_utf8(pool[next_name])))
+                ++next_name;
             if (next_name < pool.size()) {
                 taken.insert(kv::fold_for_match_utf8(pool[next_name]));
                 in.names->push_back(pool[next_name++]);
@@ -211,15 +236,18 @@ int StreetFiller::fill(RoadNetwork& roads, const StreetFillInput& in) {
                 uint8_t cls = name >= 0 ? 3 : 4;
                 // Pieces between the lattice ends and the crossings.
                 std::vector<double> ts = {0.0};
-                for (auto& c : cuts) ts.push_back(c.first);
+                for (auto& c : cuts)
+                    ts.push_back(c.first);
                 ts.push_back(1.0);
                 std::vector<int> ends(ts.size(), -1);
                 for (size_t k = 0; k + 1 < ts.size(); ++k) {
                     if ((ts[k + 1] - ts[k]) * seg_len < MIN_PIECE_M) continue;
                     auto end_node = [&](size_t idx) {
                         if (ends[idx] >= 0) return ends[idx];
-                        if (idx == 0) ends[idx] = lattice_node(i, j, a);
-                        else if (idx == ts.size() - 1) ends[idx] = lattice_node(i2, j2, b);
+                        if (idx == 0)
+                            ends[idx] = lattice_node(i, j, a);
+                        else if (idx == ts.size() - 1)
+                            ends[idx] = lattice_node(i2, j2, b);
                         else {
                             int e = cuts[idx - 1].second;
                             P2 x = a + (b - a) * ts[idx];

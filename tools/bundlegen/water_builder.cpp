@@ -8,7 +8,8 @@ namespace {
 
 kv::Ring to_ring(const std::vector<P2>& pts) {
     kv::Ring r;
-    for (const P2& p : pts) r.emplace_back(float(p.x), float(p.y));
+    for (const P2& p : pts)
+        r.emplace_back(float(p.x), float(p.y));
     return r;
 }
 
@@ -44,12 +45,13 @@ double round_cm(double v) { return std::round(v * 100.0) / 100.0; }
 } // namespace
 
 std::optional<WaterMap> WaterBuilder::build(const MapData& map, const GeoFrame& frame, const Extent& extent,
-                                            const RoadNetwork& roads, P2 bridge_centre,
-                                            const std::vector<P2>& keep_dry, std::string& error) {
+                                            const RoadNetwork& roads, P2 bridge_centre, const std::vector<P2>& keep_dry,
+                                            std::string& error) {
     std::vector<kv::Ring> shapes;
     bool found_wouri = false;
     CellIndex dry(200.0);
-    for (size_t i = 0; i < keep_dry.size(); ++i) dry.insert_box(int(i), keep_dry[i], keep_dry[i]);
+    for (size_t i = 0; i < keep_dry.size(); ++i)
+        dry.insert_box(int(i), keep_dry[i], keep_dry[i]);
     auto blocked = [&](P2 q) {
         if (roads.road_clearance(q, ROAD_CLEAR_M + 1.0, false) < ROAD_CLEAR_M) return true;
         for (int i : dry.query_around(q, LABEL_CLEAR_M))
@@ -60,7 +62,8 @@ std::optional<WaterMap> WaterBuilder::build(const MapData& map, const GeoFrame& 
 
     for (const MapLine& river : map.rivers) {
         std::vector<P2> line;
-        for (const P2& ll : river.lonlat) line.push_back(frame.to_local(ll));
+        for (const P2& ll : river.lonlat)
+            line.push_back(frame.to_local(ll));
         if (river.name != "Wouri") {
             double w = river.name.empty() ? CREEK_M : NAMED_CREEK_M;
             for (size_t i = 1; i < line.size(); ++i)
@@ -142,10 +145,13 @@ std::optional<WaterMap> WaterBuilder::build(const MapData& map, const GeoFrame& 
     std::vector<std::vector<P2>> holes;
     for (const kv::Ring& r : water) {
         std::vector<P2> pts;
-        for (const glm::vec2& p : r) pts.emplace_back(round_cm(p.x), round_cm(p.y));
+        for (const glm::vec2& p : r)
+            pts.emplace_back(round_cm(p.x), round_cm(p.y));
         double area = kv::polygon_area_signed(r);
-        if (area > 0.0 && area >= MIN_BODY_M2) out.bodies.push_back({pts, {}});
-        else if (area < 0.0) holes.push_back(pts);
+        if (area > 0.0 && area >= MIN_BODY_M2)
+            out.bodies.push_back({pts, {}});
+        else if (area < 0.0)
+            holes.push_back(pts);
     }
     for (auto& h : holes) {
         int best = -1;
@@ -156,7 +162,8 @@ std::optional<WaterMap> WaterBuilder::build(const MapData& map, const GeoFrame& 
     std::sort(out.bodies.begin(), out.bodies.end(), [](const WaterBody& a, const WaterBody& b) {
         auto key = [](const WaterBody& w) {
             P2 m = w.ring[0];
-            for (const P2& p : w.ring) m = glm::min(m, p);
+            for (const P2& p : w.ring)
+                m = glm::min(m, p);
             return std::make_pair(m.x, m.y);
         };
         return key(a) < key(b);

@@ -19,7 +19,8 @@ void WaterMap::build_index() {
     };
     for (const WaterBody& w : bodies) {
         add_ring(w.ring);
-        for (const auto& h : w.holes) add_ring(h);
+        for (const auto& h : w.holes)
+            add_ring(h);
     }
 }
 
@@ -29,8 +30,7 @@ bool WaterMap::in_water(P2 p) const {
     bool in = false;
     for (int id : it->second) {
         const Edge& e = edges_[size_t(id)];
-        if ((e.a.y > p.y) != (e.b.y > p.y) && p.x < (e.b.x - e.a.x) * (p.y - e.a.y) / (e.b.y - e.a.y) + e.a.x)
-            in = !in;
+        if ((e.a.y > p.y) != (e.b.y > p.y) && p.x < (e.b.x - e.a.x) * (p.y - e.a.y) / (e.b.y - e.a.y) + e.a.x) in = !in;
     }
     return in;
 }

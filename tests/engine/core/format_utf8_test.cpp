@@ -13,10 +13,18 @@ TEST(Format, ParsesWholeNumbersAndRefusesJunk) {
         const char* text;
         std::optional<int64_t> want;
     } cases[] = {
-        {"42", 42}, {"-7", -7}, {"+3", 3}, {"", std::nullopt}, {"4x", std::nullopt}, {" 4", std::nullopt},
-        {"123456789012345678901234567890", std::nullopt}, {"+", std::nullopt}, {"1.5", std::nullopt},
+        {"42", 42},
+        {"-7", -7},
+        {"+3", 3},
+        {"", std::nullopt},
+        {"4x", std::nullopt},
+        {" 4", std::nullopt},
+        {"123456789012345678901234567890", std::nullopt},
+        {"+", std::nullopt},
+        {"1.5", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(kv::parse_int(c.text), c.want) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(kv::parse_int(c.text), c.want) << c.text;
 }
 
 TEST(Format, ParsesFiniteDecimalsOnly) {
@@ -35,8 +43,10 @@ TEST(Format, EscapesControlCharacters) {
 
 TEST(Utf8, DecodesAndReplacesBadBytes) {
     EXPECT_EQ(kv::utf8_decode("é\xc2\xa0"), (std::u32string{0xE9, 0xA0}));
-    EXPECT_EQ(kv::utf8_decode("a\xff" "b"), (std::u32string{'a', 0xFFFD, 'b'}));
-    EXPECT_EQ(kv::utf8_decode("\xc3"), (std::u32string{0xFFFD}));       // truncated
+    EXPECT_EQ(kv::utf8_decode("a\xff"
+                              "b"),
+              (std::u32string{'a', 0xFFFD, 'b'}));
+    EXPECT_EQ(kv::utf8_decode("\xc3"), (std::u32string{0xFFFD}));             // truncated
     EXPECT_EQ(kv::utf8_decode("\xc0\xaf"), (std::u32string{0xFFFD, 0xFFFD})); // overlong
     EXPECT_EQ(kv::utf8_encode(kv::utf8_decode("Bépanda · 1 500 FCFA")), "Bépanda · 1 500 FCFA");
     EXPECT_EQ(kv::utf8_length("Déïdo"), 5u);

@@ -213,7 +213,8 @@ TEST(KinematicBodyLayers, MaskAndLayerDecideWhoBlocksWhom) {
         mover.motion_mode = MotionMode::FLOATING;
         mover.set_mask(c.mover_mask);
         mover.set_position({0, 0, 10});
-        for (int i = 0; i < 120; ++i) mover.move_and_slide({0, 0, -10}, DT);
+        for (int i = 0; i < 120; ++i)
+            mover.move_and_slide({0, 0, -10}, DT);
         EXPECT_EQ(mover.position().z > 0.f, c.blocked) << mover.position().z;
         EXPECT_EQ(world.intersect_ray({-20, 0.6f, 0}, {20, 0.6f, 0}, 4).has_value(), c.other_layer == 4);
     }
@@ -229,7 +230,8 @@ TEST(KinematicBodyRecovery, APenetratingBodyIsPushedOutAndThenStaysPut) {
     stepper.step(*car, {0, 0, 0}, DT);
     float freed_x = car->position().x;
     EXPECT_NEAR(freed_x, 5.f - CAR_HALF.x - car->safe_margin_m, 5e-3);
-    for (int i = 0; i < 60; ++i) stepper.step(*car, {0, 0, 0}, DT);
+    for (int i = 0; i < 60; ++i)
+        stepper.step(*car, {0, 0, 0}, DT);
     EXPECT_NEAR(car->position().x, freed_x, 1e-5);
     EXPECT_NEAR(car->position().z, 0.f, 1e-5);
 }

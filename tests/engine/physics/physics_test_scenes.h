@@ -31,10 +31,13 @@ inline std::vector<glm::vec3> ramp(float angle_deg, float rise, float x0 = -30.f
     float run = rise / std::tan(glm::radians(angle_deg));
     auto height = [&](float x) { return x <= 0 ? 0.f : (x >= run ? rise : x / run * rise); };
     std::vector<float> xs;
-    for (float x = x0; x < 0; x += 1.f) xs.push_back(x);
+    for (float x = x0; x < 0; x += 1.f)
+        xs.push_back(x);
     int n = static_cast<int>(std::ceil(run));
-    for (int i = 0; i < n; ++i) xs.push_back(run * i / n);
-    for (float x = run; x <= run + 30.f; x += 1.f) xs.push_back(x);
+    for (int i = 0; i < n; ++i)
+        xs.push_back(run * i / n);
+    for (float x = run; x <= run + 30.f; x += 1.f)
+        xs.push_back(x);
     std::vector<glm::vec3> out;
     for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
         float xa = xs[i], xb = xs[i + 1];

@@ -1,8 +1,8 @@
 #include <functional>
 #include <string>
 
-#include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
 
 #include "engine/render/image.h"
 #include "engine/render/mesh.h"
@@ -46,23 +46,62 @@ TEST_P(MeshBuilders, BoundsCountsAndOutwardFacingTriangles) {
 INSTANTIATE_TEST_SUITE_P(
     Shapes, MeshBuilders,
     ::testing::Values(
-        BuilderCase{"box", [] { return kv::Mesh::box({2, 4, 6}); }, 12, {-1, -2, -3}, {1, 2, 3}},
+        BuilderCase{"box",
+                    [] {
+                        return kv::Mesh::box({2, 4, 6});
+                    },
+                    12,
+                    {-1, -2, -3},
+                    {1, 2, 3}},
         // open cylinder of the beacon column: 32 sides, one ring, no caps
-        BuilderCase{"open_cylinder", [] { return kv::Mesh::cylinder(6, 6, 50, 32, 1, false, false); }, 64,
-                    {-6, -25, -6}, {6, 25, 6}},
-        BuilderCase{"capped_cylinder", [] { return kv::Mesh::cylinder(6, 6, 0.02f, 40, 1); }, 160,
-                    {-6, -0.01f, -6}, {6, 0.01f, 6}},
-        BuilderCase{"cone", [] { return kv::Mesh::cylinder(0.2f, 0.27f, 1.2f, 8, 1, true, false); }, 24,
-                    {-0.27f, -0.6f, -0.27f}, {0.27f, 0.6f, 0.27f}},
-        BuilderCase{"plane", [] { return kv::Mesh::plane({17, 17}); }, 2, {-8.5f, 0, -8.5f}, {8.5f, 0, 8.5f}},
-        BuilderCase{"plane_cut", [] { return kv::Mesh::plane({4, 2}, 3, 1); }, 16, {-2, 0, -1}, {2, 0, 1}},
-        BuilderCase{"quad", [] { return kv::Mesh::quad({4.6f, 4.6f}); }, 2, {-2.3f, -2.3f, 0}, {2.3f, 2.3f, 0}},
-        BuilderCase{"sphere", [] { return kv::Mesh::sphere(0.15f, 0.3f, 8, 4); }, 48, {-0.15f, -0.15f, -0.15f},
+        BuilderCase{"open_cylinder",
+                    [] { return kv::Mesh::cylinder(6, 6, 50, 32, 1, false, false); },
+                    64,
+                    {-6, -25, -6},
+                    {6, 25, 6}},
+        BuilderCase{"capped_cylinder",
+                    [] { return kv::Mesh::cylinder(6, 6, 0.02f, 40, 1); },
+                    160,
+                    {-6, -0.01f, -6},
+                    {6, 0.01f, 6}},
+        BuilderCase{"cone",
+                    [] { return kv::Mesh::cylinder(0.2f, 0.27f, 1.2f, 8, 1, true, false); },
+                    24,
+                    {-0.27f, -0.6f, -0.27f},
+                    {0.27f, 0.6f, 0.27f}},
+        BuilderCase{"plane",
+                    [] {
+                        return kv::Mesh::plane({17, 17});
+                    },
+                    2,
+                    {-8.5f, 0, -8.5f},
+                    {8.5f, 0, 8.5f}},
+        BuilderCase{"plane_cut",
+                    [] {
+                        return kv::Mesh::plane({4, 2}, 3, 1);
+                    },
+                    16,
+                    {-2, 0, -1},
+                    {2, 0, 1}},
+        BuilderCase{"quad",
+                    [] {
+                        return kv::Mesh::quad({4.6f, 4.6f});
+                    },
+                    2,
+                    {-2.3f, -2.3f, 0},
+                    {2.3f, 2.3f, 0}},
+        BuilderCase{"sphere",
+                    [] { return kv::Mesh::sphere(0.15f, 0.3f, 8, 4); },
+                    48,
+                    {-0.15f, -0.15f, -0.15f},
                     {0.15f, 0.15f, 0.15f}},
-        BuilderCase{"capsule", [] { return kv::Mesh::capsule(0.23f, 1.2f, 8, 2); }, 64, {-0.23f, -0.6f, -0.23f},
+        BuilderCase{"capsule",
+                    [] { return kv::Mesh::capsule(0.23f, 1.2f, 8, 2); },
+                    64,
+                    {-0.23f, -0.6f, -0.23f},
                     {0.23f, 0.6f, 0.23f}},
-        BuilderCase{"torus", [] { return kv::Mesh::torus(5.45f, 6.f, 48, 8); }, 768, {-6, -0.275f, -6},
-                    {6, 0.275f, 6}}),
+        BuilderCase{
+            "torus", [] { return kv::Mesh::torus(5.45f, 6.f, 48, 8); }, 768, {-6, -0.275f, -6}, {6, 0.275f, 6}}),
     [](const ::testing::TestParamInfo<BuilderCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST(MeshSurface, AppendOffsetsIndicesAndTransformsPositions) {
@@ -108,8 +147,8 @@ TEST(RadialGradient, CentreEdgeAndCornersFollowTheStops) {
                                            {1.f, glm::vec4(0.f, 0.f, 0.f, 1.f)}};
     kv::Image img = kv::make_radial_gradient(128, stops);
     EXPECT_GE(img.pixel(64, 64).r, 250);
-    EXPECT_EQ(img.pixel(0, 0), glm::u8vec4(0, 0, 0, 255));  // corner beyond the last stop
-    EXPECT_LE(img.pixel(0, 64).r, 3);                        // middle of an edge: stop 1
+    EXPECT_EQ(img.pixel(0, 0), glm::u8vec4(0, 0, 0, 255)); // corner beyond the last stop
+    EXPECT_LE(img.pixel(0, 64).r, 3);                      // middle of an edge: stop 1
     EXPECT_NEAR(img.pixel(64 + 13, 64).r, 0.68 * 255, 6);  // 0.2 of the way
     EXPECT_NEAR(kv::sample_gradient(stops, 0.375f).r, 0.46f, 1e-4f);
 }

@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <string>
 
-#include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
 
 #include "engine/render/camera_3d.h"
 #include "engine/render/environment.h"
@@ -73,8 +73,8 @@ std::unique_ptr<kv::Viewport> build_scene(std::shared_ptr<kv::Font> font) {
     cam->look_at({0.f, 1.f, 0.f});
 
     view->add_new_child<kv::MeshInstance3D>("Ground", kv::Mesh::plane({60.f, 60.f}), lit({0.35f, 0.33f, 0.3f}, 0.9f));
-    auto* building = view->add_new_child<kv::MeshInstance3D>("Building", kv::Mesh::box({3.f, 4.f, 3.f}),
-                                                             lit({0.85f, 0.75f, 0.55f}));
+    auto* building =
+        view->add_new_child<kv::MeshInstance3D>("Building", kv::Mesh::box({3.f, 4.f, 3.f}), lit({0.85f, 0.75f, 0.55f}));
     building->set_position({-1.5f, 2.f, -1.f});
     auto* ball = view->add_new_child<kv::MeshInstance3D>("Ball", kv::Mesh::sphere(0.8f, 1.6f, 24, 12),
                                                          lit({0.2f, 0.45f, 0.8f}, 0.3f));
@@ -116,9 +116,8 @@ std::unique_ptr<kv::Viewport> build_scene(std::shared_ptr<kv::Font> font) {
     halo->cull = kv::CullMode::DISABLED;
     halo->fog = false;
     halo->albedo = {1.7f, 1.258f, 0.68f, 1.f};
-    halo->albedo_texture = kv::Texture::from_image(
-        kv::make_radial_gradient(64, {{0.f, glm::vec4(1.f)}, {0.35f, glm::vec4(0.2f, 0.2f, 0.2f, 1.f)},
-                                      {1.f, glm::vec4(0.f, 0.f, 0.f, 1.f)}}));
+    halo->albedo_texture = kv::Texture::from_image(kv::make_radial_gradient(
+        64, {{0.f, glm::vec4(1.f)}, {0.35f, glm::vec4(0.2f, 0.2f, 0.2f, 1.f)}, {1.f, glm::vec4(0.f, 0.f, 0.f, 1.f)}}));
     halo->albedo_texture->srgb = false;
     auto* glow = view->add_new_child<kv::MeshInstance3D>("Halo", kv::Mesh::quad({1.6f, 1.6f}), halo);
     glow->set_position({3.f, 3.f, 0.f});

@@ -32,7 +32,8 @@ TEST_F(TextMetrics, FrenchLineWithNoBreakSpacesIsFullyCoveredAndMeasuresTheSameE
     kv::ShapedText b = font->shape(FARE_LINE, 20);
     EXPECT_EQ(a.width, b.width);
     EXPECT_EQ(a.glyphs.size(), 28u); // one glyph per code point, none missing
-    for (const auto& g : a.glyphs) EXPECT_NE(g.glyph, 0u);
+    for (const auto& g : a.glyphs)
+        EXPECT_NE(g.glyph, 0u);
     // A no-break space advances like a plain space.
     EXPECT_EQ(font->measure("1\u00a0500", 20), font->measure("1 500", 20));
     // Plausible sizes for a 20 px sans: ascent about an em, width about half an em per letter.
@@ -45,7 +46,8 @@ TEST_F(TextMetrics, FrenchLineWithNoBreakSpacesIsFullyCoveredAndMeasuresTheSameE
     EXPECT_GE(a.line_height, a.ascent + a.descent);
     // Pen positions are whole pixels that add up to the width.
     int sum = 0;
-    for (const auto& g : a.glyphs) sum += g.advance;
+    for (const auto& g : a.glyphs)
+        sum += g.advance;
     EXPECT_EQ(sum, a.width);
 }
 
