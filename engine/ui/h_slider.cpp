@@ -9,35 +9,10 @@
 
 namespace kv {
 
-HSlider::HSlider(std::string name) : Control(std::move(name)) {
+HSlider::HSlider(std::string name) : Range(std::move(name), 0.0, 1.0, 0.0) {
     focus_mode = FocusMode::ALL;
     mouse_filter = MouseFilter::STOP;
 }
-
-void HSlider::set_range(double min, double max) {
-    if (!std::isfinite(min) || !std::isfinite(max)) return;
-    min_ = min;
-    max_ = std::max(min, max);
-    set_value(value_);
-    queue_redraw();
-}
-
-void HSlider::set_step(double step) {
-    step_ = std::isfinite(step) ? std::max(step, 0.0) : 0.0;
-    set_value(value_);
-}
-
-void HSlider::set_value(double v) {
-    if (!std::isfinite(v)) return;
-    if (step_ > 0.0) v = min_ + std::round((v - min_) / step_) * step_;
-    v = std::clamp(v, min_, max_);
-    if (v == value_) return;
-    value_ = v;
-    queue_redraw();
-    value_changed.emit(value_);
-}
-
-double HSlider::ratio() const { return max_ > min_ ? (value_ - min_) / (max_ - min_) : 0.0; }
 
 float HSlider::radius() const {
     int r = theme_constant("grabber_radius");

@@ -6,24 +6,16 @@
 // "grabber_color", "grabber_focus_color"; constant "grabber_radius".
 
 #include "engine/core/signal.h"
-#include "engine/ui/control.h"
+#include "engine/ui/range.h"
 
 namespace kv {
 
-class HSlider : public Control {
+class HSlider : public Range {
 public:
     explicit HSlider(std::string name = "HSlider");
 
-    void set_range(double min, double max);
-    void set_step(double step);
-    double step() const { return step_; }
-    // Clamped and snapped; emits value_changed when it changes.
-    void set_value(double v);
-    double value() const { return value_; }
-    double ratio() const;
     bool is_dragging() const { return dragging_; }
 
-    Signal<double> value_changed;
     Signal<> drag_started;
     Signal<bool> drag_ended; // true when the value changed during the drag
 
@@ -38,7 +30,7 @@ private:
     float radius() const;
     void set_from_x(float local_x);
 
-    double min_ = 0.0, max_ = 1.0, step_ = 0.0, value_ = 0.0, drag_start_value_ = 0.0;
+    double drag_start_value_ = 0.0;
     bool dragging_ = false;
 };
 

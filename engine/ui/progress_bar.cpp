@@ -9,32 +9,9 @@
 
 namespace kv {
 
-ProgressBar::ProgressBar(std::string name) : Control(std::move(name)) { mouse_filter = MouseFilter::IGNORE; }
-
-void ProgressBar::set_range(double min, double max) {
-    if (!std::isfinite(min) || !std::isfinite(max)) return;
-    min_ = min;
-    max_ = std::max(min, max);
-    set_value(value_);
-    queue_redraw();
+ProgressBar::ProgressBar(std::string name) : Range(std::move(name), 0.0, 100.0, 1.0) {
+    mouse_filter = MouseFilter::IGNORE;
 }
-
-void ProgressBar::set_step(double step) {
-    step_ = std::isfinite(step) ? std::max(step, 0.0) : 0.0;
-    set_value(value_);
-}
-
-void ProgressBar::set_value(double v) {
-    if (!std::isfinite(v)) return;
-    if (step_ > 0.0) v = min_ + std::round((v - min_) / step_) * step_;
-    v = std::clamp(v, min_, max_);
-    if (v == value_) return;
-    value_ = v;
-    queue_redraw();
-    value_changed.emit(value_);
-}
-
-double ProgressBar::ratio() const { return max_ > min_ ? (value_ - min_) / (max_ - min_) : 0.0; }
 
 void ProgressBar::set_show_percentage(bool on) {
     show_percentage_ = on;

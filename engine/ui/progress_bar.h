@@ -4,26 +4,16 @@
 // background's rect cut to the share, left to right); with show_percentage the rounded
 // percent is drawn centred ("font_color").
 
-#include "engine/core/signal.h"
-#include "engine/ui/control.h"
+#include "engine/ui/range.h"
 
 namespace kv {
 
-class ProgressBar : public Control {
+class ProgressBar : public Range {
 public:
     explicit ProgressBar(std::string name = "ProgressBar");
 
-    void set_range(double min, double max);
-    double min_value() const { return min_; }
-    double max_value() const { return max_; }
-    void set_step(double step);
-    void set_value(double v);
-    double value() const { return value_; }
-    // (value - min) / (max - min), 0 when the range is empty.
-    double ratio() const;
     void set_show_percentage(bool on);
 
-    Signal<double> value_changed;
     std::string_view theme_type() const override { return "ProgressBar"; }
 
 protected:
@@ -31,7 +21,6 @@ protected:
     void _draw(Canvas& canvas) override;
 
 private:
-    double min_ = 0.0, max_ = 100.0, step_ = 1.0, value_ = 0.0;
     bool show_percentage_ = true;
 };
 

@@ -25,38 +25,20 @@
 #include "src/world/day_cycle.h"
 #include "src/world/district/district_builder.h"
 #include "src/world/world_root.h"
-#include "tests/support/gl_test_context.h"
+#include "tests/world/district/douala_look_fixture.h"
 
 namespace korvane {
 namespace {
 
 const bool RELEASE_QUEUE_FIRST = (kv::gpu_release_queue(), true);
 
-class BuildingLookRender : public kv::GlTestContext {
+class BuildingLookRender : public DoualaLookFixture {
 protected:
     void SetUp() override {
-        kv::GlTestContext::SetUp();
-        if (IsSkipped()) return;
-        const std::string dir = kv::resource_path("assets/districts/douala_b");
-        if (!kv::file_exists(kv::path_join(dir, "manifest.json")))
-            GTEST_SKIP() << "no douala_b bundle (run ./setup.sh)";
-        LaunchOptions o;
-        o.district_path = dir;
-        LaunchOptions::publish(o);
-        game = tree.root()->add_new_child<GameState>();
-        view = tree.root()->add_new_child<kv::Viewport>("Shot", glm::ivec2(640, 360));
-        view->update_mode = kv::ViewportUpdate::DISABLED;
-        world = static_cast<WorldRoot*>(view->add_child(WorldRoot::make_district_scene()));
-        ASSERT_TRUE(world->built);
-        street = view->add_new_child<kv::Camera3D>("Street");
-        street->far_m = 1500.f;
-        game->start_shift();
-        for (int i = 0; i < 30; ++i) {
-            tree.physics_step(1.0 / 60.0);
-            tree.process_frame(1.0 / 60.0, 1.0 / 60.0);
-        }
+        DoualaLookFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        street = add_camera_and_start("Street", 1500.f);
     }
-    void TearDown() override { LaunchOptions::publish(LaunchOptions()); }
 
     // A street-level view along the car's heading, at the given curve time of the evening.
     kv::Image shoot(const std::string& name, double curve_s) {
@@ -73,10 +55,6 @@ protected:
         return img;
     }
 
-    kv::SceneTree tree;
-    GameState* game = nullptr;
-    kv::Viewport* view = nullptr;
-    WorldRoot* world = nullptr;
     kv::Camera3D* street = nullptr;
 };
 
