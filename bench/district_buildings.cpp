@@ -22,6 +22,7 @@
 
 #include <epoxy/gl.h>
 
+#include "bench/douala_world.h"
 #include "engine/core/clock.h"
 #include "engine/io/file_io.h"
 #include "engine/io/paths.h"
@@ -44,7 +45,7 @@ namespace {
 
 const bool RELEASE_QUEUE_FIRST = (kv::gpu_release_queue(), true);
 
-std::string bundle_dir() { return kv::resource_path("assets/districts/douala_b"); }
+std::string bundle_dir() { return korvane::bench::douala_dir(); }
 
 void BM_DoualaBuildingBatches(benchmark::State& state) {
     const std::shared_ptr<const korvane::DistrictData> data = korvane::DistrictData::load_from(bundle_dir());
@@ -104,10 +105,7 @@ glm::vec3 densest_point(const korvane::DistrictData& data, const korvane::Distri
 
 void BM_DoualaDensestView(benchmark::State& state) {
     const bool detail = state.range(0) != 0;
-    if (!kv::file_exists(kv::path_join(bundle_dir(), "manifest.json"))) {
-        state.SkipWithError("no douala_b bundle (run ./setup.sh)");
-        return;
-    }
+    if (!korvane::bench::douala_present(state)) return;
     const glm::ivec2 size(1280, 720);
     // One window and renderer for both runs: a second GL context in the process is not needed.
     static std::unique_ptr<kv::GlWindow> window = kv::GlWindow::create("bench", size.x, size.y, true);
@@ -118,24 +116,14 @@ void BM_DoualaDensestView(benchmark::State& state) {
     }
     kv::HeadlessPlatform platform(size);
     kv::Platform::install(&platform);
-    korvane::LaunchOptions options;
-    options.district_path = bundle_dir();
-    options.quality = "normal";
-    options.quality_given = true;
-    korvane::LaunchOptions::publish(options);
+    korvane::bench::publish_douala_normal();
 
     std::vector<double> frame_ms;
     double draw_calls = 0, triangles = 0, loaded = 0;
     for (auto _ : state) {
         kv::SceneTree tree;
-        auto* game = tree.root()->add_new_child<korvane::GameState>();
-        auto* world =
-            static_cast<korvane::WorldRoot*>(tree.root()->add_child(korvane::WorldRoot::make_district_scene()));
-        if (!world->built) {
-            state.SkipWithError("the district world was not built");
-            break;
-        }
-        game->start_shift();
+        korvane::WorldRoot* world = korvane::bench::start_douala_shift(tree, state);
+        if (!world) break;
         korvane::DistrictBuilder& builder = *world->district_builder;
         korvane::QualitySettings q = korvane::QualitySettings::normal();
         q.facade_detail = detail;

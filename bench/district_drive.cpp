@@ -19,6 +19,7 @@
 
 #include <epoxy/gl.h>
 
+#include "bench/douala_world.h"
 #include "engine/core/clock.h"
 #include "engine/io/file_io.h"
 #include "engine/io/paths.h"
@@ -61,11 +62,7 @@ std::vector<glm::vec3> drive_path(const korvane::DistrictGraph& g, int64_t from,
 }
 
 void BM_DoualaDriveFrames(benchmark::State& state) {
-    const std::string dir = kv::resource_path("assets/districts/douala_b");
-    if (!kv::file_exists(kv::path_join(dir, "manifest.json"))) {
-        state.SkipWithError("no douala_b bundle (run ./setup.sh)");
-        return;
-    }
+    if (!korvane::bench::douala_present(state)) return;
     const glm::ivec2 size(1280, 720);
     auto window = kv::GlWindow::create("bench", size.x, size.y, true);
     auto renderer = window ? kv::GlRenderer::create() : nullptr;
@@ -75,25 +72,15 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
     }
     kv::HeadlessPlatform platform(size);
     kv::Platform::install(&platform);
-    korvane::LaunchOptions options;
-    options.district_path = dir;
-    options.quality = "normal";
-    options.quality_given = true;
-    korvane::LaunchOptions::publish(options);
+    korvane::bench::publish_douala_normal();
 
     std::vector<double> frame_ms;
     double update_sum = 0.0, draw_sum = 0.0;
     double draw_calls = 0, triangles = 0;
     for (auto _ : state) {
         kv::SceneTree tree;
-        auto* game = tree.root()->add_new_child<korvane::GameState>();
-        auto* world =
-            static_cast<korvane::WorldRoot*>(tree.root()->add_child(korvane::WorldRoot::make_district_scene()));
-        if (!world->built) {
-            state.SkipWithError("the district world was not built");
-            break;
-        }
-        game->start_shift();
+        korvane::WorldRoot* world = korvane::bench::start_douala_shift(tree, state);
+        if (!world) break;
         const std::vector<glm::vec3> path =
             drive_path(*world->district_builder->graph, world->district_builder->data->spawn.node, 6000.0);
         size_t seg = 0;
