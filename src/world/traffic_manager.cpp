@@ -3,7 +3,11 @@
 #include <algorithm>
 
 #include "engine/core/format.h"
+#include "src/core/game_state.h"
 #include "src/core/road_graph.h"
+#include "src/district/congestion_model.h"
+#include "src/district/district_graph.h"
+#include "src/world/district_traffic.h"
 
 namespace korvane {
 
@@ -29,6 +33,14 @@ TrafficManager::TrafficManager() : kv::Node3D("TrafficManager") {}
 TrafficManager::~TrafficManager() = default;
 
 void TrafficManager::clear() {
+    if (district_traffic_) {
+        district_traffic_->clear();
+        remove_child(district_traffic_); // freed here
+        district_traffic_ = nullptr;
+        agents = std::make_shared<AgentList>();
+        loops_.clear();
+        return;
+    }
     for (const AgentHandle& h : *agents)
         if (TrafficAgent* agent = h.get())
             if (agent->parent() == this) remove_child(agent); // freed here
@@ -36,7 +48,27 @@ void TrafficManager::clear() {
     loops_.clear();
 }
 
-void TrafficManager::set_density_scale(double scale) { density_scale_ = scale; }
+void TrafficManager::set_density_scale(double scale) {
+    density_scale_ = scale;
+    if (district_traffic_) district_traffic_->set_density(scale);
+}
+
+void TrafficManager::setup_district(std::shared_ptr<const DistrictGraph> district_graph,
+                                    std::shared_ptr<const CongestionModel> congestion, std::uint64_t world_seed,
+                                    kv::Node3D* player) {
+    clear();
+    graph = district_graph;
+    auto node = std::make_unique<DistrictTraffic>();
+    node->shift_fraction_source = [] {
+        GameState* game = GameState::instance();
+        return game ? game->evening_fraction() : 0.0;
+    };
+    node->density_scale = density_scale_;
+    node->set_physics_world(physics_world_);
+    district_traffic_ = static_cast<DistrictTraffic*>(add_child(std::move(node)));
+    agents = district_traffic_->agents;
+    district_traffic_->setup(std::move(district_graph), std::move(congestion), world_seed ^ SEED_SALT, player);
+}
 
 void TrafficManager::on_horn(const glm::vec3& from) {
     // A copy: a reaction must not be able to change the list under the loop.

@@ -1,10 +1,10 @@
 #pragma once
-// The traffic node of a world scene, named "TrafficManager" and placed beside the player car:
-// in the grid town it fills the streets with agents looping round closed lane loops (the
-// roundabout, or the perimeter of a random rectangle of blocks, detouring through the
-// roundabout where it crosses the town centre). It passes the player's horn to the agents
-// and carries the traffic density scale. It has no transform of its own, so the agents'
-// local and world positions coincide.
+// The traffic node of a world scene, named "TrafficManager" and placed beside the player car.
+// In a district world it creates the district traffic ("DistrictTraffic") as its child and
+// fronts it, adopting its list of agents. In the grid town it fills the streets with agents looping round closed lane
+// loops (the roundabout, or the perimeter of a random rectangle of blocks, detouring through the roundabout where it
+// crosses the town centre). It passes the player's horn to the agents and carries the traffic density scale. It has no
+// transform of its own, so the agents' local and world positions coincide.
 //
 // `agents` is a shared list: a district traffic owner can hand its own list here so that
 // readers see one list of agents in either world.
@@ -31,6 +31,9 @@ class PhysicsWorld;
 
 namespace korvane {
 
+class CongestionModel;
+class DistrictGraph;
+class DistrictTraffic;
 class RoadGraph;
 
 // A list entry that knows whether its agent still exists.
@@ -74,6 +77,13 @@ public:
     // keeping clear of the player when a position is given.
     void setup(std::shared_ptr<const RoadGraph> graph, std::uint64_t world_seed,
                std::optional<glm::vec3> player_position = std::nullopt);
+    // District world: clears, then creates the district traffic child, which spawns its
+    // first agents around the player within this call.
+    void setup_district(std::shared_ptr<const DistrictGraph> graph, std::shared_ptr<const CongestionModel> congestion,
+                        std::uint64_t world_seed, kv::Node3D* player);
+    // The district traffic child, or null (the grid town).
+    DistrictTraffic* district_traffic() const { return district_traffic_; }
+    // Stored, and passed on to the district traffic when there is one.
     void set_density_scale(double scale);
     double density_scale() const { return density_scale_; }
     // Frees every agent that still exists and starts a new empty list.
@@ -105,6 +115,7 @@ private:
     void spawn_grid_agent(const std::vector<glm::vec3>& lane, int start_index, double start_t);
 
     kv::PhysicsWorld* physics_world_ = nullptr;
+    DistrictTraffic* district_traffic_ = nullptr;
     kv::Pcg32 rng_;
     double density_scale_ = 1.0;
     std::vector<std::vector<std::int32_t>> loops_;

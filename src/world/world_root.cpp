@@ -112,10 +112,13 @@ void WorldRoot::_ready() {
     if (district_builder) setup_district_around_car_();
     if (traffic) {
         traffic->set_physics_world(physics_.get());
-        // District traffic is set up by its own part; the grid's traffic follows the town.
-        if (std::shared_ptr<RoadGraph> graph = world_graph(); graph && !district_builder)
+        if (district_builder) {
+            traffic->set_density_scale(traffic_scale_());
+            setup_district_traffic_();
+        } else if (std::shared_ptr<RoadGraph> graph = world_graph()) {
             traffic->setup(graph, uint64_t(world_seed),
                            car ? std::optional<glm::vec3>(car->global_position()) : std::nullopt);
+        }
         if (car) traffic->connect_horn(*car);
         traffic->set_density_scale(traffic_scale_());
     }

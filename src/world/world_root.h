@@ -162,6 +162,8 @@ private:
     void setup_district_quality_();
     bool build_district_();
     void setup_district_around_car_();
+    // The district traffic around the car, with the session's congestion (the bundle's without one).
+    void setup_district_traffic_();
     void apply_quality_parts_();
     // The grid world's preset from the command line's word alone (it never watches).
     void apply_grid_quality_();

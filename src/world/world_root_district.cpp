@@ -105,6 +105,13 @@ void WorldRoot::setup_district_around_car_() {
     route_guide->setup(car, district_builder->graph);
 }
 
+void WorldRoot::setup_district_traffic_() {
+    GameState* game = GameState::instance();
+    std::shared_ptr<const CongestionModel> congestion = game ? game->congestion() : nullptr;
+    if (!congestion && district_builder->data) congestion = CongestionModel::from_data(district_builder->data);
+    traffic->setup_district(district_builder->graph, std::move(congestion), uint64_t(world_seed), car);
+}
+
 SpawnPose WorldRoot::district_spawn_pose_() const {
     const std::string& id = LaunchOptions::current().start_at;
     DistrictBuilder::Pose pose;

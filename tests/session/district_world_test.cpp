@@ -22,7 +22,9 @@
 #include "src/vehicle/camera_rig.h"
 #include "src/vehicle/car_controller.h"
 #include "src/world/district/district_builder.h"
+#include "src/world/district_traffic.h"
 #include "src/world/route_guide.h"
+#include "src/world/traffic_manager.h"
 #include "src/world/world_links.h"
 #include "src/world/world_root.h"
 #include "tests/fixtures/small_district.h"
@@ -210,6 +212,24 @@ TEST(DistrictWorld, TheShowcaseHidesCrowdsAndLeavingRestoresThePresetsFrameCap) 
     w.world->leave_showcase();
     EXPECT_TRUE(w.builder().crowd_shown);
     EXPECT_EQ(kv::Platform::current().frame_rate_cap(), 0);
+}
+
+TEST(DistrictWorld, TrafficDrivesAroundTheCarAtThePresetsDensity) {
+    DistrictWorld w({"--quality=mobile"});
+    ASSERT_NE(w.world->traffic, nullptr);
+    DistrictTraffic* traffic = w.world->traffic->district_traffic();
+    ASSERT_NE(traffic, nullptr);
+    EXPECT_EQ(traffic->player(), w.world->car);
+    EXPECT_EQ(w.world->traffic->agents, traffic->agents);
+    EXPECT_EQ(traffic->current_target(), 9); // half of 18
+    EXPECT_EQ(traffic->active_count(), 9);
+    w.world->enter_showcase();
+    w.steps(1);
+    EXPECT_EQ(traffic->current_target(), 5); // a quarter behind the menu
+    w.world->leave_showcase();
+    w.steps(60);
+    EXPECT_EQ(traffic->current_target(), 9);
+    EXPECT_EQ(traffic->active_count(), 9);
 }
 
 } // namespace
