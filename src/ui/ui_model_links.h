@@ -6,10 +6,12 @@
 // left out and the hub skips what it would have done with it.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
 #include "engine/core/signal.h"
+#include "src/ui/phone_notification.h"
 #include "src/ui/phone_state.h"
 
 namespace korvane {
@@ -58,7 +60,12 @@ public:
     virtual bool guard_active(int64_t now_msec) const = 0;
     // A "toast" notice of normal priority with that title, no app and no lines.
     virtual void post_notice(const std::string& title) = 0;
+    // The visible set, the queue or a live record changed.
     virtual kv::Signal<>& changed() = 0;
+    // A record was posted; one was answered with that action id; one expired.
+    virtual kv::Signal<NotificationRef>& posted() = 0;
+    virtual kv::Signal<NotificationRef, std::string>& answered() = 0;
+    virtual kv::Signal<NotificationRef>& expired() = 0;
 };
 
 // The game notifier: turns session signals into notifications.
@@ -77,9 +84,15 @@ public:
     // False when closed; otherwise one step back and true.
     virtual bool back() = 0;
     virtual void close() = 0;
+    // Opens an app at a route ({"screen": "ride"}).
+    virtual void open_app(const std::string& app_id, const std::map<std::string, std::string>& route) = 0;
     virtual void refresh_badges() = 0;
     virtual void register_defaults() = 0;
     virtual kv::Signal<>& apps_changed() = 0;
+    // The new state after every change; an app that refused to open; a step back.
+    virtual kv::Signal<PhoneState>& state_changed() = 0;
+    virtual kv::Signal<>& refused() = 0;
+    virtual kv::Signal<>& backed() = 0;
 };
 
 // The phone's message threads.
@@ -88,6 +101,8 @@ public:
     virtual ~ThreadsLink() = default;
     // Adds the tips thread once.
     virtual void ensure_tips() = 0;
+    // Adds a line from the passenger to that sender's thread.
+    virtual void add_line(const std::string& sender, const std::string& text) = 0;
     virtual kv::Signal<>& changed() = 0;
 };
 

@@ -2,6 +2,7 @@
 // Small stand-ins for the screens and models the interface hub talks to: each records what
 // the hub asked of it.
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,9 @@ public:
     bool guard_active(int64_t) const override { return guard; }
     void post_notice(const std::string& title) override { calls_.add("notice:" + title); }
     kv::Signal<>& changed() override { return changed_; }
+    kv::Signal<NotificationRef>& posted() override { return posted_; }
+    kv::Signal<NotificationRef, std::string>& answered() override { return answered_; }
+    kv::Signal<NotificationRef>& expired() override { return expired_; }
 
     int ticks = 0;
     bool urgent = false;
@@ -67,6 +71,9 @@ public:
 private:
     UiCalls& calls_;
     kv::Signal<> changed_;
+    kv::Signal<NotificationRef> posted_;
+    kv::Signal<NotificationRef, std::string> answered_;
+    kv::Signal<NotificationRef> expired_;
 };
 
 class FakePhone : public PhoneLink {
@@ -84,21 +91,34 @@ public:
         calls_.add("phone.close");
         state_ = PhoneState::CLOSED;
     }
+    void open_app(const std::string& app_id, const std::map<std::string, std::string>& route) override {
+        auto screen = route.find("screen");
+        calls_.add("phone.open_app(" + app_id + "," + (screen == route.end() ? "" : screen->second) + ")");
+    }
     void refresh_badges() override { calls_.add("phone.refresh_badges"); }
     void register_defaults() override { calls_.add("phone.register_defaults"); }
     kv::Signal<>& apps_changed() override { return apps_changed_; }
+    kv::Signal<PhoneState>& state_changed() override { return state_changed_; }
+    kv::Signal<>& refused() override { return refused_; }
+    kv::Signal<>& backed() override { return backed_; }
 
     PhoneState state_ = PhoneState::CLOSED;
 
 private:
     UiCalls& calls_;
     kv::Signal<> apps_changed_;
+    kv::Signal<PhoneState> state_changed_;
+    kv::Signal<> refused_;
+    kv::Signal<> backed_;
 };
 
 class FakeThreads : public ThreadsLink {
 public:
     explicit FakeThreads(UiCalls& calls) : calls_(calls) {}
     void ensure_tips() override { calls_.add("threads.ensure_tips"); }
+    void add_line(const std::string& sender, const std::string& text) override {
+        calls_.add("threads.add_line(" + sender + "," + text + ")");
+    }
     kv::Signal<>& changed() override { return changed_; }
 
 private:
