@@ -6,7 +6,8 @@
 // the software rasteriser. Counters: average and 95th-percentile frame time in ms (goal: an
 // average under 25 ms, so the automatic step-down never triggers), the slowest frame, the
 // average update (physics, process, streaming) and draw parts, and the draw calls and
-// triangles of the last frame.
+// triangles of the last frame. The argument says whether the chunks' street life is drawn
+// (1) or hidden as soon as a chunk is built (0): the pair gives what street life costs a frame.
 //
 //   SDL_VIDEODRIVER=offscreen ./build/bench_district_drive
 
@@ -61,7 +62,16 @@ std::vector<glm::vec3> drive_path(const korvane::DistrictGraph& g, int64_t from,
     return path;
 }
 
+// Hides the "StreetLife" node of every built chunk.
+void hide_street_life(korvane::DistrictBuilder& b) {
+    kv::Node* chunks = b.find_child("Chunks");
+    if (!chunks) return;
+    for (const auto& c : chunks->children())
+        if (auto* life = c->find_child_as<kv::Node3D>("StreetLife"); life && life->visible()) life->set_visible(false);
+}
+
 void BM_DoualaDriveFrames(benchmark::State& state) {
+    const bool street_life = state.range(0) != 0;
     if (!korvane::bench::douala_present(state)) return;
     const glm::ivec2 size(1280, 720);
     auto window = kv::GlWindow::create("bench", size.x, size.y, true);
@@ -85,6 +95,7 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
             drive_path(*world->district_builder->graph, world->district_builder->data->spawn.node, 6000.0);
         size_t seg = 0;
         float along = 0.f;
+        if (!street_life) hide_street_life(*world->district_builder);
         renderer->render_frame(tree.root(), size); // uploads
         glFinish();
         for (int f = 0; f < 2000 && seg + 1 < path.size(); ++f) {
@@ -101,6 +112,7 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
             }
             tree.physics_step(1.0 / 60.0);
             tree.process_frame(1.0 / 60.0, 1.0 / 60.0);
+            if (!street_life) hide_street_life(*world->district_builder);
             const uint64_t drawn = kv::ticks_usec();
             renderer->render_frame(tree.root(), size);
             glFinish();
@@ -131,7 +143,13 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
     state.SetLabel(renderer->renderer_string());
 }
 
-BENCHMARK(BM_DoualaDriveFrames)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_DoualaDriveFrames)
+    ->ArgName("street_life")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 } // namespace
 

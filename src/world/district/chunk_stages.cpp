@@ -7,6 +7,7 @@
 #include "src/world/district/landmark_placer_stage.h"
 #include "src/world/district/prop_scatter_stage.h"
 #include "src/world/district/road_mesh_stage.h"
+#include "src/world/district/street_props_stage.h"
 
 namespace korvane {
 
@@ -15,6 +16,7 @@ ChunkStages ChunkStages::defaults() {
     s.roads = std::make_unique<RoadMeshStage>();
     s.landmarks = std::make_unique<LandmarkPlacerStage>();
     s.props = std::make_unique<PropScatterStage>();
+    s.street_life = std::make_unique<StreetPropsStage>();
     s.buildings = std::make_unique<BuildingMeshStage>();
     return s;
 }
