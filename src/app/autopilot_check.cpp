@@ -8,6 +8,9 @@
 #include "engine/core/clock.h"
 #include "engine/core/format.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/ui/button.h"
+#include "engine/ui/label.h"
+#include "engine/ui/rich_label.h"
 #include "src/core/game_state.h"
 #include "src/core/ride_offer.h"
 
@@ -16,7 +19,7 @@ namespace korvane {
 namespace {
 
 AutopilotCheck::TextReader& text_reader() {
-    static AutopilotCheck::TextReader reader;
+    static AutopilotCheck::TextReader reader = AutopilotCheck::interface_text;
     return reader;
 }
 
@@ -43,7 +46,18 @@ AutopilotCheck::AutopilotCheck(Settings settings) : kv::Node(NODE_NAME), setting
 
 AutopilotCheck::~AutopilotCheck() = default;
 
-void AutopilotCheck::set_text_reader(TextReader reader) { text_reader() = std::move(reader); }
+void AutopilotCheck::set_text_reader(TextReader reader) {
+    text_reader() = reader ? std::move(reader) : TextReader(interface_text);
+}
+
+std::optional<std::string> AutopilotCheck::interface_text(const kv::Node& node) {
+    if (const auto* label = dynamic_cast<const kv::Label*>(&node)) return label->text();
+    if (const auto* rich = dynamic_cast<const kv::RichLabel*>(&node)) return rich->plain_text();
+    // A button with an icon only is no text button.
+    if (const auto* button = dynamic_cast<const kv::Button*>(&node); button && !button->text().empty())
+        return button->text();
+    return std::nullopt;
+}
 
 void AutopilotCheck::_ready() {
     if (GameState* game = GameState::instance(); game && !connected_) connect_(*game);

@@ -83,8 +83,11 @@ public:
     std::function<double()> real_clock_s;
     // {wrong-way routes, failed routes} of the autopilot; {0, 0} without one.
     std::function<std::pair<int64_t, int64_t>()> route_counters;
-    // Class-wide: how the interface's text nodes are read for the BRAND line.
+    // Class-wide: how the interface's text nodes are read for the BRAND line; null gives
+    // back the default, interface_text.
     static void set_text_reader(TextReader reader);
+    // The text of a label, a rich-text label (without its markup) or a button with text.
+    static std::optional<std::string> interface_text(const kv::Node& node);
 
     // --- state ---
     const Settings& settings() const { return settings_; }

@@ -20,6 +20,7 @@
 #include "src/core/district_link.h"
 #include "src/core/game_state.h"
 #include "src/district/district_session.h"
+#include "src/ui/hud.h"
 #include "src/ui/notification_center.h"
 #include "src/ui/ui.h"
 #include "src/ui/ui_settings.h"
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
     korvane::DistrictLink::set_factory(korvane::DistrictSession::factory());
     kv::SceneTree& tree = app.tree();
     korvane::WorldRoot::register_scenes(tree.registry());
+    // The driving HUD, which every world scene attaches to itself.
+    korvane::Hud::register_scene(tree.registry());
     // The grid world is heard: its sound nodes join it as it is made.
     tree.registry().unregister(korvane::WorldRoot::SCENE_PATH);
     tree.registry().register_scene(korvane::WorldRoot::SCENE_PATH, [] {

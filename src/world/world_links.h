@@ -9,6 +9,7 @@
 #include "src/world/district/quality_settings.h"
 
 namespace kv {
+class Control;
 class Node;
 class Node3D;
 } // namespace kv
@@ -33,6 +34,10 @@ public:
     virtual void set_active(bool active) = 0;
     // The pause overlay, or null.
     virtual PauseOverlayLink* pause_overlay() = 0;
+    // The clipped control the minimap goes into, filling it; null when there is none.
+    virtual kv::Control* get_minimap_slot() = 0;
+    // The full-screen map opened (true) or closed (false).
+    virtual void set_map_open(bool open) = 0;
 };
 
 class WorldSoundLink {

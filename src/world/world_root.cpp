@@ -154,7 +154,7 @@ void WorldRoot::attach_hud_() {
             if (HudLink* l = life.expired() ? nullptr : hud_link_()) l->set_speed_kmh(kmh);
         });
     }
-    // The minimap and its slot in the HUD join here once the HUD provides them.
+    // The minimap goes into the HUD's minimap slot (get_minimap_slot) once it exists.
 }
 
 HudLink* WorldRoot::hud_link_() const { return dynamic_cast<HudLink*>(hud); }

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/format.h"
+#include "engine/ui/button.h"
+#include "engine/ui/label.h"
+#include "engine/ui/rich_label.h"
 #include "src/core/ride_offer.h"
 #include "tests/fixtures/session_harness.h"
 
@@ -158,6 +161,19 @@ TEST(AutopilotCheckLines, BrandLineListsTheTextNodesDepthFirst) {
     });
     EXPECT_EQ(AutopilotCheck::brand_line("Korvane", &root), "BRAND name=Korvane texts=[\"a\",\"b\\\"é\",\"c\"]");
     AutopilotCheck::set_text_reader(nullptr);
+}
+
+TEST(AutopilotCheckLines, BrandLineReadsLabelsRichLabelsAndTextButtonsShownOrNot) {
+    kv::Control root("root");
+    auto* panel = root.add_child(std::make_unique<kv::Control>("Panel"));
+    panel->add_child(std::make_unique<kv::Label>("Title", "Korvane · Douala"));
+    auto* hidden = static_cast<kv::Label*>(panel->add_child(std::make_unique<kv::Label>("Hidden", "Caché")));
+    hidden->hide();
+    panel->add_child(std::make_unique<kv::RichLabel>("Rich", "[b]Gras[/b] et fin"));
+    root.add_child(std::make_unique<kv::Button>("Icon"));
+    root.add_child(std::make_unique<kv::Button>("Play", "Jouer"));
+    EXPECT_EQ(AutopilotCheck::brand_line("Korvane", &root),
+              "BRAND name=Korvane texts=[\"Korvane · Douala\",\"Caché\",\"Gras et fin\",\"Jouer\"]");
 }
 
 TEST(AutopilotCheckRun, ShiftWithARidePrintsRideBrandAndResultThenExitsZero) {

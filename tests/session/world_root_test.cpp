@@ -212,6 +212,8 @@ struct FakeHud : kv::Node, HudLink, PauseOverlayLink {
     void set_speed_kmh(double kmh) override { speeds.push_back(kmh); }
     void set_active(bool a) override { active = a; }
     PauseOverlayLink* pause_overlay() override { return this; }
+    kv::Control* get_minimap_slot() override { return nullptr; }
+    void set_map_open(bool) override {}
     bool is_enabled() const override { return pausing; }
     void set_enabled(bool e) override { pausing = e; }
 };

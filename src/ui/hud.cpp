@@ -1,0 +1,305 @@
+// Hud: assembly, the slot layout, element visibility and density, queries.
+
+#include "src/ui/hud.h"
+
+#include <algorithm>
+
+#include "engine/core/format.h"
+#include "engine/core/log.h"
+#include "engine/platform/platform.h"
+#include "engine/scene/node_3d.h"
+#include "engine/scene/scene_registry.h"
+#include "engine/scene/scene_tree.h"
+#include "engine/ui/box_container.h"
+#include "engine/ui/color_rect.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/theme.h"
+#include "engine/ui/v_box.h"
+#include "src/core/game_state.h"
+#include "src/ui/brand_theme.h"
+#include "src/ui/ui.h"
+#include "src/ui/ui_screen_links.h"
+#include "src/ui/ui_tunables.h"
+
+namespace korvane {
+
+using Align = kv::BoxContainer::Alignment;
+
+const Hud::SlotStack Hud::SLOT_STACKS[7] = {
+    {"top_left", 0, kv::SIZE_SHRINK_BEGIN},   {"top_center", 0, kv::SIZE_SHRINK_CENTER},
+    {"top_right", 0, kv::SIZE_SHRINK_END},    {"left_panel", 0, kv::SIZE_SHRINK_BEGIN},
+    {"right_mid", 1, kv::SIZE_SHRINK_END},    {"bottom_left", 2, kv::SIZE_SHRINK_BEGIN},
+    {"bottom_right", 2, kv::SIZE_SHRINK_END},
+};
+
+namespace {
+
+int slot_index(std::string_view id) {
+    for (size_t i = 0; i < HudLayout::SLOTS.size(); ++i)
+        if (id == HudLayout::SLOTS[i]) return int(i);
+    return -1;
+}
+
+template <size_t N> bool listed(const char* const (&list)[N], std::string_view id) {
+    return std::find(std::begin(list), std::end(list), id) != std::end(list);
+}
+
+std::unique_ptr<kv::Control> plain(const std::string& name) {
+    auto c = std::make_unique<kv::Control>(name);
+    c->mouse_filter = kv::MouseFilter::IGNORE;
+    return c;
+}
+
+} // namespace
+
+Hud::Hud() : kv::CanvasLayer(NODE_NAME, LAYER) {}
+
+Hud::~Hud() = default;
+
+void Hud::register_scene(kv::SceneRegistry& registry) {
+    registry.register_scene(SCENE_PATH, [] { return std::unique_ptr<kv::Node>(std::make_unique<Hud>()); });
+}
+
+Ui* Hud::ui_() const { return Ui::instance(); }
+
+// --- start-up ---
+
+void Hud::_enter_tree() {
+    if (built_) {
+        layout_slots();
+        return;
+    }
+    built_ = true;
+    set_layer(LAYER);
+    add_to_group(GROUP);
+    Ui* ui = ui_();
+    if (ui && ui->settings && ui->settings->text_value(DENSITY_SETTING, DENSITY_STANDARD) == DENSITY_MINIMAL)
+        density_ = DENSITY_MINIMAL;
+
+    build_skeleton_();
+    make_pause_overlay_();
+
+    root_->resized.connect(lifetime(), [this] { layout_slots(); });
+    if (ui) {
+        ui->insets_changed.connect(lifetime(), [this](Insets) { layout_slots(); });
+        ui->tokens_changed.connect(lifetime(), [this] {
+            restyle_();
+            layout_slots();
+        });
+        ui->hud_registry.changed.connect(lifetime(), [this] { apply_element_visibility(); });
+        ui->device_changed.connect(lifetime(), [this](InputDeviceTracker::Device) {
+            apply_element_visibility();
+            layout_slots();
+        });
+    }
+    connect_session_();
+    restyle_();
+    layout_slots();
+    reset_for_session_();
+    apply_element_visibility();
+    set_process(true);
+    set_process_input(true);
+}
+
+void Hud::_exit_tree() {
+    if (Ui* ui = ui_(); ui && ui->phone) ui->phone->close();
+}
+
+void Hud::build_skeleton_() {
+    Ui* ui = ui_();
+    auto root = plain("Root");
+    root->set_anchors_and_offsets_preset(kv::LayoutPreset::FULL_RECT);
+    if (ui) {
+        root->set_theme(ui->theme_for_root());
+    } else {
+        const GameState* game = GameState::instance();
+        root->set_theme(BrandTheme::build(game ? game->brand : BrandConfig{}));
+    }
+    root_ = static_cast<kv::Control*>(add_child(std::move(root)));
+
+    backdrop_ = static_cast<kv::Control*>(root_->add_child(plain("Backdrop")));
+    backdrop_->set_anchors_and_offsets_preset(kv::LayoutPreset::FULL_RECT);
+    const float strip = float(UiTunables::EDGE_FLASH_STRIP_PX);
+    for (bool left : {true, false}) {
+        auto e = std::make_unique<kv::ColorRect>(left ? "EdgeStripLeft" : "EdgeStripRight");
+        e->mouse_filter = kv::MouseFilter::IGNORE;
+        e->set_anchor(kv::Side::LEFT, left ? 0.f : 1.f);
+        e->set_anchor(kv::Side::RIGHT, left ? 0.f : 1.f);
+        e->set_anchor(kv::Side::TOP, 0.f);
+        e->set_anchor(kv::Side::BOTTOM, 1.f);
+        e->set_offset(kv::Side::LEFT, left ? 0.f : -strip);
+        e->set_offset(kv::Side::RIGHT, left ? strip : 0.f);
+        e->set_modulate(glm::vec4(1.f, 1.f, 1.f, 0.f));
+        auto* added = static_cast<kv::ColorRect*>(backdrop_->add_child(std::move(e)));
+        (left ? edge_left_ : edge_right_) = added;
+    }
+
+    safe_frame_ = static_cast<kv::Control*>(root_->add_child(plain("SafeFrame")));
+    safe_frame_->set_anchors_preset(kv::LayoutPreset::FULL_RECT);
+    for (size_t i = 0; i < HudLayout::SLOTS.size(); ++i) {
+        const SlotStack& rule = SLOT_STACKS[i];
+        slots_[i] = static_cast<kv::Control*>(safe_frame_->add_child(plain(rule.slot)));
+        auto box = std::make_unique<kv::VBox>("Stack");
+        box->mouse_filter = kv::MouseFilter::IGNORE;
+        box->set_anchors_and_offsets_preset(kv::LayoutPreset::FULL_RECT);
+        box->set_separation(i == size_t(slot_index("bottom_left")) ? BOTTOM_LEFT_SPACING_PX : STACK_SPACING_PX);
+        box->set_alignment(rule.align == 0 ? Align::BEGIN : rule.align == 1 ? Align::CENTER : Align::END);
+        stacks_[i] = static_cast<kv::VBox*>(slots_[i]->add_child(std::move(box)));
+    }
+}
+
+void Hud::make_pause_overlay_() {
+    if (!tree() || !tree()->registry().has(PAUSE_SCENE)) return;
+    std::unique_ptr<kv::Node> scene = tree()->registry().instantiate(PAUSE_SCENE);
+    if (!scene) return;
+    pause_alive_ = scene->lifetime().token();
+    pause_ = root_->add_child(std::move(scene));
+}
+
+kv::Node* Hud::pause_overlay_node() const { return pause_alive_.expired() ? nullptr : pause_; }
+
+PauseOverlayLink* Hud::pause_overlay() { return dynamic_cast<PauseOverlayLink*>(pause_overlay_node()); }
+
+void Hud::restyle_() {
+    Ui* ui = ui_();
+    const glm::vec4 danger = ui ? ui->tokens().color("danger") : glm::vec4(0.9f, 0.2f, 0.2f, 1.f);
+    if (edge_left_) edge_left_->set_color(danger);
+    if (edge_right_) edge_right_->set_color(danger);
+}
+
+// --- the world root's operations ---
+
+void Hud::set_player(kv::Node3D* car) {
+    car_ = car;
+    car_alive_ = car ? car->lifetime().token() : std::weak_ptr<void>();
+}
+
+void Hud::set_speed_kmh(double kmh) { speed_kmh_ = kmh; }
+
+void Hud::set_active(bool active) {
+    active_ = active;
+    set_visible(active);
+}
+
+void Hud::set_map_open(bool open) {
+    map_open_ = open;
+    apply_element_visibility();
+}
+
+// --- layout ---
+
+glm::vec2 Hud::screen_size_() const {
+    if (kv::Gui* gui = kv::Gui::find_for(this)) return gui->size();
+    return glm::vec2(kv::Platform::current().window_size());
+}
+
+Insets Hud::insets_() const {
+    Ui* ui = ui_();
+    if (!ui) return {};
+    kv::Gui* gui = kv::Gui::find_for(this);
+    const bool main_window = !gui || !tree() || gui->parent() == tree()->root();
+    return main_window ? ui->insets() : ui->insets_for(screen_size_());
+}
+
+kv::Control* Hud::slot(std::string_view id) const {
+    const int i = slot_index(id);
+    return i < 0 ? nullptr : slots_[i];
+}
+
+kv::VBox* Hud::stack(std::string_view id) const {
+    const int i = slot_index(id);
+    return i < 0 ? nullptr : stacks_[i];
+}
+
+void Hud::layout_slots() {
+    if (!safe_frame_ || !is_inside_tree()) return;
+    const glm::vec2 screen = screen_size_();
+    const Insets in = insets_();
+    safe_frame_->set_offset(kv::Side::LEFT, in.left);
+    safe_frame_->set_offset(kv::Side::TOP, in.top);
+    safe_frame_->set_offset(kv::Side::RIGHT, -in.right);
+    safe_frame_->set_offset(kv::Side::BOTTOM, -in.bottom);
+    Ui* ui = ui_();
+    const HudLayout::Rects rects = HudLayout::slot_rects(screen, in, ui ? &ui->tokens() : nullptr);
+    for (size_t i = 0; i < HudLayout::SLOTS.size(); ++i) {
+        auto it = rects.find(HudLayout::SLOTS[i]);
+        if (it == rects.end()) continue;
+        slots_[i]->set_position(it->second.position - glm::vec2(in.left, in.top));
+        slots_[i]->set_size(it->second.size);
+    }
+    empty_slots_.clear();
+    apply_slot_visibility_();
+}
+
+void Hud::apply_slot_visibility_() {
+    for (size_t i = 0; i < HudLayout::SLOTS.size(); ++i)
+        if (slots_[i]) slots_[i]->set_visible(is_slot_shown(HudLayout::SLOTS[i]));
+}
+
+bool Hud::is_slot_shown(std::string_view id) const {
+    return !empty_slots_.contains(id) && !covered_slots_.contains(id);
+}
+
+// --- density and element visibility ---
+
+void Hud::set_density(const std::string& density) {
+    if (density != DENSITY_STANDARD && density != DENSITY_MINIMAL) {
+        kv::log_warning(kv::str_format("Hud.set_density: unknown density '%s'", density.c_str()));
+        return;
+    }
+    density_ = density;
+    apply_element_visibility();
+}
+
+bool Hud::is_element_visible(std::string_view id) const {
+    Ui* ui = ui_();
+    if (!ui) return false;
+    const HudRegistry::Element entry = ui->hud_registry.get_element(id);
+    if (entry.empty() || !entry.visible) return false;
+    if (listed(TOUCH_REPLACES, id) && ui->touch_controls_visible()) return false;
+    if (density_ == DENSITY_MINIMAL && !listed(MINIMAL_KEEPS, id)) return false;
+    if (std::find(phone_hidden_.begin(), phone_hidden_.end(), id) != phone_hidden_.end()) return false;
+    return entry.shows_on(ui->profile.kind);
+}
+
+void Hud::set_element_visible(std::string_view id, bool shown) {
+    if (Ui* ui = ui_()) ui->hud_registry.set_visible(id, shown);
+}
+
+std::vector<std::string> Hud::element_ids() const {
+    std::vector<std::string> ids;
+    if (Ui* ui = ui_())
+        for (const HudRegistry::Element& e : ui->hud_registry.elements())
+            ids.push_back(e.id);
+    return ids;
+}
+
+kv::Control* Hud::element_node(std::string_view) const { return nullptr; }
+
+kv::Rect2 Hud::element_rect(std::string_view id) const {
+    const kv::Control* node = element_node(id);
+    if (!node || !node->is_visible_in_tree()) return {};
+    return node->global_rect();
+}
+
+void Hud::apply_element_visibility() {
+    // The phone panel hides the elements whose standard slot it covers; the full-screen map
+    // puts the phone out of the way.
+    phone_hidden_.clear();
+    Ui* ui = ui_();
+    const bool phone_away = !ui || !ui->phone || ui->phone->state() == PhoneState::CLOSED || map_open_;
+    if (!phone_away && is_inside_tree()) {
+        const glm::vec2 screen = screen_size_();
+        const Insets in = insets_();
+        const kv::Rect2 panel = HudLayout::phone_rect(screen, in, "right");
+        const HudLayout::Rects rects = HudLayout::slot_rects(screen, in, &ui->tokens());
+        for (const HudRegistry::Element& e : ui->hud_registry.elements()) {
+            auto it = rects.find(e.slot);
+            if (it != rects.end() && it->second.intersection(panel).has_area()) phone_hidden_.push_back(e.id);
+        }
+    }
+    for (const std::string& id : element_ids())
+        if (kv::Control* node = element_node(id)) node->set_visible(is_element_visible(id));
+}
+
+} // namespace korvane

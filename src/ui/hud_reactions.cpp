@@ -1,0 +1,219 @@
+// Hud: the session signals, the per-frame work, the routing of unhandled input, toasts.
+
+#include <SDL2/SDL_gamecontroller.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/clock.h"
+#include "engine/input/input_event.h"
+#include "engine/input/input_map.h"
+#include "engine/scene/node_3d.h"
+#include "engine/scene/scene_tree.h"
+#include "engine/ui/color_rect.h"
+#include "engine/ui/tween.h"
+#include "src/audio/audio_manager.h"
+#include "src/audio/ui_sound.h"
+#include "src/core/game_state.h"
+#include "src/core/ride.h"
+#include "src/core/ride_result.h"
+#include "src/core/strings.h"
+#include "src/district/district_graph.h"
+#include "src/ui/hud.h"
+#include "src/ui/input_router.h"
+#include "src/ui/ui.h"
+#include "src/ui/ui_kit.h"
+#include "src/ui/ui_motion.h"
+#include "src/ui/ui_tunables.h"
+
+namespace korvane {
+
+// --- session signals ---
+
+void Hud::connect_session_() {
+    GameState* game = GameState::instance();
+    if (!game) return;
+    const kv::Lifetime& life = lifetime();
+    game->shift_started.connect(life, [this](int64_t) { reset_for_session_(); });
+    game->passenger_boarded.connect(life, [this](std::shared_ptr<Ride>, std::string) { set_holding_(false); });
+    game->ride_waiting.connect(life, [this](double, bool) {
+        if (GameState* g = GameState::instance(); g && g->is_waiting()) set_holding_(true);
+    });
+    game->cash_collection_started.connect(life, [this](std::shared_ptr<Ride>) { set_holding_(true); });
+    game->cash_collected.connect(life, [this](std::shared_ptr<Ride>, bool) { set_holding_(false); });
+    game->shift_ended.connect(life, [this](std::shared_ptr<ShiftSummary>) { on_shift_ended_(); });
+    game->collision.connect(life, [this](double, bool heavy) { on_collision_(heavy); });
+    game->free_marker_reached.connect(life, [this](FreeMarker) { play_marker_chime_(); });
+}
+
+void Hud::reset_for_session_() {
+    if (root_) root_->show();
+    const GameState* game = GameState::instance();
+    service_view_ = game && game->mode() == GameState::Mode::SERVICE;
+    free_view_ = game && game->mode() == GameState::Mode::FREE;
+    set_speed_kmh(0.0);
+    street_.clear();
+    street_clock_ = STREET_PERIOD_S;
+    holding_ = false;
+    if (PauseOverlayLink* overlay = pause_overlay()) overlay->set_enabled(true);
+}
+
+void Hud::on_shift_ended_() {
+    if (root_) root_->hide();
+    holding_ = false;
+    if (PauseOverlayLink* overlay = pause_overlay()) overlay->set_enabled(false);
+}
+
+void Hud::on_collision_(bool heavy) {
+    if (edge_flash_) {
+        edge_flash_->kill();
+        edge_flash_.reset();
+    }
+    Ui* ui = ui_();
+    if (!ui || !edge_left_ || !edge_right_) return;
+    const float peak = float(heavy ? UiTunables::EDGE_FLASH_HEAVY_ALPHA : UiTunables::EDGE_FLASH_LIGHT_ALPHA);
+    edge_flash_ = UiMotion::flash({edge_left_, edge_right_}, peak, UiTunables::EDGE_FLASH_FADE_S, ui->tokens());
+}
+
+void Hud::set_holding_(bool holding) { holding_ = holding; }
+
+void Hud::set_audio_manager(AudioManager* manager) {
+    audio_ = manager;
+    audio_alive_ = manager ? manager->lifetime().token() : std::weak_ptr<void>();
+}
+
+void Hud::play_marker_chime_() {
+    AudioManager* manager = audio_alive_.expired() ? nullptr : audio_;
+    if (!manager && parent()) manager = dynamic_cast<AudioManager*>(parent()->find_child("AudioManager"));
+    if (manager) manager->play_sfx("chime_success");
+}
+
+void Hud::set_target(const glm::vec3&) {}
+
+void Hud::set_recover_hint_visible(bool shown) { stuck_ = shown; }
+
+// --- per frame ---
+
+double Hud::street_period_s() const {
+    const Ui* ui = ui_();
+    const int hz = ui ? ui->quality.street_hz : QualitySettings::STREET_HZ_DEFAULT;
+    return 1.0 / double(std::max(hz, 1));
+}
+
+void Hud::refresh_street_label() {
+    street_clock_ = 0.0;
+    ++street_updates_;
+    std::string name;
+    const GameState* game = GameState::instance();
+    const auto* graph = game ? dynamic_cast<const DistrictGraph*>(game->road_graph().get()) : nullptr;
+    kv::Node3D* car = car_alive_.expired() ? nullptr : car_;
+    if (graph && car && car->is_inside_tree()) name = graph->edge_name_at(car->global_position());
+    street_ = name;
+}
+
+void Hud::_process(double delta) {
+    street_clock_ += delta;
+    if (street_clock_ + 1e-9 >= street_period_s()) refresh_street_label();
+    if (holding_) {
+        const GameState* game = GameState::instance();
+        if (!game || (!game->is_waiting() && !game->is_collecting())) set_holding_(false);
+    }
+}
+
+// --- input ---
+
+void Hud::_input(const kv::InputEvent&) {}
+
+void Hud::_unhandled_input(const kv::InputEvent& event) {
+    if (route_input(event)) event.consumed = true;
+}
+
+std::string Hud::input_kind_(const kv::InputEvent& e) const {
+    const kv::InputMap& map = kv::InputMap::instance();
+    static constexpr std::pair<const char*, const char*> ACTIONS[] = {
+        {"accept_ride", "accept"}, {"secondary", "decline"},     {"open_map", "open_map"},
+        {"pause", "pause"},        {"open_phone", "open_phone"}, {"phone_recents", "phone_recents"},
+    };
+    for (const auto& [action, kind] : ACTIONS)
+        if (map.has_action(action) && map.event_is_action_pressed(e, action, false)) return kind;
+    if (e.type == kv::InputEvent::Type::PAD_BUTTON && e.pressed) {
+        switch (e.code) {
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return "nav_up";
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return "nav_down";
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return "nav_left";
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return "nav_right";
+        default:
+            break;
+        }
+    }
+    if (e.type == kv::InputEvent::Type::KEY && e.pressed && !e.echo && e.code == UiKit::KEY_BACKSPACE) return "back";
+    if (e.type == kv::InputEvent::Type::KEY) {
+        static constexpr std::pair<const char*, const char*> DRIVE[] = {
+            {"accelerate", "nav_up"}, {"brake", "nav_down"}, {"steer_left", "nav_left"}, {"steer_right", "nav_right"}};
+        for (const auto& [action, kind] : DRIVE)
+            if (map.has_action(action) && map.event_is_action_pressed(e, action, true)) return kind;
+    }
+    return {};
+}
+
+bool Hud::route_input(const kv::InputEvent& event) {
+    if (!active_) return false;
+    const std::string kind = input_kind_(event);
+    if (kind.empty()) return false;
+    Ui* ui = ui_();
+    InputRouter::State state;
+    if (ui) {
+        state = InputRouter::state_from_game(*ui);
+    } else if (const GameState* g = GameState::instance()) {
+        state.paused = g->paused();
+    }
+    const std::string_view target = InputRouter::resolve(state, kind);
+    if (target == "urgent") return answer_urgent_(kind);
+    if (target == "guard_swallow") return true;
+    if (target == "phone_back" && ui && ui->phone) {
+        ui->phone->back();
+        return true;
+    }
+    if (target == "game" || target == "none") {
+        const GameState* game = GameState::instance();
+        if (kind == "accept" && !(game && game->is_collecting())) UiSound::fire("refuse");
+    }
+    return false;
+}
+
+bool Hud::answer_urgent_(std::string_view) { return false; }
+
+// --- toasts ---
+
+void Hud::show_toast(const std::string& text, double, bool) {
+    const int64_t now = int64_t(kv::ticks_msec());
+    if (text == last_toast_ && now - last_toast_ms_ < TOAST_REPEAT_MS) return;
+    last_toast_ = text;
+    last_toast_ms_ = now;
+    if (Ui* ui = ui_(); ui && ui->notifications) ui->notifications->post_notice(text);
+}
+
+std::vector<std::string> Hud::toast_texts() const { return {}; }
+
+bool Hud::notifications_settled() const { return true; }
+
+std::string Hud::cancel_toast_text(std::string_view reason, int64_t fee) {
+    if (reason == Ride::CANCEL_DECLINED) return {};
+    if (reason == Ride::CANCEL_SHIFT_ENDED) return Strings::t("hud.cancelled.shift_ended");
+    if (reason == Ride::CANCEL_NO_SHOW) {
+        if (fee <= 0) return Strings::t("ride.cancelled");
+        std::string text = Strings::t("ride.cancelled_paid");
+        const std::string amount = Strings::t("hud.earnings", {{"amount", UiKit::format_int(fee)}});
+        if (size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, amount);
+        return text;
+    }
+    return Strings::t("hud.cancelled.expired");
+}
+
+std::string Hud::cash_toast_text() { return Strings::t("ride.cash_done"); }
+
+} // namespace korvane

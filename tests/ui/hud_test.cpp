@@ -1,0 +1,308 @@
+// The HUD root: its skeleton, slot layout, element visibility, session reactions, input
+// routing and toast texts.
+
+#include "src/ui/hud.h"
+
+#include <SDL2/SDL_scancode.h>
+
+#include <algorithm>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "engine/platform/headless_platform.h"
+#include "engine/scene/scene_registry.h"
+#include "engine/ui/color_rect.h"
+#include "engine/ui/gui.h"
+#include "engine/ui/v_box.h"
+#include "src/app/cli_flags.h"
+#include "src/audio/ui_sound.h"
+#include "src/core/strings.h"
+#include "src/ui/ui.h"
+#include "src/ui/ui_kit.h"
+#include "tests/fixtures/session_harness.h"
+#include "tests/ui/ui_fakes.h"
+
+using namespace korvane;
+
+namespace {
+
+constexpr double DT = 1.0 / 60.0;
+
+// The hub with the fake parts, a window Gui, a pause overlay scene and the HUD, in a session.
+struct HudRig {
+    explicit HudRig(std::vector<std::string> args = {"--profile=pc"}) {
+        CliFlags::set_test_args(std::move(args));
+        kv::Platform::install(&platform);
+        kv::Node* root = session.tree().root();
+        auto hub = std::make_unique<Ui>();
+        hub->parts = fakes.make();
+        ui = static_cast<Ui*>(root->add_child(std::move(hub)));
+        gui = root->add_new_child<kv::Gui>();
+        gui->set_size({1280.f, 720.f});
+        session.tree().registry().register_scene(Hud::PAUSE_SCENE, [this] {
+            auto p = std::make_unique<test::FakePauseOverlay>();
+            pause = p.get();
+            return std::unique_ptr<kv::Node>(std::move(p));
+        });
+        hud = static_cast<Hud*>(root->add_child(std::make_unique<Hud>()));
+        gui->layout();
+    }
+    ~HudRig() {
+        CliFlags::set_test_args({});
+        kv::Platform::install(nullptr);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i)
+            session.tree().process_frame(DT, DT);
+    }
+    // A key press through the tree's single input path; true when something consumed it.
+    bool press(int scancode) {
+        kv::InputEvent e = kv::InputEvent::key(scancode, true);
+        session.tree().dispatch_input(e);
+        session.tree().dispatch_input(kv::InputEvent::key(scancode, false));
+        return e.consumed;
+    }
+    int refuse_count() const {
+        auto* cues = dynamic_cast<UiSound*>(ui->sound());
+        return cues ? cues->play_count("refuse") : -1;
+    }
+
+    kv::HeadlessPlatform platform;
+    test::FakeUiParts fakes; // outlives the tree: the hub flushes its settings when it leaves
+    test::SessionHarness session;
+    Ui* ui = nullptr;
+    kv::Gui* gui = nullptr;
+    Hud* hud = nullptr;
+    test::FakePauseOverlay* pause = nullptr;
+};
+
+void expect_rect_near(const kv::Rect2& got, const kv::Rect2& want, const std::string& what) {
+    EXPECT_NEAR(got.position.x, want.position.x, 0.01f) << what;
+    EXPECT_NEAR(got.position.y, want.position.y, 0.01f) << what;
+    EXPECT_NEAR(got.size.x, want.size.x, 0.01f) << what;
+    EXPECT_NEAR(got.size.y, want.size.y, 0.01f) << what;
+}
+
+std::vector<std::string> visible_ids(const Hud& hud) {
+    std::vector<std::string> ids;
+    for (const std::string& id : hud.element_ids())
+        if (hud.is_element_visible(id)) ids.push_back(id);
+    return ids;
+}
+
+} // namespace
+
+TEST(Hud, BuildsItsNamedSkeletonOnLayerTen) {
+    HudRig rig;
+    Hud& h = *rig.hud;
+    EXPECT_EQ(h.layer(), Hud::LAYER);
+    EXPECT_TRUE(h.is_in_group("hud"));
+    for (const char* path : {"Root", "Root/Backdrop/EdgeStripLeft", "Root/Backdrop/EdgeStripRight", "Root/SafeFrame"})
+        EXPECT_NE(kv::Control::find(&h, path), nullptr) << path;
+    // The slot containers in their order, each with its stack, then the pause overlay after SafeFrame.
+    std::vector<std::string> slots;
+    for (const auto& child : h.safe_frame()->children())
+        slots.push_back(child->name());
+    EXPECT_EQ(slots, (std::vector<std::string>(HudLayout::SLOTS.begin(), HudLayout::SLOTS.end())));
+    for (const char* id : HudLayout::SLOTS)
+        EXPECT_EQ(kv::Control::find(&h, std::string("Root/SafeFrame/") + id + "/Stack"), h.stack(id)) << id;
+    EXPECT_EQ(h.stack("bottom_left")->separation(), 8);
+    EXPECT_EQ(h.stack("top_left")->separation(), 10);
+    ASSERT_NE(h.pause_overlay_node(), nullptr);
+    EXPECT_EQ(h.root_control()->children().back().get(), h.pause_overlay_node());
+    EXPECT_EQ(h.pause_overlay(), static_cast<PauseOverlayLink*>(rig.pause));
+    // The strips are transparent at rest and 6 px wide against both edges.
+    EXPECT_FLOAT_EQ(h.edge_strip(true)->modulate().a, 0.f);
+    EXPECT_EQ(h.edge_strip(true)->global_rect(), kv::Rect2(0.f, 0.f, 6.f, 720.f));
+    EXPECT_EQ(h.edge_strip(false)->global_rect(), kv::Rect2(1274.f, 0.f, 6.f, 720.f));
+}
+
+TEST(Hud, SlotsSitWhereTheLayoutPutsThemInsideTheSafeFrame) {
+    HudRig rig;
+    Hud& h = *rig.hud;
+    Ui* ui_ = rig.ui;
+    const Insets in{40.f, 10.f, 30.f, 20.f};
+    ui_->set_insets(in);
+    ui_->insets_changed.emit(in);
+    rig.gui->layout();
+    EXPECT_EQ(h.safe_frame()->global_rect(), kv::Rect2(40.f, 10.f, 1210.f, 690.f));
+    const HudLayout::Rects want = HudLayout::slot_rects({1280.f, 720.f}, in, &ui_->tokens());
+    for (const char* id : HudLayout::SLOTS) {
+        expect_rect_near(h.slot(id)->global_rect(), want.at(id), id);
+        expect_rect_near(h.stack(id)->global_rect(), want.at(id), id);
+        EXPECT_TRUE(h.is_slot_shown(id)) << id;
+    }
+}
+
+TEST(Hud, ElementVisibilityFollowsRegistryDensityTouchAndProfile) {
+    struct Case {
+        const char* what;
+        const char* profile;
+        std::string touch_setting;
+        std::function<void(Hud&, Ui&)> change;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"standard on PC",
+         "--profile=pc",
+         "",
+         {},
+         {"status", "tag", "guidance", "recover", "phone_chip", "minimap", "hint", "speed", "street"}},
+        {"an element switched off",
+         "--profile=pc",
+         "",
+         [](Hud&, Ui& ui) { ui.hud_registry.set_visible("status", false); },
+         {"tag", "guidance", "recover", "phone_chip", "minimap", "hint", "speed", "street"}},
+        {"minimal density", "--profile=pc", "", [](Hud& h, Ui&) { h.set_density("minimal"); }, {"minimap", "speed"}},
+        {"touch controls shown",
+         "--profile=pc",
+         "always",
+         {},
+         {"status", "tag", "guidance", "minimap", "speed", "street"}},
+        {"phone profile without touch controls",
+         "--profile=phone",
+         "never",
+         {},
+         {"status", "tag", "guidance", "recover", "phone_chip", "minimap", "speed", "street"}},
+        // The docked phone covers the right-hand slots; the full-screen map puts it away.
+        {"phone open",
+         "--profile=pc",
+         "",
+         [](Hud& h, Ui&) { h.apply_element_visibility(); },
+         {"status", "tag", "guidance", "minimap", "hint"}},
+        {"phone open under the map",
+         "--profile=pc",
+         "",
+         [](Hud& h, Ui&) { h.set_map_open(true); },
+         {"status", "tag", "guidance", "recover", "phone_chip", "minimap", "hint", "speed", "street"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HudRig rig({c.profile});
+        rig.fakes.settings->touch_setting = c.touch_setting;
+        if (std::string(c.what).starts_with("phone open")) rig.fakes.phone->state_ = PhoneState::OPEN;
+        if (c.change) c.change(*rig.hud, *rig.ui);
+        std::vector<std::string> got = visible_ids(*rig.hud);
+        std::vector<std::string> want = c.want;
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want);
+    }
+}
+
+TEST(Hud, UnknownDensityIsRefusedWithAWarningEachTime) {
+    HudRig rig;
+    Hud& h = *rig.hud;
+    kv::LogCapture capture;
+    h.set_density("dense");
+    EXPECT_EQ(h.density(), "standard");
+    h.set_density("minimal");
+    h.set_density("");
+    EXPECT_EQ(h.density(), "minimal");
+    ASSERT_EQ(capture.count(kv::LogLevel::WARNING), 2);
+    EXPECT_EQ(capture.entries()[0].text, "Hud.set_density: unknown density 'dense'");
+}
+
+TEST(Hud, ShowsWithTheSessionAndHidesAtItsEnd) {
+    HudRig rig;
+    Hud& h = *rig.hud;
+    rig.session.game().shift_duration_s = 1.0;
+    rig.session.game().start_shift();
+    EXPECT_TRUE(h.root_control()->visible());
+    EXPECT_TRUE(rig.pause->is_enabled());
+    rig.session.idle(2.0);
+    ASSERT_EQ(rig.session.count("shift_ended"), 1);
+    EXPECT_FALSE(h.root_control()->visible());
+    EXPECT_FALSE(rig.pause->is_enabled());
+    // Inactive (behind the menu) the whole layer hides; a session's end only hides Root.
+    rig.session.game().start_shift();
+    h.set_active(false);
+    EXPECT_TRUE(h.root_control()->visible());
+    EXPECT_FALSE(h.root_control()->is_visible_in_tree());
+    h.set_active(true);
+    EXPECT_TRUE(h.root_control()->is_visible_in_tree());
+}
+
+TEST(Hud, CollisionsFlashTheEdgeStripsAndARunningFlashRestartsFromTheNewPeak) {
+    HudRig rig;
+    Hud& h = *rig.hud;
+    auto alpha = [&] { return h.edge_strip(true)->modulate().a; };
+    rig.session.game().collision.emit(3.0, false);
+    EXPECT_FLOAT_EQ(alpha(), 0.35f);
+    EXPECT_FLOAT_EQ(h.edge_strip(false)->modulate().a, 0.35f);
+    rig.frames(15);
+    const float mid = alpha();
+    EXPECT_GT(mid, 0.f);
+    EXPECT_LT(mid, 0.35f);
+    rig.session.game().collision.emit(9.0, true);
+    EXPECT_FLOAT_EQ(alpha(), 0.7f);
+    rig.frames(30); // 0.5 s: past the 0.45 s fade
+    EXPECT_FLOAT_EQ(alpha(), 0.f);
+    EXPECT_FLOAT_EQ(h.edge_strip(false)->modulate().a, 0.f);
+}
+
+TEST(Hud, StreetLabelRefreshesOnTheNextFrameAfterAResetThenFourTimesASecond) {
+    HudRig rig;
+    Hud& h = *rig.hud;
+    EXPECT_DOUBLE_EQ(h.street_period_s(), 0.25);
+    rig.session.game().start_shift();
+    const int64_t before = h.street_update_count();
+    rig.frames(1);
+    EXPECT_EQ(h.street_update_count(), before + 1);
+    rig.frames(14);
+    EXPECT_EQ(h.street_update_count(), before + 1);
+    rig.frames(1);
+    EXPECT_EQ(h.street_update_count(), before + 2);
+    // The grid town has no street names.
+    EXPECT_EQ(h.street_name(), "");
+}
+
+TEST(Hud, AcceptWithNothingToAnswerPlaysTheRefusalAndIsLeftToTheGame) {
+    HudRig rig;
+    Hud& h = *rig.hud;
+    rig.session.game().start_shift();
+    EXPECT_FALSE(rig.press(SDL_SCANCODE_E));
+    EXPECT_EQ(rig.refuse_count(), 1);
+    // The short guard after an urgent card swallows it without a sound.
+    rig.fakes.notifications->guard = true;
+    rig.fakes.notifications->urgent = true;
+    EXPECT_TRUE(rig.press(SDL_SCANCODE_E));
+    EXPECT_EQ(rig.refuse_count(), 1);
+    rig.fakes.notifications->guard = false;
+    // Inactive, the HUD leaves every key alone.
+    rig.fakes.notifications->urgent = false;
+    h.set_active(false);
+    EXPECT_FALSE(rig.press(SDL_SCANCODE_E));
+    EXPECT_EQ(rig.refuse_count(), 1);
+}
+
+TEST(Hud, SameToastWithinASecondIsPostedOnce) {
+    HudRig rig;
+    Hud& h = *rig.hud;
+    h.show_toast("Course manquée");
+    h.show_toast("Course manquée");
+    h.show_toast("Espèces encaissées", Hud::CASH_TOAST_SECONDS, true);
+    EXPECT_EQ(rig.fakes.calls.count("notice:Course manquée"), 1);
+    EXPECT_EQ(rig.fakes.calls.count("notice:Espèces encaissées"), 1);
+}
+
+TEST(Hud, ToastTextsByCancelReason) {
+    struct Case {
+        const char* reason;
+        int64_t fee;
+        std::string want;
+    } cases[] = {
+        {"DECLINED", 0, ""},
+        {"SHIFT_ENDED", 0, Strings::t("hud.cancelled.shift_ended")},
+        {"NO_SHOW", 0, "Course annulée"},
+        {"NO_SHOW", -5, "Course annulée"},
+        {"NO_SHOW", 500, "Course annulée · +" + Strings::t("hud.earnings", {{"amount", "500"}})},
+        {"NO_SHOW", 1500, "Course annulée · +" + Strings::t("hud.earnings", {{"amount", "1\u00a0500"}})},
+        {"EXPIRED", 0, "Course manquée"},
+        {"ANYTHING", 0, "Course manquée"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Hud::cancel_toast_text(c.reason, c.fee), c.want) << c.reason << " " << c.fee;
+    EXPECT_EQ(Hud::cash_toast_text(), "Espèces encaissées");
+}
