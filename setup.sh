@@ -44,4 +44,10 @@ AUDIO=assets/audio
 if [ ! -f "$AUDIO/ui/ui_phone.wav" ] || [ build/korvane_audiogen -nt "$AUDIO/ui/ui_phone.wav" ]; then
   ./build/korvane_audiogen --out="$AUDIO"
 fi
+# The model set is built by tools/modelgen (never committed): again when it is missing or
+# older than the generator.
+MODELS=assets/models
+if [ ! -f "$MODELS/car_player.glb" ] || [ build/korvane_modelgen -nt "$MODELS/car_player.glb" ]; then
+  ./build/korvane_modelgen --out="$MODELS"
+fi
 echo "setup: done; play with ./build/korvane"

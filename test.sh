@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 if [ ! -f build/build.ninja ] || [ ! -s assets/fonts/OFL.txt ] || [ ! -f assets/districts/douala_b/manifest.json ] ||
-   [ ! -f assets/audio/ui/ui_phone.wav ]; then
+   [ ! -f assets/audio/ui/ui_phone.wav ] || [ ! -f assets/models/car_player.glb ]; then
   ./setup.sh
 fi
 # The layout of the code first: it is cheap and names the files to mend.
@@ -12,6 +12,10 @@ cmake --build build --parallel
 # The sound files again when their generator changed.
 if [ build/korvane_audiogen -nt assets/audio/ui/ui_phone.wav ]; then
   ./build/korvane_audiogen --out=assets/audio >/dev/null
+fi
+# The model set again when its generator changed.
+if [ build/korvane_modelgen -nt assets/models/car_player.glb ]; then
+  ./build/korvane_modelgen --out=assets/models >/dev/null
 fi
 # The district bundle again when its generator or the map data changed.
 if [ build/korvane_bundlegen -nt assets/districts/douala_b/manifest.json ] ||

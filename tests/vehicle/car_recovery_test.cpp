@@ -4,9 +4,11 @@
 
 #include <cmath>
 
+#include "engine/render/mesh.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/standard_material.h"
 #include "src/vehicle/recovery_pose.h"
+#include "src/world/model_library.h"
 #include "tests/vehicle/car_rig.h"
 
 namespace korvane::test {
@@ -161,8 +163,17 @@ TEST(CarLooks, ModelIsPaintedInTheBrandColourWithHiddenHeadlights) {
     EXPECT_EQ(model->parent(), rig.car->visual());
     auto* body = dynamic_cast<kv::MeshInstance3D*>(model->find_child("Body"));
     ASSERT_NE(body, nullptr);
-    ASSERT_TRUE(body->material_override);
-    EXPECT_EQ(body->material_override->name, "fallback_body_f5a524");
+    if (ModelLibrary::is_fallback(model)) {
+        // The stand-in's body is one box under a whole-node material.
+        ASSERT_TRUE(body->material_override);
+        EXPECT_EQ(body->material_override->name, "fallback_body_f5a524");
+    } else {
+        // A model file's paint is its pal_body surfaces, each given the tinted copy.
+        bool painted = false;
+        for (size_t i = 0; i < body->mesh()->surface_count(); ++i)
+            if (auto m = body->surface_override_material(i); m && m->name == "pal_body_f5a524") painted = true;
+        EXPECT_TRUE(painted);
+    }
     auto* tail = dynamic_cast<kv::MeshInstance3D*>(model->find_child("Taillight_L", true));
     ASSERT_NE(tail, nullptr);
     EXPECT_EQ(tail->material_override, rig.car->taillight_material());

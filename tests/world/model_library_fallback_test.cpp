@@ -8,11 +8,14 @@
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/standard_material.h"
 #include "src/world/model_library.h"
+#include "tests/support/no_model_files.h"
 
 namespace korvane {
 namespace {
 
 constexpr float EPS = 1e-4f;
+
+class ModelLibraryFallback : public kv_test::NoModelFiles {};
 
 void expect_vec3_near(const glm::vec3& got, const glm::vec3& want, const std::string& what) {
     EXPECT_NEAR(got.x, want.x, EPS) << what;
@@ -52,7 +55,7 @@ const BoundsCase BOUNDS[] = {
     {"street/kiosk", {-1.f, 0.f, -1.f}, {2.f, 2.f, 2.f}},
 };
 
-TEST(ModelLibraryFallback, EveryModelHasTheBoundsOfItsStandIn) {
+TEST_F(ModelLibraryFallback, EveryModelHasTheBoundsOfItsStandIn) {
     for (const BoundsCase& c : BOUNDS) {
         kv::Aabb box = ModelLibrary::local_aabb(c.name);
         ASSERT_TRUE(box.valid) << c.name;
@@ -108,7 +111,7 @@ const PartsCase PARTS[] = {
     {"landmarks/quay_crane", {{"Body", "pal_concrete"}}},
 };
 
-TEST(ModelLibraryFallback, StandInsCarryTheLookedUpNodeNamesInPaletteColours) {
+TEST_F(ModelLibraryFallback, StandInsCarryTheLookedUpNodeNamesInPaletteColours) {
     for (const PartsCase& c : PARTS) {
         std::unique_ptr<kv::Node3D> root = ModelLibrary::instantiate(c.model);
         ASSERT_TRUE(root) << c.model;
@@ -133,7 +136,7 @@ TEST(ModelLibraryFallback, StandInsCarryTheLookedUpNodeNamesInPaletteColours) {
     }
 }
 
-TEST(ModelLibraryFallback, NameWithoutStandInIsATwoMetreBoxStandingOnTheGround) {
+TEST_F(ModelLibraryFallback, NameWithoutStandInIsATwoMetreBoxStandingOnTheGround) {
     std::unique_ptr<kv::Node3D> root = ModelLibrary::instantiate("street/kiosk");
     EXPECT_EQ(root->name(), "street_kiosk"); // node names cannot hold '/'
     EXPECT_FALSE(ModelLibrary::has_model("street/kiosk"));
@@ -144,7 +147,7 @@ TEST(ModelLibraryFallback, NameWithoutStandInIsATwoMetreBoxStandingOnTheGround) 
     expect_vec3_near(body->position(), {0.f, 1.f, 0.f}, "body centre");
 }
 
-TEST(ModelLibraryFallback, WheelTyreLiesAlongXAndStreetLampHeadSitsAheadOfThePole) {
+TEST_F(ModelLibraryFallback, WheelTyreLiesAlongXAndStreetLampHeadSitsAheadOfThePole) {
     std::unique_ptr<kv::Node3D> car = ModelLibrary::instantiate("car_traffic_a");
     kv::Node* wheel = car->find_child("Wheel_RR");
     ASSERT_NE(wheel, nullptr);
@@ -163,7 +166,7 @@ TEST(ModelLibraryFallback, WheelTyreLiesAlongXAndStreetLampHeadSitsAheadOfThePol
     expect_vec3_near(normal, {0.f, 0.f, -1.f}, "face normal");
 }
 
-TEST(ModelLibraryFallback, InstancesShareOneMeshPerPrimitiveAndOneMaterialPerColour) {
+TEST_F(ModelLibraryFallback, InstancesShareOneMeshPerPrimitiveAndOneMaterialPerColour) {
     auto a = ModelLibrary::instantiate("building_c");
     auto b = ModelLibrary::instantiate("house_tin_a");
     auto* body_a = a->find_child_as<kv::MeshInstance3D>("Body");

@@ -5,6 +5,7 @@
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/standard_material.h"
 #include "src/world/model_library.h"
+#include "tests/support/no_model_files.h"
 
 namespace korvane {
 namespace {
@@ -55,7 +56,10 @@ TEST(ModelLibraryTint, BodySurfacesGetOneTintedCopyPerSourceAndColour) {
     EXPECT_EQ(a.part->surface_override_material(0)->name, "pal_body_0000ff");
 }
 
-TEST(ModelLibraryTint, NodesWithAWholeNodeMaterialAreNotTinted) {
+// The stand-ins' parts carry whole-node materials.
+class ModelLibraryTintStandIn : public kv_test::NoModelFiles {};
+
+TEST_F(ModelLibraryTintStandIn, NodesWithAWholeNodeMaterialAreNotTinted) {
     auto car = ModelLibrary::instantiate("car_taxi");
     ModelLibrary::tint_body(*car, {0.f, 1.f, 0.f, 1.f});
     auto* body = car->find_child_as<kv::MeshInstance3D>("Body");
