@@ -20,8 +20,8 @@
 #include "src/core/district_link.h"
 #include "src/core/game_state.h"
 #include "src/district/district_session.h"
+#include "src/ui/game_notifier.h"
 #include "src/ui/hud.h"
-#include "src/ui/notification_center.h"
 #include "src/ui/ui.h"
 #include "src/ui/ui_settings.h"
 #include "src/world/world_root.h"
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     tree.root()->add_child(std::make_unique<korvane::GameState>());
     auto hub = std::make_unique<korvane::Ui>();
     hub->parts.settings = [](korvane::Ui& owner) { return std::make_unique<korvane::UiSettings>(owner); };
-    hub->parts.notifications = [] { return std::make_shared<korvane::NotificationCenter>(); };
+    korvane::GameNotifier::provide(hub->parts);
     auto* ui = static_cast<korvane::Ui*>(tree.root()->add_child(std::move(hub)));
     tree.root()->add_child(std::make_unique<korvane::EntryScript>());
     // The window's interface: the screens' controls live under the tree root, in the brand's look.

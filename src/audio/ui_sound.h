@@ -8,9 +8,10 @@
 // Cue files are assets/audio/ui/ui_<cue>.wav, except "offer" and "select", which reuse
 // the world sounds "chime_offer" and "ui_click" (AudioManager's catalogue).
 //
-// Seam: the notification centre and the phone model are not built yet. Their signals
-// are meant to reach the on_notification_* and on_phone_* handlers below; the hub's
-// bind_notifications(center) and bind_phone(model) connect them once those exist.
+// The hub binds it to its notification centre and its phone model (UiCueLink): the
+// centre's posted, answered and expired signals and the phone's state changes, refusals
+// and back steps reach the on_notification_* and on_phone_* handlers below. Binding again
+// drops the connections to the previous centre or phone.
 
 #include <array>
 #include <cstdint>
@@ -21,7 +22,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/lifetime.h"
 #include "engine/scene/node.h"
+#include "src/ui/ui_model_links.h"
 
 namespace kv {
 class AudioPlayer;
@@ -30,7 +33,7 @@ class AudioStream;
 
 namespace korvane {
 
-class UiSound : public kv::Node {
+class UiSound : public kv::Node, public UiCueLink {
 public:
     static constexpr const char* NODE_NAME = "Sound";
     static constexpr int POOL_SIZE = 8;
@@ -75,7 +78,10 @@ public:
     // The cached stream of a cue, loaded on first use (a failed load is not retried).
     std::shared_ptr<kv::AudioStream> stream_of(std::string_view cue);
 
-    // --- what the notification centre and the phone report (see the seam above) ---
+    void bind_notifications(NotificationLink& centre) override;
+    void bind_phone(PhoneLink& phone) override;
+
+    // --- what the notification centre and the phone report ---
     // kind "message" plays "message"; an urgent "offer" plays "offer"; any other "notify".
     void on_notification_posted(std::string_view kind, bool urgent);
     // The chosen action's id and its input action ("" when none).
@@ -113,6 +119,8 @@ private:
     int64_t last_play_ms_ = -1000000;
     int next_takeover_ = 0;
     bool phone_open_ = false;
+    kv::Lifetime centre_binding_;
+    kv::Lifetime phone_binding_;
 };
 
 } // namespace korvane
