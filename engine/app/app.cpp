@@ -93,6 +93,8 @@ bool App::iterate(double real_delta_s) {
     SceneTree& tree = *tree_;
     if (events_) {
         bool close = events_->poll([&](const InputEvent& e) { tree.dispatch_input(e); });
+        for (WindowNotice notice : events_->take_notices())
+            tree.window_notice.emit(notice);
         if (close) tree.stop("the window was closed");
     }
     if (tree.quit_requested()) return false;

@@ -1,7 +1,8 @@
 #pragma once
 // The main loop. Each frame:
 //   1. SDL events become InputEvents: InputMap::parse_event, then the tree's input
-//      phases; a window close request quits with code 0.
+//      phases; then the window notices (focus lost, go back, close) go to
+//      SceneTree::window_notice; a window close request quits with code 0.
 //   2. Fixed physics steps of 1/60 s game time each (FixedStepper), at the tree's
 //      physics_ticks_per_second(), i.e. round(60 x time scale) a real second.
 //   3. One process frame: game delta = frame real delta x time scale, where the real

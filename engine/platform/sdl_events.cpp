@@ -110,18 +110,37 @@ bool SdlEvents::poll(const Sink& sink) {
     return quit;
 }
 
+std::vector<WindowNotice> SdlEvents::take_notices() {
+    std::vector<WindowNotice> out;
+    out.swap(notices_);
+    return out;
+}
+
 bool SdlEvents::translate(const SDL_Event& e, std::vector<InputEvent>& out) {
     switch (e.type) {
     case SDL_QUIT:
+        notices_.push_back(WindowNotice::CLOSE_REQUEST);
         return true;
+    case SDL_APP_WILLENTERBACKGROUND:
+        notices_.push_back(WindowNotice::FOCUS_OUT);
+        return false;
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) return true;
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+            notices_.push_back(WindowNotice::CLOSE_REQUEST);
+            return true;
+        }
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) notices_.push_back(WindowNotice::FOCUS_OUT);
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
             window_size_ = {e.window.data1, e.window.data2};
         return false;
 
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+        // A phone's back button is the system's go-back request, not a key of the game.
+        if (e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) {
+            if (e.type == SDL_KEYDOWN && e.key.repeat == 0) notices_.push_back(WindowNotice::GO_BACK_REQUEST);
+            return false;
+        }
         InputEvent ie = InputEvent::key(int(e.key.keysym.scancode), e.type == SDL_KEYDOWN);
         ie.echo = e.key.repeat != 0;
         ie.modifiers = e.key.keysym.mod;

@@ -8,7 +8,9 @@
 //   axes by SDL's indices, axes in [-1, 1]; unplugging releases what the pad held;
 // - fingers as TOUCH (down/up) and DRAG (moved), numbered from 0 (lowest free number),
 //   positions and deltas in window pixels.
-// A close request of the window (or SDL's quit) is reported by poll().
+// A close request of the window (or SDL's quit) is reported by poll(); it and the other
+// window notices (focus lost or the application sent to the background, the system's back
+// button) are kept for take_notices().
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +20,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/input/input_event.h"
+#include "engine/scene/window_notice.h"
 
 union SDL_Event;
 struct _SDL_GameController;
@@ -38,6 +41,9 @@ public:
     // One SDL event: appends the input events it stands for; true for a quit request.
     bool translate(const SDL_Event& event, std::vector<InputEvent>& out);
 
+    // The window notices since the last call, oldest first.
+    std::vector<WindowNotice> take_notices();
+
     // Size of the window in window units, for touch positions (kept up to date by resize events).
     void set_window_size(glm::ivec2 size) { window_size_ = size; }
     size_t open_pads() const { return pads_.size(); }
@@ -57,6 +63,7 @@ private:
 
     std::map<int32_t, Pad> pads_;
     std::map<int64_t, int> fingers_;
+    std::vector<WindowNotice> notices_;
     glm::ivec2 window_size_{1, 1};
 };
 

@@ -31,6 +31,7 @@
 #include "engine/input/input_event.h"
 #include "engine/scene/node.h"
 #include "engine/scene/task.h"
+#include "engine/scene/window_notice.h"
 
 namespace kv {
 
@@ -159,6 +160,9 @@ public:
     Signal<Node*> node_added;
     Signal<Node*> node_removed;
     Signal<std::string> stop_requested;
+    // The window's and the system's notices (focus lost, go back, close), as the main loop
+    // receives them.
+    Signal<WindowNotice> window_notice;
 
 private:
     friend class Node;

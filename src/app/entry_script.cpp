@@ -11,6 +11,7 @@
 #include "engine/platform/platform.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/ui/canvas_layer.h"
 #include "src/app/autopilot_check.h"
 #include "src/app/entry_links.h"
 #include "src/autopilot/autopilot_input.h"
@@ -75,7 +76,7 @@ void EntryScript::start_up_() {
     if (flags.shift_seconds > 0.0 && game) game->shift_duration_s = flags.shift_seconds;
 
     // The interface layer: the menu and the summary live here, drawn over the world.
-    ui_layer_ = add_child(std::make_unique<kv::Node>("UiLayer"));
+    ui_layer_ = add_child(std::make_unique<kv::CanvasLayer>("UiLayer", UI_LAYER));
 
     connect_session_();
     set_process(true);
@@ -373,6 +374,7 @@ void EntryScript::show_summary(const std::shared_ptr<ShiftSummary>& summary) {
     }
     summary_alive_ = scene->lifetime().token();
     summary_ = ui_layer_ ? ui_layer_->add_child(std::move(scene)) : add_child(std::move(scene));
+    kv::log_info("boot: the session is over, showing its summary");
     if (auto* link = dynamic_cast<SummaryLink*>(summary_)) {
         link->show_summary(summary, rides_);
         link->replay_requested().connect(summary_->lifetime(), [this] { on_replay_requested_(); });

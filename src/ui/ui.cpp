@@ -4,10 +4,12 @@
 #include "engine/platform/platform.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/ui/gui.h"
 #include "src/audio/ui_sound.h"
 #include "src/core/game_state.h"
 #include "src/core/launch_options.h"
 #include "src/ui/settings_applier.h"
+#include "src/ui/ui_kit.h"
 #include "src/ui/ui_screen_links.h"
 #include "src/ui/ui_tunables.h"
 
@@ -31,7 +33,10 @@ Ui::Ui() : kv::Node(NODE_NAME) {
 }
 
 Ui::~Ui() {
-    if (g_instance == this) g_instance = nullptr;
+    if (g_instance == this) {
+        g_instance = nullptr;
+        UiKit::set_insets_source(nullptr);
+    }
 }
 
 Ui* Ui::instance() { return g_instance; }
@@ -103,7 +108,28 @@ void Ui::start_up_() {
         t->process_frame_started.connect(lifetime(), [this] {
             if (kv::Platform::current().window_size() != last_window_size_) on_window_resized();
         });
+        t->window_notice.connect(lifetime(), [this](kv::WindowNotice notice) {
+            switch (notice) {
+            case kv::WindowNotice::FOCUS_OUT:
+                on_focus_out();
+                break;
+            case kv::WindowNotice::GO_BACK_REQUEST:
+                on_go_back_request();
+                break;
+            case kv::WindowNotice::CLOSE_REQUEST:
+                on_close_request();
+                break;
+            }
+        });
     }
+    // Screens take their insets from here: the window's, or simulated ones for another view.
+    UiKit::set_insets_source([](const kv::Node* node) {
+        Ui* hub = Ui::instance();
+        if (hub == nullptr) return Insets{};
+        if (reference_height_of(node) <= 0.0) return hub->insets();
+        const kv::Gui* gui = kv::Gui::find_for(node);
+        return hub->insets_for(gui != nullptr ? gui->size() : glm::vec2(0.f));
+    });
     last_window_size_ = kv::Platform::current().window_size();
     refresh_insets_();
     step_("insets");

@@ -3,11 +3,15 @@
 // screen's own class implements its link; a group member that does not is skipped, so a
 // world without a map or a pause overlay degrades without error.
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
 #include "engine/core/signal.h"
+#include "src/core/ride_result.h"
+#include "src/core/shift_summary.h"
 
 namespace korvane {
 
@@ -50,6 +54,27 @@ public:
     virtual bool in_quick_list() const = 0;
     // With BACK_ID while the quick list is open: plays the back cue, closes the list, true.
     virtual bool activate_entry(const std::string& id) = 0;
+};
+
+// The main menu as the entry script sees it (scenes/menu).
+class MenuLink {
+public:
+    virtual ~MenuLink() = default;
+    // True shows the menu's own flat backdrop, false its fade over the live world.
+    virtual void set_backdrop_needed(bool needed) = 0;
+    // Emitted when the player picks an entry that starts a session; right after it the
+    // menu starts the session itself.
+    virtual kv::Signal<>& start_requested() = 0;
+};
+
+// The end-of-session summary (scenes/summary).
+class SummaryLink {
+public:
+    virtual ~SummaryLink() = default;
+    virtual void show_summary(const std::shared_ptr<ShiftSummary>& summary,
+                              const std::vector<std::shared_ptr<RideResult>>& rides) = 0;
+    virtual kv::Signal<>& replay_requested() = 0;
+    virtual kv::Signal<>& menu_requested() = 0;
 };
 
 // The portrait gate (a child of the hub).

@@ -166,3 +166,45 @@ TEST(SdlEvents, WindowCloseAndQuitAreQuitRequests) {
     run(ev, e, &quit);
     EXPECT_FALSE(quit);
 }
+
+TEST(SdlEvents, WindowNoticesAreKeptForTheLoopAndTheBackButtonIsNoKey) {
+    SdlEvents ev;
+    struct Case {
+        const char* name;
+        SDL_Event event;
+        bool quit;
+        std::vector<kv::WindowNotice> notices;
+    };
+    auto window = [](Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        return e;
+    };
+    auto key = [](Uint32 type, SDL_Scancode code, int repeat) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.scancode = code;
+        e.key.repeat = Uint8(repeat);
+        return e;
+    };
+    SDL_Event background{};
+    background.type = SDL_APP_WILLENTERBACKGROUND;
+    const std::vector<Case> cases = {
+        {"focus lost", window(SDL_WINDOWEVENT_FOCUS_LOST), false, {kv::WindowNotice::FOCUS_OUT}},
+        {"focus gained", window(SDL_WINDOWEVENT_FOCUS_GAINED), false, {}},
+        {"background", background, false, {kv::WindowNotice::FOCUS_OUT}},
+        {"close", window(SDL_WINDOWEVENT_CLOSE), true, {kv::WindowNotice::CLOSE_REQUEST}},
+        {"back button", key(SDL_KEYDOWN, SDL_SCANCODE_AC_BACK, 0), false, {kv::WindowNotice::GO_BACK_REQUEST}},
+        {"back button held", key(SDL_KEYDOWN, SDL_SCANCODE_AC_BACK, 1), false, {}},
+        {"back button up", key(SDL_KEYUP, SDL_SCANCODE_AC_BACK, 0), false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool quit = false;
+        EXPECT_TRUE(run(ev, c.event, &quit).empty());
+        EXPECT_EQ(quit, c.quit);
+        EXPECT_EQ(ev.take_notices(), c.notices);
+        EXPECT_TRUE(ev.take_notices().empty());
+    }
+}

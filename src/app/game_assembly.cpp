@@ -1,0 +1,66 @@
+#include "src/app/game_assembly.h"
+
+#include <memory>
+
+#include "engine/scene/scene_registry.h"
+#include "engine/scene/scene_tree.h"
+#include "engine/ui/gui.h"
+#include "src/app/entry_script.h"
+#include "src/audio/world_sounds.h"
+#include "src/core/district_link.h"
+#include "src/core/game_state.h"
+#include "src/district/district_session.h"
+#include "src/ui/game_notifier.h"
+#include "src/ui/hud.h"
+#include "src/ui/main_menu.h"
+#include "src/ui/menu_entries.h"
+#include "src/ui/pause_overlay.h"
+#include "src/ui/summary_screen.h"
+#include "src/ui/ui.h"
+#include "src/ui/ui_settings.h"
+#include "src/world/world_root.h"
+
+namespace korvane {
+
+void GameAssembly::register_scenes(kv::SceneRegistry& registry) {
+    WorldRoot::register_scenes(registry);
+    // The driving HUD, which every world scene attaches to itself.
+    Hud::register_scene(registry);
+    // The grid world is heard: its sound nodes join it as it is made.
+    registry.unregister(WorldRoot::SCENE_PATH);
+    registry.register_scene(WorldRoot::SCENE_PATH, [] {
+        std::unique_ptr<WorldRoot> world = WorldRoot::make_grid_scene();
+        WorldSounds::attach(*world);
+        return std::unique_ptr<kv::Node>(world.release());
+    });
+    MainMenu::register_scene(registry);
+    PauseOverlay::register_scene(registry);
+    SummaryScreen::register_scene(registry);
+}
+
+UiParts GameAssembly::ui_parts() {
+    UiParts parts;
+    parts.settings = [](Ui& owner) { return std::make_unique<UiSettings>(owner); };
+    parts.menu_entries = [] { return std::make_unique<MenuEntries>(); };
+    GameNotifier::provide(parts);
+    return parts;
+}
+
+kv::Gui* GameAssembly::assemble(kv::SceneTree& tree, glm::ivec2 size) {
+    DistrictLink::set_factory(DistrictSession::factory());
+    register_scenes(tree.registry());
+    // The two singletons, in this order: Ui layers the stored key bindings over the actions
+    // GameState registers, and builds its tokens from GameState's brand.
+    tree.root()->add_child(std::make_unique<GameState>());
+    auto hub = std::make_unique<Ui>();
+    hub->parts = ui_parts();
+    auto* ui = static_cast<Ui*>(tree.root()->add_child(std::move(hub)));
+    tree.root()->add_child(std::make_unique<EntryScript>());
+    // The window's interface: the screens' controls live under the tree root.
+    kv::Gui* gui = tree.root()->add_new_child<kv::Gui>();
+    gui->set_size(glm::vec2(size));
+    gui->set_theme(ui->theme_for_root());
+    return gui;
+}
+
+} // namespace korvane
