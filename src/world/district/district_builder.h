@@ -3,7 +3,8 @@
 // drivable city. `build` loads the bundle and makes once what never changes (ground, water
 // surfaces, river banks and their walls, boundary walls, the shared materials); then chunks
 // are streamed around the tracked node (the player car). A chunk is built in a visual stage
-// (roads, landmarks, lamps and palms, street life, then its buildings in batches of 64) and,
+// (roads, landmarks, lamps and palms at once; then, as jobs, its street life and its buildings
+// in batches of 64) and,
 // near the car, a solid stage (collision, one piece per building batch). The costly steps
 // are jobs run within a per-frame budget of 5 ms, on the main thread. The builder also
 // answers poses for the spawn, places and graph nodes, and publishes the groups through
@@ -179,6 +180,13 @@ private:
         bool solid = false;
         size_t pieces_done = 0;
         kv::Node3D* lamps = nullptr;
+        // The street life still to build: what its stage reads of the chunk (edge references and
+        // props; the buildings are `buildings`) and the lamps and palms it keeps clear of.
+        bool street_life_pending = false;
+        ChunkRecord street_chunk;
+        ChunkProps street_props;
+        // Nothing left to build (collision pieces aside).
+        bool built() const { return next_building >= buildings.size() && !street_life_pending; }
     };
 
     void clear_();
@@ -194,6 +202,7 @@ private:
     // One job of the chunk; false when it had none to run.
     bool step_chunk_(const ChunkKey& key);
     bool wants_collision_(const ChunkJob& job) const;
+    void build_street_life_(const ChunkKey& key, ChunkJob& job);
     void queue_(const ChunkKey& key);
     void unqueue_(const ChunkKey& key);
     void note_chunk_time_(double ms);

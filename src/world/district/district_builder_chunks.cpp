@@ -145,17 +145,34 @@ void DistrictBuilder::build_visual_(const ChunkKey& key) {
             }
         }
     }
-    if (stages_.street_life && !node.find_child("StreetLife"))
-        if (std::unique_ptr<kv::Node3D> life = stages_.street_life->build(ctx, props)) node.add_child(std::move(life));
+    // The street life is a job of its own: a busy chunk's takes a few milliseconds.
+    if (stages_.street_life && !node.find_child("StreetLife")) {
+        job.street_life_pending = true;
+        job.street_chunk.edge_refs = chunk.edge_refs;
+        job.street_chunk.props = chunk.props;
+        job.street_props.lamps = std::move(props.lamps);
+        job.street_props.palms = std::move(props.palms);
+    }
 
     chunk_nodes_[key] = static_cast<kv::Node3D*>(chunks_root_->add_child(std::move(node_owner)));
     ++chunk_activations;
     job.ms = ms_since(start);
     max_build_ms = std::max(max_build_ms, job.ms);
-    if (job.buildings.empty())
+    if (job.built())
         note_chunk_time_(job.ms);
     else
         queue_(key);
+}
+
+void DistrictBuilder::build_street_life_(const ChunkKey& key, ChunkJob& job) {
+    job.street_life_pending = false;
+    kv::Node3D* node = chunk_node(key);
+    if (!node || !data || !stages_.street_life || node->find_child("StreetLife")) return;
+    ChunkContext ctx{*this, *data, key, job.street_chunk, *node, job.buildings, quality};
+    if (std::unique_ptr<kv::Node3D> life = stages_.street_life->build(ctx, job.street_props))
+        node->add_child(std::move(life));
+    job.street_chunk = ChunkRecord();
+    job.street_props = ChunkProps();
 }
 
 void DistrictBuilder::note_chunk_time_(double ms) {
@@ -190,6 +207,13 @@ bool DistrictBuilder::step_chunk_(const ChunkKey& key) {
         auto* body = node ? dynamic_cast<StaticBody*>(node->find_child("Collision")) : nullptr;
         if (body && faces.size() >= 3) body->add_mesh(faces, true, kv::str_format("Buildings_%zu", job.pieces_done));
         ++job.pieces_done;
+    } else if (job.street_life_pending) {
+        const uint64_t start = kv::ticks_usec();
+        build_street_life_(key, job);
+        const double ms = ms_since(start);
+        max_build_ms = std::max(max_build_ms, ms);
+        job.ms += ms;
+        if (job.built()) note_chunk_time_(job.ms);
     } else if (job.next_building < job.buildings.size()) {
         const uint64_t start = kv::ticks_usec();
         const size_t end = std::min(job.buildings.size(), job.next_building + size_t(BUILDING_BATCH));
@@ -210,12 +234,12 @@ bool DistrictBuilder::step_chunk_(const ChunkKey& key) {
         const double ms = ms_since(start);
         max_build_ms = std::max(max_build_ms, ms);
         job.ms += ms;
-        if (job.next_building >= job.buildings.size()) note_chunk_time_(job.ms);
+        if (job.built()) note_chunk_time_(job.ms);
     } else {
         unqueue_(key);
         return false;
     }
-    if (job.next_building >= job.buildings.size() && !wants_collision_(job)) unqueue_(key);
+    if (job.built() && !wants_collision_(job)) unqueue_(key);
     return true;
 }
 
@@ -260,7 +284,7 @@ void DistrictBuilder::remove_collision_(const ChunkKey& key) {
     if (it == jobs_.end()) return;
     it->second.solid = false;
     it->second.pieces_done = 0;
-    if (it->second.next_building >= it->second.buildings.size()) unqueue_(key);
+    if (it->second.built()) unqueue_(key);
 }
 
 void DistrictBuilder::release_(const ChunkKey& key) {

@@ -273,8 +273,12 @@ PropScatter::ObstacleIndex PropScatter::obstacle_index(const std::vector<Buildin
         entry.box = bounds_of(w.ring).grown(WATER_MARGIN_M);
         if (clip && !entry.box.meets(area.grown(WATER_MARGIN_M))) continue;
         entry.ring = w.ring;
+        entry.ring_bands = RingBands::of(w.ring);
         for (const GroundRing& h : w.holes)
-            if (h.size() >= 3) entry.holes.push_back(h);
+            if (h.size() >= 3) {
+                entry.holes.push_back(h);
+                entry.hole_bands.push_back(RingBands::of(h));
+            }
         const auto add_edges = [&](const GroundRing& r) {
             for (size_t i = 0; i < r.size(); ++i) {
                 const glm::vec2 a = r[i], b = r[(i + 1) % r.size()];
@@ -295,6 +299,32 @@ PropScatter::ObstacleIndex PropScatter::obstacle_index(const std::vector<Buildin
     return obstacle_index(buildings, water, Rect{});
 }
 
+PropScatter::RingBands PropScatter::RingBands::of(const GroundRing& ring) {
+    RingBands bands;
+    if (ring.size() < 3) return bands;
+    const Rect box = bounds_of(ring);
+    bands.z0 = box.min.y;
+    bands.rows.resize(size_t(std::floor((box.max.y - bands.z0) / BAND_M)) + 1);
+    // The same edge pairs, in the same order of ends, as the plain ring test.
+    for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+        const glm::vec2 &a = ring[i], &b = ring[j];
+        const size_t lo = size_t(std::floor((std::min(a.y, b.y) - bands.z0) / BAND_M));
+        const size_t hi = std::min(bands.rows.size() - 1, size_t(std::floor((std::max(a.y, b.y) - bands.z0) / BAND_M)));
+        for (size_t r = lo; r <= hi; ++r)
+            bands.rows[r].emplace_back(a, b);
+    }
+    return bands;
+}
+
+bool PropScatter::RingBands::contains(const glm::vec2& p) const {
+    const float band = std::floor((p.y - z0) / BAND_M);
+    if (!(band >= 0.f) || band >= float(rows.size())) return false;
+    bool in = false;
+    for (const auto& [a, b] : rows[size_t(band)])
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) in = !in;
+    return in;
+}
+
 bool PropScatter::is_blocked(const ObstacleIndex& index, const glm::vec2& p, float margin) {
     if (!index.grid.empty()) {
         const glm::vec2 lo = p - glm::vec2(margin), hi = p + glm::vec2(margin);
@@ -312,8 +342,8 @@ bool PropScatter::is_blocked(const ObstacleIndex& index, const glm::vec2& p, flo
     }
     for (const WaterEntry& w : index.water) {
         if (!w.box.contains(p)) continue;
-        if (inside_ring(w.ring, p) &&
-            std::none_of(w.holes.begin(), w.holes.end(), [&](const GroundRing& h) { return inside_ring(h, p); }))
+        if (w.ring_bands.contains(p) &&
+            std::none_of(w.hole_bands.begin(), w.hole_bands.end(), [&](const RingBands& h) { return h.contains(p); }))
             return true;
         for (const auto& [a, b] : w.edges)
             if (distance_to_segment(p, a, b) < WATER_MARGIN_M) return true;

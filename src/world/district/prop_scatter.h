@@ -92,9 +92,21 @@ public:
         Rect grown(float m) const { return {min - glm::vec2(m), max + glm::vec2(m)}; }
     };
 
+    // A ring's edges by horizontal band, so that the inside test of a point reads only the
+    // edges of its band (a river's ring has thousands).
+    struct RingBands {
+        static constexpr float BAND_M = 16.0f;
+        float z0 = 0.f;
+        std::vector<std::vector<std::pair<glm::vec2, glm::vec2>>> rows;
+        static RingBands of(const GroundRing& ring);
+        bool contains(const glm::vec2& p) const;
+    };
+
     struct WaterEntry {
         GroundRing ring;
         std::vector<GroundRing> holes;
+        RingBands ring_bands;
+        std::vector<RingBands> hole_bands;
         Rect box; // the ring's bounds grown by WATER_MARGIN_M
         std::vector<std::pair<glm::vec2, glm::vec2>> edges;
     };

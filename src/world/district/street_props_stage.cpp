@@ -4,11 +4,25 @@
 
 #include "engine/scene/node_3d.h"
 #include "src/district/district_data.h"
+#include "src/world/crowd.h"
 #include "src/world/district/district_builder.h"
+#include "src/world/district/landmark_compositions.h"
+#include "src/world/model_library.h"
 
 namespace korvane {
 
 void StreetPropsStage::prepare(const DistrictBuilder& builder) {
+    // The merged models and shared materials are made here, while the district loads, rather
+    // than in the first chunk's job.
+    for (const char* model : {"street/utility_pole", "street/handcart", "street/tree_broadleaf", "street/kiosk"})
+        LandmarkCompositions::model_mesh(model);
+    LandmarkCompositions::model_mesh("street/parasol", "Canopy");
+    LandmarkCompositions::model_mesh("street/parasol", "Pole");
+    ModelLibrary::has_model("street/billboard_gantry");
+    Crowd::district_person_mesh();
+    StreetProps::parasol_material();
+    StreetProps::wire_material();
+    LandmarkCompositions::crowd_material();
     index_ = StreetProps::StreetIndex();
     if (const DistrictData* d = builder.data.get())
         index_ = StreetProps::street_index(d->node_positions, d->edge_a, d->edge_b, d->edge_class, d->edge_flags);

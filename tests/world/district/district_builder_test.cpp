@@ -11,6 +11,7 @@
 #include "engine/render/shader_material.h"
 #include "engine/scene/scene_tree.h"
 #include "src/world/district/district_builder.h"
+#include "src/world/district/street_props_stage.h"
 #include "src/world/static_body.h"
 #include "tests/fixtures/small_district.h"
 
@@ -374,6 +375,33 @@ TEST(DistrictBuilderTest, BuildingBatchesDrawWithTheFacadeMaterialAndCollide) {
     d.apply_quality(&low);
     EXPECT_EQ(d.building_material->param_float("detail"), 0.f);
     EXPECT_EQ(d.building_material->param_float("lights_level"), 1.f);
+}
+
+TEST(DistrictBuilderTest, StreetLifeIsAJobOfItsChunkThatPuttingTheCarDownFinishes) {
+    SmallDistrict district;
+    kv::PhysicsWorld physics;
+    kv::SceneTree tree;
+    auto* d = tree.root()->add_new_child<DistrictBuilder>(&physics);
+    ChunkStages stages = test::test_stages(nullptr);
+    stages.street_life = std::make_unique<StreetPropsStage>();
+    d->set_stages(std::move(stages));
+    ASSERT_TRUE(d->build(district.dir()));
+    // A streaming step builds the chunks' visuals; their street life waits for the jobs.
+    d->update_streaming({1000.f, 0.f, 300.f});
+    kv::Node3D* chunk = d->chunk_node({2, 0}); // no buildings: the street life is its only job
+    ASSERT_NE(chunk, nullptr);
+    EXPECT_EQ(chunk->find_child("StreetLife"), nullptr);
+    EXPECT_GT(d->pending_job_count(), 0);
+    while (d->run_chunk_jobs(0.0) > 0) {
+    }
+    kv::Node* life = chunk->find_child("StreetLife");
+    ASSERT_NE(life, nullptr);
+    EXPECT_NE(life->find_child("Poles"), nullptr);
+    // Putting the car down in a chunk not built yet finishes its street life at once.
+    d->force_solid_at({1000.f, 0.f, 1100.f});
+    kv::Node3D* far = d->chunk_node({2, 2});
+    ASSERT_NE(far, nullptr);
+    EXPECT_NE(far->find_child("StreetLife"), nullptr);
 }
 
 } // namespace

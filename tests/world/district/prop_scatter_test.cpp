@@ -168,5 +168,30 @@ TEST(PropScatter, AnotherRoadCrossingTheSidewalkBlocksTheSpot) {
     EXPECT_TRUE(s.spots().lamps.empty());
 }
 
+TEST(PropScatter, WaterBlocksInsideItsRingButNotOnItsIslands) {
+    // A bent river of many vertices (its edges spread over many bands) with an island.
+    GroundRing river;
+    for (int i = 0; i <= 200; ++i)
+        river.emplace_back(float(i) * 10.f, 100.f + 40.f * std::sin(float(i) * 0.05f));
+    for (int i = 200; i >= 0; --i)
+        river.emplace_back(float(i) * 10.f, 400.f + 40.f * std::sin(float(i) * 0.05f));
+    const GroundRing island = {{900.f, 220.f}, {1100.f, 220.f}, {1100.f, 280.f}, {900.f, 280.f}};
+    const auto index = PropScatter::obstacle_index({}, {WaterRecord{river, {island}}});
+    struct Case {
+        glm::vec2 p;
+        bool blocked;
+    } cases[] = {
+        {{500.f, 250.f}, true},   // open water
+        {{1000.f, 250.f}, false}, // the island's middle
+        {{1000.f, 221.f}, true},  // on the island, within the bank margin
+        {{500.f, 20.f}, false},   // beyond the south bank
+        {{500.f, 480.f}, false},  // beyond the north bank
+        {{2100.f, 250.f}, false}, // past the river's end
+        {{1500.f, 100.f + 40.f * std::sin(150.f * 0.05f) + 16.f}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PropScatter::is_blocked(index, c.p, 0.f), c.blocked) << c.p.x << ", " << c.p.y;
+}
+
 } // namespace
 } // namespace korvane
