@@ -42,7 +42,7 @@ std::string OfferText::money(int64_t amount) {
 
 std::string OfferText::metres(double m) {
     if (!std::isfinite(m)) m = 0.0;
-    return UiKit::format_int(int64_t(std::llround(std::max(m, 0.0)))) + " m";
+    return UiKit::format_int(int64_t(std::llround(std::max(m, 0.0)))) + UiKit::NO_BREAK_SPACE + "m";
 }
 
 std::string OfferText::fare_text_(const RideOffer& offer) {

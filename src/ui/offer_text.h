@@ -58,7 +58,7 @@ public:
     // "Refuser [glyph]", or "Refuser" without a glyph.
     static std::string decline_text(bool gamepad = false);
 
-    // Whole metres in French grouping, then " m".
+    // Whole metres in French grouping, then a no-break space and "m".
     static std::string metres(double m);
     // "1 500 FCFA".
     static std::string money(int64_t amount);

@@ -320,8 +320,9 @@ void Ui::reset_for_tests() {
     reduced_motion_ = false;
     rebuild_(false);
     if (settings) settings->apply_key_bindings();
-    notifications.reset();
+    // The notifier first: it stops listening before the centre it posts to goes.
     notifier.reset();
+    notifications.reset();
     phone.reset();
     clock.reset();
     threads.reset();

@@ -184,7 +184,7 @@ TEST_F(NotifierTest, WaitingCountsDownThenPaysAndCancellingANoShowEarnsTheFee) {
     Strings want;
     for (int s = 10; s >= 1; --s)
         want.push_back("Attente gratuite · " + std::to_string(s) + "\u00a0s");
-    want.push_back("Attente payante · 0 FCFA");
+    want.push_back("Attente payante · " + OfferText::money(0));
     ASSERT_GE(titles.size(), want.size());
     EXPECT_EQ(Strings(titles.begin(), titles.begin() + long(want.size())), want);
     EXPECT_LE(refreshes, int(titles.size()) + 1) << "refreshed only when the text or the actions change";
@@ -206,7 +206,7 @@ TEST_F(NotifierTest, WaitingCountsDownThenPaysAndCancellingANoShowEarnsTheFee) {
     EXPECT_TRUE(centre.answer(w->id, "cancel"));
     EXPECT_EQ(w->result, "answered");
     EXPECT_EQ(h.game().state_name(), "IDLE");
-    EXPECT_EQ(toasts(), (Strings{"Course annulée · +300 FCFA [kind_cash]"}));
+    EXPECT_EQ(toasts(), (Strings{"Course annulée · +" + OfferText::money(300) + " [kind_cash]"}));
 }
 
 TEST_F(NotifierTest, CashNotConfirmedInTimeIsDismissedAndStillToasted) {

@@ -1,5 +1,7 @@
 #include "src/ui/offer_text.h"
 
+#include "src/core/strings.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +15,10 @@ using korvane::RideOffer;
 namespace {
 
 const std::string NBSP = "\u00a0";
+
+// The table's own wording around the parts this file composes.
+std::string approach(const std::string& rest) { return OfferText::fill(korvane::Strings::t("offer.approach"), {rest}); }
+std::string fcfa(int64_t n) { return OfferText::money(n); }
 
 RideOffer grid_offer() {
     RideOffer o;
@@ -54,11 +60,12 @@ TEST(OfferText, DemandShowsFromOnePointZeroFiveRoundedToOneDecimal) {
         }
     }
     RideOffer o = grid_offer();
+    const std::string fare = korvane::Strings::t("hud.offer.fare", {{"fare", "1" + NBSP + "500"}});
     o.demand_multiplier = 1.04;
-    EXPECT_EQ(OfferText::title_line(&o), "Awa · ≈ 1" + NBSP + "500 FCFA");
+    EXPECT_EQ(OfferText::title_line(&o), "Awa · " + fare);
     o.demand_multiplier = 1.05;
-    EXPECT_EQ(OfferText::title_line(&o), "Awa · ≈ 1" + NBSP + "500 FCFA · \u00d71,1");
-    EXPECT_EQ(OfferText::title_line_compact(&o), "≈ 1" + NBSP + "500 FCFA · \u00d71,1 · Awa");
+    EXPECT_EQ(OfferText::title_line(&o), "Awa · " + fare + " · \u00d71,1");
+    EXPECT_EQ(OfferText::title_line_compact(&o), fare + " · \u00d71,1 · Awa");
     EXPECT_EQ(OfferText::title_line(nullptr), "");
 }
 
@@ -96,19 +103,22 @@ TEST(OfferText, ADistrictOfferShowsPlacesChipsAndInAServiceItsTrip) {
     EXPECT_EQ(OfferText::badge_line(&o), "Profil non complété");
     EXPECT_EQ(OfferText::bridge_line(&o), "Passe par le pont du Wouri");
 
-    EXPECT_EQ(OfferText::trip_line(&o, GameState::Mode::SERVICE), "2,3" + NBSP + "km · environ 6 min");
-    EXPECT_EQ(OfferText::trip_short(&o, GameState::Mode::SERVICE), "2,3" + NBSP + "km · 6 min");
+    EXPECT_EQ(OfferText::trip_line(&o, GameState::Mode::SERVICE),
+              OfferText::fill(korvane::Strings::t("offer.trip"), {"2,3" + NBSP + "km", "6"}));
+    EXPECT_EQ(OfferText::trip_short(&o, GameState::Mode::SERVICE),
+              korvane::Strings::t("hud.offer.line_trip", {{"dist", "2,3" + NBSP + "km"}, {"min", "6"}}));
     EXPECT_EQ(OfferText::trip_line(&o, GameState::Mode::SHIFT), "") << "a timed shift shows no trip";
     EXPECT_EQ(OfferText::trip_short(&o, GameState::Mode::SHIFT), "");
-    EXPECT_EQ(OfferText::approach_time_line(&o, 100.0, GameState::Mode::SERVICE), "Approche : 120 m · 1 min")
+    EXPECT_EQ(OfferText::approach_time_line(&o, 100.0, GameState::Mode::SERVICE),
+              OfferText::fill(korvane::Strings::t("offer.approach_time"), {"120" + NBSP + "m", "1"}))
         << "never 0 minutes";
 }
 
 TEST(OfferText, AShortFreeApproachIsNotMentioned) {
     EXPECT_EQ(OfferText::approach_line(80.0, 0, 100.0), "");
-    EXPECT_EQ(OfferText::approach_line(100.0, 0, 100.0), "Approche : 100 m");
-    EXPECT_EQ(OfferText::approach_line(120.0, 100, 100.0), "Approche : 120 m · 100 FCFA");
-    EXPECT_EQ(OfferText::approach_line(1234.0, 0, 100.0), "Approche : 1" + NBSP + "234 m");
+    EXPECT_EQ(OfferText::approach_line(100.0, 0, 100.0), approach("100" + NBSP + "m"));
+    EXPECT_EQ(OfferText::approach_line(120.0, 100, 100.0), approach("120" + NBSP + "m") + " · " + fcfa(100));
+    EXPECT_EQ(OfferText::approach_line(1234.0, 0, 100.0), approach("1" + NBSP + "234" + NBSP + "m"));
 
     RideOffer o = district_offer();
     o.approach_m = 80.0;
