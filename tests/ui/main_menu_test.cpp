@@ -198,6 +198,28 @@ TEST(MainMenu, QuitEndsTheGameWithCodeZeroUnlessTheMenuKeepsTheTree) {
     EXPECT_EQ(rig.session.tree().exit_code(), 0);
 }
 
+TEST(MainMenu, ThePointerMovesTheFocusToTheEntryUnderIt) {
+    MenuRig rig({"--profile=pc", "--district=douala_b"});
+    rig.gui->layout();
+    const kv::Rect2 r = rig.menu->entry_button("settings")->global_rect();
+    rig.send(kv::InputEvent::mouse_motion(r.position.x + 5.f, r.position.y + r.size.y * 0.5f, 0.f, 0.f));
+    EXPECT_EQ(rig.focused(), "Entry_settings");
+    rig.send(kv::InputEvent::mouse_motion(1200.f, 700.f, 0.f, 0.f));
+    EXPECT_EQ(rig.focused(), "Entry_settings") << "away from the entries the focus stays";
+}
+
+TEST(MainMenu, ASqueezedColumnShowsOnlyTheFocusedDescription) {
+    MenuRig rig({"--profile=pc", "--district=douala_b"});
+    EXPECT_FALSE(rig.menu->is_squeezed());
+    rig.gui->set_size({1280.f, 260.f});
+    rig.frame();
+    rig.gui->layout();
+    rig.frame();
+    EXPECT_TRUE(rig.menu->is_squeezed());
+    EXPECT_TRUE(rig.menu->entry_descriptions().at("quick")->is_visible_in_tree());
+    EXPECT_FALSE(rig.menu->entry_descriptions().at("free")->is_visible_in_tree());
+}
+
 TEST(MainMenu, OnThePhoneProfileOnlyTheFocusedEntrysDescriptionShows) {
     {
         MenuRig rig({"--profile=phone", "--district=douala_b"});

@@ -1,0 +1,131 @@
+// The session-flow screens' frames at 1280 x 720 on the window, as the game draws them: the
+// main menu over the douala_b showcase (and the showcase alone, the menu hidden, to see the
+// menu's own share), the pause overlay over a service and the summary over the ended
+// service. Each frame runs the game one step, then builds the interface's draw list and
+// draws the tree with it (waited for with glFinish).
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include "bench/douala_world.h"
+#include "bench/frame_path.h"
+#include "engine/app/app.h"
+#include "engine/core/clock.h"
+#include "engine/input/input_event.h"
+#include "engine/platform/gl_window.h"
+#include "engine/render/gl_renderer.h"
+#include "engine/scene/scene_tree.h"
+#include "engine/ui/control.h"
+#include "engine/ui/gui.h"
+#include "src/app/cli_flags.h"
+#include "src/app/entry_script.h"
+#include "src/app/game_assembly.h"
+#include "src/core/game_state.h"
+
+namespace {
+
+constexpr int FRAMES = 90;
+constexpr int KEY_ENTER = 40, KEY_ESCAPE = 41, KEY_DOWN = 81;
+
+struct Game {
+    kv::App app{kv::EngineOptions::parse({"--resolution=1280x720", "--settings=none"})};
+    std::unique_ptr<kv::GlRenderer> renderer;
+    kv::Gui* gui = nullptr;
+
+    bool open(benchmark::State& state) {
+        if (!korvane::bench::douala_present(state)) return false;
+        korvane::CliFlags::set_user_args(app.options().user_args());
+        if (!app.open() || !(renderer = kv::GlRenderer::create())) {
+            state.SkipWithError("no GL 3.3 window (needs SDL_VIDEODRIVER=offscreen and Mesa)");
+            return false;
+        }
+        gui = korvane::GameAssembly::assemble(app.tree(), app.options().resolution());
+        return true;
+    }
+    korvane::EntryScript& entry() {
+        return *app.tree().root()->find_child_as<korvane::EntryScript>(korvane::EntryScript::NODE_NAME);
+    }
+    void step(int frames = 1) {
+        for (int i = 0; i < frames; ++i)
+            app.iterate(1.0 / 60.0);
+    }
+    void key(int code) {
+        app.tree().dispatch_input(kv::InputEvent::key(code, true));
+        app.tree().dispatch_input(kv::InputEvent::key(code, false));
+        step(2);
+    }
+    std::string focused() const {
+        kv::Control* c = gui->focus_owner();
+        return c ? c->name() : "";
+    }
+    // Game steps until `done`, at most `max`.
+    bool until(const std::function<bool()>& done, int max = 600) {
+        for (int i = 0; i < max && !done(); ++i)
+            step();
+        return done();
+    }
+    double ui_ms = 0.0; // building the interface's draw list, summed
+    kv::bench::PathTimes time(int frames) {
+        kv::bench::PathTimes t;
+        ui_ms = 0.0;
+        const glm::ivec2 size = app.window()->drawable_size();
+        for (int i = -3; i < frames; ++i) {
+            step();
+            glFinish();
+            const uint64_t t0 = kv::ticks_usec();
+            const double c0 = kv::bench::process_cpu_ms();
+            gui->set_size(glm::vec2(size));
+            const uint64_t u0 = kv::ticks_usec();
+            const kv::Canvas& canvas = gui->build_canvas();
+            ui_ms += double(kv::ticks_usec() - u0) / 1000.0;
+            renderer->render_frame(app.tree().root(), size, {&canvas});
+            glFinish();
+            if (i < 0) continue;
+            t.frame_ms.push_back(double(kv::ticks_usec() - t0) / 1000.0);
+            t.process_ms.push_back(kv::bench::process_cpu_ms() - c0);
+            t.cpu_ms.push_back(renderer->stats().cpu_ms);
+            t.last = renderer->stats();
+        }
+        std::printf("  interface draw list: %.2f ms a frame\n", ui_ms / double(frames + 3));
+        return t;
+    }
+};
+
+void BM_MenuScreens(benchmark::State& state) {
+    Game g;
+    if (!g.open(state)) return;
+    if (!g.until([&] { return g.focused() == "Entry_quick"; })) {
+        state.SkipWithError("the menu did not show");
+        return;
+    }
+    g.step(30);
+    for (auto _ : state) {
+        kv::bench::report(state, "menu over the showcase", g.time(FRAMES));
+        auto* menu = dynamic_cast<kv::Control*>(g.entry().menu());
+        if (menu) menu->hide();
+        kv::bench::report(state, "showcase, menu hidden", g.time(FRAMES));
+        if (menu) menu->show();
+        // "Partie rapide", "Service", then the pause.
+        g.key(KEY_ENTER);
+        g.key(KEY_ENTER);
+        g.step(30);
+        g.key(KEY_ESCAPE);
+        kv::bench::report(state, "pause over a service", g.time(FRAMES));
+        g.key(KEY_DOWN);
+        g.key(KEY_DOWN);
+        g.key(KEY_ENTER); // "Terminer le service"
+        g.until([&] { return g.entry().summary() != nullptr; }, 30);
+        kv::bench::report(state, "summary", g.time(FRAMES));
+    }
+}
+BENCHMARK(BM_MenuScreens)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
