@@ -355,6 +355,7 @@ void MainMenu::on_registry_changed_() {
 // --- activation ---
 
 bool MainMenu::activate_entry(const std::string& id) {
+    if (started_) return false; // the session has begun; the menu is being freed
     if (quick_open_) {
         if (id == MenuEntries::QUICK_SERVICE || id == MenuEntries::QUICK_SHIFT) {
             start_(id);
@@ -388,6 +389,7 @@ bool MainMenu::activate_entry(const std::string& id) {
 
 void MainMenu::start_(const std::string& kind) {
     // The entry script frees this menu at the end of the frame: it is still whole until then.
+    started_ = true;
     if (kind == MenuEntries::QUICK_SERVICE) service_requested.emit();
     if (kind == "free") free_requested.emit();
     start_requested_.emit();

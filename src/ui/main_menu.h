@@ -106,6 +106,7 @@ private:
     bool backdrop_needed_ = true;
     bool quick_open_ = false;
     bool squeezed_ = false;
+    bool started_ = false; // a session was started from this menu
     float available_h_ = 0.f;
     std::string pending_focus_; // given at the end of the frame
 

@@ -192,8 +192,18 @@ void SummaryScreen::build_() {
     menu_->set_name("MenuButton");
     for (kv::Button* b : {replay_, menu_})
         b->set_h_size_flags(kv::SIZE_EXPAND_FILL);
-    replay_->pressed.connect(replay_->lifetime(), [this] { replay_requested_.emit(); });
-    menu_->pressed.connect(menu_->lifetime(), [this] { menu_requested_.emit(); });
+    // One choice per summary shown: a second press before the screen is freed (a key and a
+    // click in one frame) would start a second session.
+    replay_->pressed.connect(replay_->lifetime(), [this] {
+        if (chosen_) return;
+        chosen_ = true;
+        replay_requested_.emit();
+    });
+    menu_->pressed.connect(menu_->lifetime(), [this] {
+        if (chosen_) return;
+        chosen_ = true;
+        menu_requested_.emit();
+    });
     UiKit::wire_sounds(buttons_);
 }
 
@@ -203,6 +213,7 @@ void SummaryScreen::show_summary(const std::shared_ptr<ShiftSummary>& summary,
                                  const std::vector<std::shared_ptr<RideResult>>& rides) {
     summary_ = summary;
     rides_ = rides;
+    chosen_ = false;
     GameState* game = GameState::instance();
     if (rides_.empty() && summary_ && game && game->shift() &&
         int64_t(game->shift()->results.size()) == summary_->rides)

@@ -105,6 +105,7 @@ private:
     std::vector<std::shared_ptr<RideResult>> rides_;
     std::vector<Section> sections_;
     bool service_ = false;
+    bool chosen_ = false; // replay or menu was pressed for the summary shown
     bool built_ = false;
 
     kv::Control* backdrop_ = nullptr;

@@ -83,6 +83,8 @@ TEST(MainMenu, EachEntryAnnouncesItsStartBeforeTheSessionBegins) {
         kv::LogCapture log(false);
         for (const std::string& id : c.path)
             EXPECT_TRUE(rig.menu->activate_entry(id)) << id;
+        // A second press before the menu is freed starts nothing more.
+        EXPECT_FALSE(rig.menu->activate_entry(c.path.back()));
         EXPECT_EQ(rig.starts, c.starts);
     }
 }

@@ -182,7 +182,11 @@ TEST(SummaryScreen, EachButtonOnlyAnnouncesItsChoiceOnce) {
     rig.screen->menu_requested().connect([&] { ++menus; });
     rig.game().shift_started.connect([&](int64_t) { ++starts; });
     rig.key(KEY_ENTER);
+    rig.screen->replay_button()->pressed.emit(); // a click in the same frame
+    rig.screen->menu_button()->pressed.emit();
     EXPECT_EQ(replays, 1);
+    EXPECT_EQ(menus, 0);
+    rig.screen->show_summary(std::make_shared<ShiftSummary>());
     rig.screen->menu_button()->pressed.emit();
     EXPECT_EQ(menus, 1);
     EXPECT_EQ(starts, 0) << "the entry script starts the next session, not the screen";
