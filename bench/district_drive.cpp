@@ -8,8 +8,10 @@
 // average update (physics, process, streaming) and draw parts, and the draw calls and
 // triangles of the last frame. The argument says whether the chunks' street life is drawn
 // (1) or hidden as soon as a chunk is built (0): the pair gives what street life costs a frame.
+// With --models=none every model is the library's box-built stand-in: a run with and one
+// without give what the model set costs a frame.
 //
-//   SDL_VIDEODRIVER=offscreen ./build/bench_district_drive
+//   SDL_VIDEODRIVER=offscreen ./build/bench_district_drive [--models=none]
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +23,7 @@
 #include <epoxy/gl.h>
 
 #include "bench/douala_world.h"
+#include "bench/model_switch.h"
 #include "engine/core/clock.h"
 #include "engine/io/file_io.h"
 #include "engine/io/paths.h"
@@ -153,4 +156,12 @@ BENCHMARK(BM_DoualaDriveFrames)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // --models=none draws the box-built stand-ins instead of the model set.
+    std::unique_ptr<korvane::bench::StandInFolder> stand_ins;
+    if (korvane::bench::take_models_flag(argc, argv)) stand_ins = std::make_unique<korvane::bench::StandInFolder>();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

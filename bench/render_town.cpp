@@ -2,7 +2,8 @@
 // and at night in the rain, with the mean, the 95th percentile and the GPU time of every
 // pass. Run with SDL_VIDEODRIVER=offscreen for the software rasteriser (LP_NUM_THREADS sets
 // its threads). The quality preset's renderer knobs come from --quality=normal|low|mobile
-// among the benchmark's own flags (default normal).
+// among the benchmark's own flags (default normal); --models=none draws the box-built
+// stand-ins instead of the model set.
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/frame_path.h"
+#include "bench/model_switch.h"
 #include "engine/platform/gl_window.h"
 #include "engine/render/camera_3d.h"
 #include "engine/render/gl_renderer.h"
@@ -150,6 +152,8 @@ int main(int argc, char** argv) {
             argv[kept++] = argv[i];
     }
     argc = kept;
+    std::unique_ptr<korvane::bench::StandInFolder> stand_ins;
+    if (korvane::bench::take_models_flag(argc, argv)) stand_ins = std::make_unique<korvane::bench::StandInFolder>();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

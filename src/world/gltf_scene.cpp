@@ -1,6 +1,7 @@
 #include "src/world/gltf_scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -156,6 +157,12 @@ std::shared_ptr<kv::StandardMaterial> read_material(const tinygltf::Model& m, co
     if (emission != glm::vec3(0.f)) {
         mat->emission_enabled = true;
         mat->emission = emission;
+        // glTF factors stop at 1; the strength extension carries a brighter glow.
+        auto ext = g.extensions.find("KHR_materials_emissive_strength");
+        if (ext != g.extensions.end() && ext->second.Has("emissiveStrength")) {
+            const double strength = ext->second.Get("emissiveStrength").GetNumberAsDouble();
+            if (std::isfinite(strength) && strength >= 0.0) mat->emission_energy = float(strength);
+        }
     }
     if (g.alphaMode == "BLEND") mat->blend = kv::BlendMode::ALPHA;
     if (g.alphaMode == "MASK") mat->alpha_scissor = float(g.alphaCutoff);

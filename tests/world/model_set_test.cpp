@@ -108,6 +108,19 @@ TEST_F(ModelSet, EveryNameTheGameAsksForLoadsAsAFileDrawnInPaletteMaterials) {
                 const auto mat = mi.mesh()->surface_material(i);
                 ASSERT_TRUE(mat) << mi.name();
                 EXPECT_TRUE(in_palette(mat->name)) << mi.name() << " draws with " << mat->name;
+                // The first material met under a palette name is shared by every model: each
+                // file's must look like the library's own palette material.
+                const auto* got = dynamic_cast<const kv::StandardMaterial*>(mat.get());
+                const auto want = ModelLibrary::pal(mat->name);
+                ASSERT_NE(got, nullptr);
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_NEAR(got->albedo[c], want->albedo[c], 1e-4f) << mat->name;
+                EXPECT_FLOAT_EQ(got->roughness, want->roughness) << mat->name;
+                EXPECT_FLOAT_EQ(got->metallic, want->metallic) << mat->name;
+                EXPECT_EQ(got->emission_enabled, want->emission_enabled) << mat->name;
+                if (want->emission_enabled) {
+                    EXPECT_FLOAT_EQ(got->emission_energy, want->emission_energy) << mat->name;
+                }
                 EXPECT_FALSE(mi.mesh()->surface(i).normals.empty()) << mi.name();
             }
         });

@@ -120,8 +120,8 @@ GlbWriter::MaterialLook GlbWriter::look(const std::string& key) {
         m.roughness = 0.35f;
     }
     m.emissive = key == "pal_lamp";
-    // Fronds, leaves and cloth are single sheets.
-    m.double_sided = key == "pal_leaf";
+    // Sheets (fronds, awnings, roofs) carry their back faces as geometry: every material is
+    // one-sided, as the library's own palette materials are.
     return m;
 }
 

@@ -117,7 +117,7 @@ void MeshBuilder::tapered_box(const std::string& mat, const glm::vec3& base, con
 }
 
 void MeshBuilder::cylinder(const std::string& mat, const glm::vec3& base, float rb, float rt, float h, int sides,
-                           bool smooth, float phase) {
+                           bool smooth, float phase, bool caps) {
     Group& g = group_(mat);
     auto ring = [&](float r, float y, int i) {
         const float a = phase + TAU * float(i) / float(sides);
@@ -154,8 +154,8 @@ void MeshBuilder::cylinder(const std::string& mat, const glm::vec3& base, float 
             add_tri_(g, at_(b0), at_(b1), at_(t1));
         }
         const glm::vec3 cb = base, ct = base + glm::vec3(0.f, h, 0.f);
-        if (rb > 0.f) add_tri_(g, at_(cb), at_(b1), at_(b0));
-        if (rt > 0.f) add_tri_(g, at_(ct), at_(t0), at_(t1));
+        if (caps && rb > 0.f) add_tri_(g, at_(cb), at_(b1), at_(b0));
+        if (caps && rt > 0.f) add_tri_(g, at_(ct), at_(t0), at_(t1));
     }
 }
 

@@ -45,7 +45,7 @@ public:
     // A prism with `sides` faces along y, radii at the bottom and the top, from the base up;
     // capped at both ends unless the radius there is 0. Smooth sides when asked for.
     void cylinder(const std::string& mat, const glm::vec3& base, float r_bottom, float r_top, float height, int sides,
-                  bool smooth = false, float phase = 0.f);
+                  bool smooth = false, float phase = 0.f, bool caps = true);
     // The same along the x axis, centred on `centre` (wheels and tyres).
     void cylinder_x(const std::string& mat, const glm::vec3& centre, float radius, float width, int sides,
                     bool smooth = false);

@@ -33,20 +33,25 @@ Model palm() {
     for (int i = 0; i < pieces; ++i) {
         const float h = top / float(pieces);
         const float r0 = 0.2f - 0.018f * float(i), r1 = r0 - 0.018f;
-        t.cylinder(WOOD, at, r0, r1, h, 6, true);
+        t.cylinder(WOOD, at, r0, r1, h, 6, true, 0.f, false); // the joints hide the caps
         at += glm::vec3(0.07f * float(i), h, 0.02f * float(i));
     }
     MeshBuilder& f = m.add_mesh_part("Fronds", at);
-    const int fronds = 9;
+    // Twelve fronds in two whorls: each rises, then bends down to its tip in three pieces.
+    const int fronds = 12;
     for (int i = 0; i < fronds; ++i) {
-        const float a = 2.f * PI * float(i) / float(fronds) + 0.3f * float(i % 2);
-        const float reach = i % 2 ? 2.1f : 2.4f;
+        const bool upper = i % 2 == 0;
+        const float a = 2.f * PI * float(i) / float(fronds) + 0.2f * float(i % 3);
+        const float reach = upper ? 2.2f : 2.6f;
         const glm::vec3 dir(std::cos(a), 0.f, -std::sin(a)), side(-dir.z, 0.f, dir.x);
-        const glm::vec3 p0 = dir * 0.1f + glm::vec3(0.f, 0.05f, 0.f);
-        const glm::vec3 p1 = dir * (reach * 0.5f) + glm::vec3(0.f, 0.4f, 0.f);
-        const glm::vec3 p2 = dir * reach + glm::vec3(0.f, -0.45f - 0.15f * float(i % 3), 0.f);
-        f.quad(LEAF, p0 - side * 0.05f, p0 + side * 0.05f, p1 + side * 0.32f, p1 - side * 0.32f, true);
-        f.triangle(LEAF, p1 - side * 0.32f, p1 + side * 0.32f, p2, true);
+        const float lift = upper ? 0.45f : 0.2f;
+        const glm::vec3 p0 = dir * 0.12f + glm::vec3(0.f, 0.1f, 0.f);
+        const glm::vec3 p1 = dir * (reach * 0.4f) + glm::vec3(0.f, lift + 0.15f, 0.f);
+        const glm::vec3 p2 = dir * (reach * 0.75f) + glm::vec3(0.f, lift - 0.2f, 0.f);
+        const glm::vec3 p3 = dir * reach + glm::vec3(0.f, lift - 0.85f - 0.1f * float(i % 3), 0.f);
+        f.quad(LEAF, p0 - side * 0.06f, p0 + side * 0.06f, p1 + side * 0.36f, p1 - side * 0.36f, true);
+        f.quad(LEAF, p1 - side * 0.36f, p1 + side * 0.36f, p2 + side * 0.3f, p2 - side * 0.3f, true);
+        f.triangle(LEAF, p2 - side * 0.3f, p2 + side * 0.3f, p3, true);
     }
     for (int i = 0; i < 3; ++i) {
         const float a = 2.f * PI * float(i) / 3.f;
@@ -59,7 +64,7 @@ Model streetlight() {
     Model m{"streetlight", {}, {}};
     MeshBuilder& p = m.add_mesh_part("Pole");
     p.block(CONCRETE, glm::vec3(0.f), {0.4f, 0.45f, 0.36f});
-    p.cylinder(DARK, {0.f, 0.45f, 0.f}, 0.09f, 0.065f, 6.4f, 6, true);
+    p.cylinder(DARK, {0.f, 0.45f, 0.f}, 0.09f, 0.065f, 6.4f, 6, true, 0.f, false);
     p.beam(DARK, {0.f, 6.6f, 0.f}, {0.f, 6.92f, -0.62f}, 0.07f);
     p.tapered_box(DARK, {0.f, 6.92f, -0.76f}, {0.3f, 0.08f, 0.56f}, 0.03f, 0.06f);
     // The lit lens under the housing, 7 m up at its top.
@@ -76,7 +81,7 @@ Model parasol() {
     c.cylinder("pal_awning_a", {0.f, 1.95f, 0.f}, 1.25f, 0.f, 0.45f, 16);
     MeshBuilder& p = m.add_mesh_part("Pole");
     p.cylinder(DARK, glm::vec3(0.f), 0.17f, 0.15f, 0.28f, 6);
-    p.cylinder(WOOD, {0.f, 0.28f, 0.f}, 0.03f, 0.03f, 2.15f, 6);
+    p.cylinder(WOOD, {0.f, 0.28f, 0.f}, 0.03f, 0.03f, 2.15f, 6, false, 0.f, false);
     return m;
 }
 
@@ -115,7 +120,7 @@ Model handcart() {
 Model utility_pole() {
     Model m{"street/utility_pole", {}, {}};
     MeshBuilder& p = m.add_mesh_part("Pole");
-    p.cylinder(WOOD, glm::vec3(0.f), 0.15f, 0.11f, 9.2f, 8, true);
+    p.cylinder(WOOD, glm::vec3(0.f), 0.15f, 0.11f, 9.2f, 6, true);
     // Cross-arm across the road (along z) and the lower arm, with their braces.
     p.box(WOOD, {0.f, 8.7f, 0.f}, {0.1f, 0.1f, 1.6f});
     p.box(WOOD, {0.f, 7.9f, 0.f}, {0.08f, 0.08f, 1.2f});
@@ -135,7 +140,7 @@ Model tree_broadleaf() {
     // A short trunk forking into a rounded crown of leaf clumps.
     Model m{"street/tree_broadleaf", {}, {}};
     MeshBuilder& t = m.add_mesh_part("Trunk");
-    t.cylinder(WOOD, glm::vec3(0.f), 0.26f, 0.18f, 3.0f, 6, true);
+    t.cylinder(WOOD, glm::vec3(0.f), 0.26f, 0.18f, 3.0f, 6, true, 0.f, false);
     t.beam(WOOD, {0.f, 2.8f, 0.f}, {1.1f, 4.2f, 0.3f}, 0.16f);
     t.beam(WOOD, {0.f, 2.8f, 0.f}, {-0.8f, 4.4f, -0.6f}, 0.16f);
     MeshBuilder& c = m.add_mesh_part("Crown");
