@@ -67,6 +67,11 @@ void NotificationCenter::reset() {
 int64_t NotificationCenter::post(const NotificationRef& n) {
     if (!n) return 0;
     if (contains(visible_, n) || contains(queue_, n)) return n->id;
+    // An ended record posted again is a new record: the history holds it once, under its new id.
+    if (contains(history_, n)) {
+        remove_from(history_, n);
+        read_.erase(n->id);
+    }
     n->id = next_id_++;
     n->created_s = clock_s_;
     n->result.clear();

@@ -59,6 +59,13 @@ TEST_F(CentreTest, PostGivesIdsCutsLinesAndActionsAndFillsTheKindIcon) {
     EXPECT_EQ(own->icon, "kind_cash");
     EXPECT_EQ(centre.kind_icon("error").accent, "danger");
     EXPECT_EQ(centre.history().size(), 3u);
+
+    // An ended record posted again comes back as a new record, once in the history.
+    centre.dismiss(odd->id);
+    EXPECT_EQ(centre.post(odd), 4);
+    EXPECT_TRUE(odd->live());
+    EXPECT_EQ(centre.history().size(), 3u);
+    EXPECT_EQ(centre.unread(""), 1);
 }
 
 TEST_F(CentreTest, AnUrgentRecordPushesOutTheOlderToastWithoutArmingTheGuard) {
