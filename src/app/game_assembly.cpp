@@ -15,6 +15,7 @@
 #include "src/ui/main_menu.h"
 #include "src/ui/menu_entries.h"
 #include "src/ui/pause_overlay.h"
+#include "src/ui/ride_card.h"
 #include "src/ui/summary_screen.h"
 #include "src/ui/ui.h"
 #include "src/ui/ui_settings.h"
@@ -24,8 +25,9 @@ namespace korvane {
 
 void GameAssembly::register_scenes(kv::SceneRegistry& registry) {
     WorldRoot::register_scenes(registry);
-    // The driving HUD, which every world scene attaches to itself.
+    // The driving HUD, which every world scene attaches to itself, and the cards it makes.
     Hud::register_scene(registry);
+    RideCard::register_scene(registry);
     // The grid world is heard: its sound nodes join it as it is made.
     registry.unregister(WorldRoot::SCENE_PATH);
     registry.register_scene(WorldRoot::SCENE_PATH, [] {

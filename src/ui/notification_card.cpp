@@ -194,6 +194,7 @@ void NotificationCard::refresh() {
 
 void NotificationCard::set_line_(int index, const std::string& text) {
     kv::Label* l = lines_[index];
+    if (l->text() == text) return; // what limit_height hid stays hidden
     l->set_text(text);
     l->set_visible(!text.empty());
     lines_hidden_[index] = false;
