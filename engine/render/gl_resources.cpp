@@ -33,6 +33,7 @@ GlResources::~GlResources() {
 void GlResources::collect_garbage() {
     auto& queue = gpu_release_queue();
     for (const GpuObject& o : queue) {
+        gpu_note_deleted(o);
         GLuint id = o.id;
         switch (o.kind) {
         case GpuKind::BUFFER:
@@ -91,12 +92,14 @@ bool GlResources::bind_surface(const Surface& s) {
         section(3, s.colors.data(), bytes_of(s.colors), 4);
         section(4, s.uv2s.data(), bytes_of(s.uv2s), 2);
         s.gpu.objects.push_back({GpuKind::VERTEX_ARRAY, vao});
-        s.gpu.objects.push_back({GpuKind::BUFFER, vbo});
+        s.gpu.objects.push_back({GpuKind::BUFFER, vbo, int64_t(total)});
+        gpu_note_created(s.gpu.objects.back());
         if (!s.indices.empty()) {
             glGenBuffers(1, &ibo);
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
             glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(bytes_of(s.indices)), s.indices.data(), GL_STATIC_DRAW);
-            s.gpu.objects.push_back({GpuKind::BUFFER, ibo});
+            s.gpu.objects.push_back({GpuKind::BUFFER, ibo, int64_t(bytes_of(s.indices))});
+            gpu_note_created(s.gpu.objects.back());
         }
         s.gpu.version = version;
         if (stats) stats->buffer_bytes += int64_t(total + bytes_of(s.indices));
@@ -117,6 +120,7 @@ void GlResources::bind_instances(const MultiMesh& mm) {
         GLuint buf = 0;
         glGenBuffers(1, &buf);
         mm.gpu.objects.push_back({GpuKind::BUFFER, buf});
+        gpu_note_created(mm.gpu.objects.back());
     }
     glBindBuffer(GL_ARRAY_BUFFER, mm.gpu.objects[0].id);
     if (mm.gpu.version != mm.version()) {
@@ -131,6 +135,7 @@ void GlResources::bind_instances(const MultiMesh& mm) {
         }
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_DYNAMIC_DRAW);
         mm.gpu.version = mm.version();
+        gpu_note_upload(mm.gpu.objects[0], int64_t(data.size() * sizeof(float)));
         if (stats) stats->buffer_bytes += int64_t(data.size() * sizeof(float));
     }
     GLsizei stride = GLsizei(FLOATS * sizeof(float));
@@ -171,12 +176,14 @@ uint32_t GlResources::texture(const Texture* t) {
         GLuint id = 0;
         glGenTextures(1, &id);
         t->gpu.objects.push_back({GpuKind::TEXTURE, id});
+        gpu_note_created(t->gpu.objects.back());
     }
     glBindTexture(GL_TEXTURE_2D, t->gpu.objects[0].id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (fresh) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width(), img.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      img.data().data());
+        gpu_note_upload(t->gpu.objects[0], int64_t(img.data().size()));
         if (stats) stats->texture_bytes += int64_t(img.data().size());
     } else {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, img.width(), img.height(), GL_RGBA, GL_UNSIGNED_BYTE,

@@ -14,7 +14,22 @@ enum class GpuKind { BUFFER, TEXTURE, VERTEX_ARRAY, FRAMEBUFFER, RENDERBUFFER };
 struct GpuObject {
     GpuKind kind = GpuKind::BUFFER;
     uint32_t id = 0;
+    int64_t bytes = 0; // data uploaded into it (buffers and textures)
 };
+
+// The GPU buffers and textures the backend holds for resources, and their bytes: made and not
+// yet deleted. Main thread (the GL thread) only.
+struct GpuCounts {
+    int64_t buffers = 0;
+    int64_t textures = 0;
+    int64_t bytes = 0;
+    bool operator==(const GpuCounts&) const = default;
+};
+GpuCounts gpu_live_counts();
+// The backend's notes: an object was made, its data was (re)uploaded, it was deleted.
+void gpu_note_created(const GpuObject& object);
+void gpu_note_upload(GpuObject& object, int64_t bytes);
+void gpu_note_deleted(const GpuObject& object);
 
 class GpuHandle {
 public:

@@ -25,9 +25,12 @@ std::string clean_name(std::string name) {
 
 } // namespace
 
-Node::Node(std::string name) : name_(clean_name(std::move(name))) {}
+Node::Node(std::string name) : name_(clean_name(std::move(name))) {
+    live_count_.fetch_add(1, std::memory_order_relaxed);
+}
 
 Node::~Node() {
+    live_count_.fetch_sub(1, std::memory_order_relaxed);
     // From here on the node counts as gone: its connections, its waits and the
     // tree's snapshots of it are dead.
     lifetime_.end();

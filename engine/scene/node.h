@@ -9,6 +9,7 @@
 // A node queued for deletion gets no further callbacks; it is freed at the end of the
 // frame, after the deferred calls.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -56,6 +57,8 @@ public:
     // Node3D) is shown or hidden: a walk of a tree may be kept while it stays the same.
     static uint64_t structure_version() { return structure_version_; }
     static void note_structure_change() { ++structure_version_; }
+    // Nodes alive in the process, inside a tree or not.
+    static int64_t live_count() { return live_count_.load(std::memory_order_relaxed); }
     size_t child_count() const { return children_.size(); }
     Node* child(size_t index) const { return children_[index].get(); }
     const std::vector<std::unique_ptr<Node>>& children() const { return children_; }
@@ -150,6 +153,7 @@ protected:
 
 private:
     inline static uint64_t structure_version_ = 1;
+    inline static std::atomic<int64_t> live_count_{0};
     friend class SceneTree;
     friend void detail::resume_task(Task::Handle, std::shared_ptr<bool>);
     void propagate_enter(SceneTree* tree);

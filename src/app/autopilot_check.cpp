@@ -272,10 +272,18 @@ void AutopilotCheck::print_verdict_(const std::string& line) {
 }
 
 void AutopilotCheck::print_(const std::string& line) const {
+    const std::string escaped = kv::escape_control(line);
     if (printer)
-        printer(line);
+        printer(escaped);
     else
-        kv::print_line(line);
+        kv::print_line(escaped);
+}
+
+void AutopilotCheck::pass(const std::string& line) {
+    if (verdict_printed_) return;
+    finished_ = true;
+    print_verdict_(line);
+    quit_(EXIT_OK);
 }
 
 glm::vec3 AutopilotCheck::car_pos_() const {

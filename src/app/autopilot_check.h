@@ -12,7 +12,8 @@
 // outside before its verdict ("--quit-after=", the window closed) fails with code 3. The
 // optional end hold waits in real seconds (time scale and pause do not shorten it).
 //
-// The run's lines go through one printer (kv::print_line unless replaced, e.g. by tests).
+// The run's lines go through one printer (kv::print_line unless replaced, e.g. by tests);
+// control characters of the texts in them (place ids, reasons) reach it escaped.
 
 #include <cstdint>
 #include <functional>
@@ -103,6 +104,10 @@ public:
     // The world of the run could not be built (its scene is missing, or its district bundle
     // is missing or broken), for `reason`.
     void fail_world_missing(const std::string& reason);
+    // Prints the run's result line and quits with code 0 (a soak's own verdict).
+    void pass(const std::string& line);
+    // One line of the run that is not its verdict (the soak's progress lines).
+    void print(const std::string& line) const { print_(line); }
     // "SOAK_FAIL", "SERVICE_FAIL" or "SMOKE_FAIL" for the run as it stands.
     std::string fail_tag() const;
 

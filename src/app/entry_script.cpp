@@ -14,12 +14,14 @@
 #include "engine/ui/canvas_layer.h"
 #include "src/app/autopilot_check.h"
 #include "src/app/entry_links.h"
+#include "src/app/soak_run.h"
 #include "src/autopilot/autopilot_input.h"
 #include "src/core/brand_config.h"
 #include "src/core/game_state.h"
 #include "src/core/ride_offer.h"
 #include "src/core/world_scene.h"
 #include "src/vehicle/car_controller.h"
+#include "src/world/world_root.h"
 
 namespace korvane {
 
@@ -62,7 +64,7 @@ void EntryScript::start_up_() {
         kv::print_line("MODE ignored on grid");
 
     // The soak needs an autopilot free drive, which the grid world never gives.
-    if (flags.soak > 0.0 && !(flags.autopilot && requested_mode() == CliFlags::MODE_FREE))
+    if (flags.soak > 0.0 && !soak_wanted())
         kv::log_warning(kv::str_format("boot: --soak=%.15g needs --autopilot --mode=free on a district world, ignored",
                                        flags.soak));
 
@@ -214,6 +216,26 @@ void EntryScript::start_autopilot_() {
         return {0, 0};
     };
     start_session(requested_mode(), flags.effective_seed());
+    if (soak_wanted()) begin_soak_(*check);
+}
+
+bool EntryScript::soak_wanted() const {
+    return flags.soak > 0.0 && flags.autopilot && requested_mode() == CliFlags::MODE_FREE;
+}
+
+SoakRun* EntryScript::soak() const { return find_child_as<SoakRun>(SoakRun::NODE_NAME); }
+
+void EntryScript::begin_soak_(AutopilotCheck& check) {
+    GameState* game = game_();
+    auto* root = dynamic_cast<WorldRoot*>(world());
+    if (!root || !game || !game->shift() || game->mode() != GameState::Mode::FREE) {
+        check.set_soak_running(true);
+        check.fail(AutopilotCheck::EXIT_SOAK, "the free drive of the soak could not be started");
+        return;
+    }
+    if (SoakRun* old = soak()) remove_child(old).reset();
+    auto* run = static_cast<SoakRun*>(add_child(std::make_unique<SoakRun>(check, *root, flags.soak)));
+    run->begin();
 }
 
 std::string EntryScript::world_failure_() const {

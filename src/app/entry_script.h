@@ -30,6 +30,7 @@ class AutopilotCheck;
 class AutopilotInput;
 class GameState;
 class MenuLink;
+class SoakRun;
 class SummaryLink;
 class WorldScene;
 
@@ -94,6 +95,11 @@ public:
     // The session kind the command line names: "--mode=" (ignored on the grid world), or
     // "shift" for an autopilot run that names none.
     std::string requested_mode() const;
+    // A soak is asked for: "--soak=" above 0 in an autopilot run whose requested mode is
+    // "free" (never on the grid world).
+    bool soak_wanted() const;
+    // The running or finished soak of this run, or null.
+    SoakRun* soak() const;
     // Whether a live world stands behind the menu.
     static bool menu_world_enabled(const CliFlags* flags, const std::string& display_name);
     // The "--brand=" path as it is read: relative paths are taken from `pwd` when it is not empty.
@@ -109,6 +115,7 @@ private:
     void connect_session_();
     void choose_run_();
     void start_autopilot_();
+    void begin_soak_(AutopilotCheck& check);
     // The run's verdict node, created at the first call.
     AutopilotCheck* autopilot_check_();
     // Why the run's world is missing or unbuilt, for the failure line.

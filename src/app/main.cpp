@@ -14,6 +14,7 @@
 #include "src/app/cli_flags.h"
 #include "src/app/game_assembly.h"
 #include "src/app/mixer_sound_levels.h"
+#include "src/app/screen_grab.h"
 #include "src/core/game_state.h"
 
 int main(int argc, char** argv) {
@@ -38,7 +39,10 @@ int main(int argc, char** argv) {
                 if (!window || !gui) return;
                 gui->set_size(glm::vec2(window->drawable_size()));
                 renderer->render_frame(app.tree().root(), window->drawable_size(), {&gui->build_canvas()});
+                if (korvane::ScreenGrab::wanted())
+                    korvane::ScreenGrab::deliver(renderer->read_screen(window->drawable_size()));
             });
+            korvane::ScreenGrab::set_available(true);
         }
     }
 
@@ -50,6 +54,7 @@ int main(int argc, char** argv) {
 
     const int code = app.run();
     app.set_draw_callback(nullptr);
+    korvane::ScreenGrab::set_available(false);
     korvane::SoundLevels::install(nullptr);
     return code;
 }

@@ -206,3 +206,23 @@ TEST_F(OffscreenRender, TwoDimensionalViewDrawsItsCanvasAndCanBeSaved) {
 }
 
 } // namespace
+
+TEST_F(OffscreenRender, LiveGpuCountsFollowUploadsAndTheDeletionOfFreedResources) {
+    const kv::GpuCounts before = kv::gpu_live_counts();
+    auto root = std::make_unique<kv::Node>("Root");
+    root->add_new_child<kv::Camera3D>("Camera")->set_position({0.f, 0.f, 5.f});
+    auto material = std::make_shared<kv::StandardMaterial>();
+    material->albedo_texture = std::make_shared<kv::Texture>(kv::Image(8, 4));
+    root->add_new_child<kv::MeshInstance3D>("Box", kv::Mesh::box({1.f, 1.f, 1.f}), material);
+    renderer_->render_frame(root.get(), {64, 64});
+    const kv::GpuCounts drawn = kv::gpu_live_counts();
+    EXPECT_EQ(drawn.buffers - before.buffers, 2); // vertices and indices
+    EXPECT_EQ(drawn.textures - before.textures, 1);
+    EXPECT_GE(drawn.bytes - before.bytes, 8 * 4 * 4 + 24 * 3 * 4);
+    // Freed with its scene, the box is deleted at the next frame and counts no more.
+    material.reset();
+    root.reset();
+    kv::Node empty("Empty");
+    renderer_->render_frame(&empty, {64, 64});
+    EXPECT_EQ(kv::gpu_live_counts(), before);
+}

@@ -1,0 +1,23 @@
+#include "engine/platform/process_memory.h"
+
+#include <cstdio>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace kv {
+
+int64_t ProcessMemory::resident_bytes() {
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        long long size = 0, resident = 0;
+        const int read = std::fscanf(f, "%lld %lld", &size, &resident);
+        std::fclose(f);
+        const long page = sysconf(_SC_PAGESIZE);
+        if (read == 2 && resident >= 0 && page > 0) return int64_t(resident) * int64_t(page);
+    }
+    struct rusage usage {};
+    if (getrusage(RUSAGE_SELF, &usage) == 0 && usage.ru_maxrss > 0) return int64_t(usage.ru_maxrss) * 1024;
+    return 0;
+}
+
+} // namespace kv
