@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,9 +85,13 @@ inline PassTiming pass_timing_mode() {
 }
 
 // With KORVANE_SHOT_DIR set, every 30th frame is also saved there as SHOT_NAME_NNN.png.
+// `overlays` (optional) gives the 2D canvases drawn over each frame (the interface), built
+// inside the timed part as the game's own draw does.
 template <typename BeforeFrame>
 PathTimes time_path(GlRenderer& renderer, Node& root, Camera3D& camera, const CameraPath& path, glm::ivec2 size,
-                    int frames, BeforeFrame before_frame, const std::string& shot_name = "frame") {
+                    int frames, BeforeFrame before_frame, const std::string& shot_name = "frame",
+                    const std::function<std::vector<const Canvas*>()>& overlays = {}) {
+    auto draw = [&] { renderer.render_frame(&root, size, overlays ? overlays() : std::vector<const Canvas*>{}); };
     const char* shot_dir = std::getenv("KORVANE_SHOT_DIR");
     PathTimes out;
     for (int i = -3; i < frames; ++i) { // three frames to upload and warm up, not counted
@@ -97,7 +102,7 @@ PathTimes time_path(GlRenderer& renderer, Node& root, Camera3D& camera, const Ca
         glFinish();
         const uint64_t t0 = ticks_usec();
         const double c0 = process_cpu_ms();
-        renderer.render_frame(&root, size);
+        draw();
         glFinish();
         const double ms = double(ticks_usec() - t0) / 1000.0;
         const double cpu = process_cpu_ms() - c0;
@@ -113,7 +118,7 @@ PathTimes time_path(GlRenderer& renderer, Node& root, Camera3D& camera, const Ca
         out.last = renderer.stats();
         // The same frame again, pass by pass.
         renderer.set_pass_timing(pass_timing_mode());
-        renderer.render_frame(&root, size);
+        draw();
         renderer.set_pass_timing(PassTiming::OFF);
         for (int p = 0; p < RenderStats::PASS_COUNT; ++p)
             out.pass_ms[size_t(p)].push_back(renderer.stats().pass_ms[p]);

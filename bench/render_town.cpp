@@ -1,6 +1,8 @@
 // Frame time of the grid town at 1280x720 along a fixed drive through its streets, at dusk
 // and at night in the rain, with the mean, the 95th percentile and the GPU time of every
-// pass. Run with SDL_VIDEODRIVER=offscreen for the software rasteriser (LP_NUM_THREADS sets
+// pass; with "hud" at 1 the driving HUD of the game (the interface hub, the window's Gui and
+// the world's scenes/hud) is built and drawn over every frame, so the pair of runs gives
+// what the HUD costs a frame. Run with SDL_VIDEODRIVER=offscreen for the software rasteriser (LP_NUM_THREADS sets
 // its threads). The quality preset's renderer knobs come from --quality=normal|low|mobile
 // among the benchmark's own flags (default normal); --models=none draws the box-built
 // stand-ins instead of the model set.
@@ -22,9 +24,13 @@
 #include "engine/render/gl_renderer.h"
 #include "engine/render/gpu_handle.h"
 #include "engine/render/render_quality.h"
+#include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/ui/gui.h"
 #include "src/app/cli_flags.h"
 #include "src/core/game_state.h"
+#include "src/ui/hud.h"
+#include "src/ui/ui.h"
 #include "src/vehicle/camera_rig.h"
 #include "src/world/world_root.h"
 
@@ -74,12 +80,20 @@ struct Town {
     korvane::GameState* game = nullptr;
     korvane::WorldRoot* world = nullptr;
     kv::Camera3D* camera = nullptr;
+    kv::Gui* gui = nullptr;
 
     double time_left_s;
 
-    explicit Town(double left_s) : time_left_s(left_s) {
+    Town(double left_s, bool hud) : time_left_s(left_s) {
         korvane::CliFlags::set_test_args({"--quality=" + g_quality});
         game = tree.root()->add_new_child<korvane::GameState>();
+        if (hud) {
+            auto* ui = tree.root()->add_new_child<korvane::Ui>();
+            gui = tree.root()->add_new_child<kv::Gui>();
+            gui->set_size({1280.f, 720.f});
+            gui->set_theme(ui->theme_for_root());
+            korvane::Hud::register_scene(tree.registry());
+        }
         world = static_cast<korvane::WorldRoot*>(tree.root()->add_child(korvane::WorldRoot::make_grid_scene()));
         camera = world->add_new_child<kv::Camera3D>("BenchCamera");
         camera->far_m = 600.f;
@@ -108,7 +122,8 @@ void BM_GridTown(benchmark::State& state) {
         return;
     }
     const bool night = state.range(0) != 0;
-    Town town(night ? 1.0 : 90.0);
+    const bool hud = state.range(1) != 0;
+    Town town(night ? 1.0 : 90.0, hud);
     apply_knobs();
     renderer->set_shader_time(10.0);
     const kv::bench::CameraPath path = town_drive();
@@ -116,14 +131,27 @@ void BM_GridTown(benchmark::State& state) {
     for (auto _ : state) {
         times = kv::bench::time_path(
             *renderer, *town.tree.root(), *town.camera, path, size, 120, [&](int) { town.step(); },
-            night ? "town_night" : "town_dusk");
+            std::string(night ? "town_night" : "town_dusk") + (hud ? "_hud" : ""),
+            [&]() -> std::vector<const kv::Canvas*> {
+                if (!town.gui) return {};
+                return {&town.gui->build_canvas()};
+            });
     }
-    const std::string name = std::string(night ? "town night rain" : "town dusk") + " [" + g_quality + "]";
+    const std::string name =
+        std::string(night ? "town night rain" : "town dusk") + (hud ? " hud" : "") + " [" + g_quality + "]";
     kv::bench::report(state, name, times);
     state.SetLabel(renderer->renderer_string());
 }
 
-BENCHMARK(BM_GridTown)->ArgName("night")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GridTown)
+    ->ArgNames({"night", "hud"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -17,8 +17,10 @@
 #include "engine/ui/v_box.h"
 #include "src/core/game_state.h"
 #include "src/ui/brand_theme.h"
+#include "src/ui/settings_store.h"
 #include "src/ui/ui.h"
 #include "src/ui/ui_screen_links.h"
+#include "src/ui/ui_settings.h"
 #include "src/ui/ui_tunables.h"
 
 namespace korvane {
@@ -87,10 +89,10 @@ void Hud::_enter_tree() {
             layout_slots();
         });
         ui->hud_registry.changed.connect(lifetime(), [this] { apply_element_visibility(); });
-        ui->device_changed.connect(lifetime(), [this](InputDeviceTracker::Device) {
-            apply_element_visibility();
-            layout_slots();
-        });
+        ui->device_changed.connect(lifetime(), [this](InputDeviceTracker::Device) { on_touch_visibility_changed_(); });
+        if (auto* settings = dynamic_cast<UiSettings*>(ui->settings.get()); settings && settings->store())
+            settings->store()->changed.connect(
+                lifetime(), [this](const std::string& key, const SettingValue&) { on_setting_changed_(key); });
     }
     connect_session_();
     restyle_();
@@ -99,6 +101,15 @@ void Hud::_enter_tree() {
     apply_element_visibility();
     set_process(true);
     set_process_input(true);
+}
+
+void Hud::on_touch_visibility_changed_() {
+    apply_element_visibility();
+    layout_slots();
+}
+
+void Hud::on_setting_changed_(const std::string& key) {
+    if (key == Ui::TOUCH_CONTROLS_SETTING) on_touch_visibility_changed_();
 }
 
 void Hud::_exit_tree() {

@@ -65,6 +65,8 @@ public:
     static constexpr double STREET_PERIOD_S = 0.25;
     static constexpr double NORMAL_NOTICE_S = 4.0;
     static constexpr int64_t TOAST_REPEAT_MS = 1000;
+    static constexpr const char* TOAST_KIND = "toast";
+    static constexpr const char* TOAST_APP = "courses";
     static constexpr int STACK_SPACING_PX = 10;
     static constexpr int BOTTOM_LEFT_SPACING_PX = 8;
 
@@ -133,7 +135,7 @@ public:
     void set_audio_manager(AudioManager* manager);
     // Whether the guidance strip's stop cue is held (a late passenger, cash being collected).
     bool is_guidance_held() const { return holding_; }
-    // Titles of the toasts posted so far that are still to be read, oldest first.
+    // Titles of the visible and queued toasts, in id order.
     std::vector<std::string> toast_texts() const;
     bool notifications_settled() const;
     // Routes one input that no control consumed; true when it was consumed.
@@ -154,6 +156,8 @@ private:
     Insets insets_() const;
     void restyle_();
     void apply_slot_visibility_();
+    void on_touch_visibility_changed_();
+    void on_setting_changed_(const std::string& key);
     // hud_reactions.cpp
     void connect_session_();
     void reset_for_session_();
@@ -201,7 +205,6 @@ private:
     std::shared_ptr<kv::Tween> edge_flash_;
     std::string last_toast_;
     int64_t last_toast_ms_ = -1000000;
-    std::vector<std::string> toasts_;
 };
 
 } // namespace korvane

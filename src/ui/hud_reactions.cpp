@@ -21,6 +21,7 @@
 #include "src/district/district_graph.h"
 #include "src/ui/hud.h"
 #include "src/ui/input_router.h"
+#include "src/ui/notification_center.h"
 #include "src/ui/ui.h"
 #include "src/ui/ui_kit.h"
 #include "src/ui/ui_motion.h"
@@ -185,19 +186,51 @@ bool Hud::route_input(const kv::InputEvent& event) {
     return false;
 }
 
-bool Hud::answer_urgent_(std::string_view) { return false; }
+// The newest urgent card that the key answers (accept: "accept_ride", decline: "secondary").
+bool Hud::answer_urgent_(std::string_view kind) {
+    const char* wanted = kind == "accept"    ? NotificationCenter::ACCEPT_ACTION
+                         : kind == "decline" ? NotificationCenter::DECLINE_ACTION
+                                             : nullptr;
+    NotificationCenter* centre = NotificationCenter::of_hub();
+    if (!wanted || !centre) return false;
+    for (const NotificationRef& n : centre->visible()) {
+        if (!n || !n->urgent()) continue;
+        for (const PhoneNotification::Action& a : n->actions)
+            if (a.input_action == wanted) return centre->answer(n->id, a.id);
+    }
+    return false;
+}
 
 // --- toasts ---
 
-void Hud::show_toast(const std::string& text, double, bool) {
+void Hud::show_toast(const std::string& text, double seconds, bool good) {
     const int64_t now = int64_t(kv::ticks_msec());
     if (text == last_toast_ && now - last_toast_ms_ < TOAST_REPEAT_MS) return;
     last_toast_ = text;
     last_toast_ms_ = now;
-    if (Ui* ui = ui_(); ui && ui->notifications) ui->notifications->post_notice(text);
+    NotificationCenter* centre = NotificationCenter::of_hub();
+    if (!centre) {
+        if (Ui* ui = ui_(); ui && ui->notifications) ui->notifications->post_notice(text);
+        return;
+    }
+    NotificationRef n = PhoneNotification::make(TOAST_KIND, TOAST_APP, PhoneNotification::Priority::NORMAL, text);
+    n->icon = good ? "kind_cash" : "kind_warning";
+    n->notice_s = seconds > NORMAL_NOTICE_S ? seconds : 0.0;
+    centre->post(n);
 }
 
-std::vector<std::string> Hud::toast_texts() const { return {}; }
+std::vector<std::string> Hud::toast_texts() const {
+    const NotificationCenter* centre = NotificationCenter::of_hub();
+    if (!centre) return {};
+    std::vector<NotificationRef> all = centre->visible();
+    for (const NotificationRef& n : centre->queued())
+        all.push_back(n);
+    std::sort(all.begin(), all.end(), [](const NotificationRef& a, const NotificationRef& b) { return a->id < b->id; });
+    std::vector<std::string> titles;
+    for (const NotificationRef& n : all)
+        if (n && !n->urgent() && n->kind == TOAST_KIND) titles.push_back(n->title);
+    return titles;
+}
 
 bool Hud::notifications_settled() const { return true; }
 

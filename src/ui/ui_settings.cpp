@@ -4,6 +4,7 @@
 #include "engine/scene/scene_tree.h"
 #include "src/core/launch_options.h"
 #include "src/core/strings.h"
+#include "src/ui/hud.h"
 #include "src/ui/keybindings.h"
 #include "src/ui/ui.h"
 #include "src/ui/ui_tunables.h"
@@ -41,6 +42,11 @@ UiSettings::UiSettings(Ui& ui)
     applier_.effects.ui_scale = [this](int64_t percent) { ui_.set_ui_scale(percent); };
     applier_.effects.text_size = [this](const std::string& size) { ui_.set_text_size(size); };
     applier_.effects.reduced_motion = [this](bool reduced) { ui_.set_reduced_motion(reduced); };
+    applier_.effects.hud_density = [this](const std::string& density) {
+        if (kv::SceneTree* tree = ui_.tree())
+            for (kv::Node* n : tree->nodes_in_group(Ui::HUD_GROUP))
+                if (auto* hud = dynamic_cast<Hud*>(n)) hud->set_density(density);
+    };
     applier_.effects.preset = [this](const std::string& preset) {
         kv::SceneTree* tree = ui_.tree();
         if (!tree || LaunchOptions::current().quality_given) return;

@@ -19,6 +19,7 @@
 #include "src/app/cli_flags.h"
 #include "src/audio/ui_sound.h"
 #include "src/core/strings.h"
+#include "src/ui/notification_center.h"
 #include "src/ui/ui.h"
 #include "src/ui/ui_kit.h"
 #include "tests/fixtures/session_harness.h"
@@ -32,12 +33,14 @@ constexpr double DT = 1.0 / 60.0;
 
 // The hub with the fake parts, a window Gui, a pause overlay scene and the HUD, in a session.
 struct HudRig {
-    explicit HudRig(std::vector<std::string> args = {"--profile=pc"}) {
+    // With `real_centre` the hub gets the game's notification centre instead of the fake.
+    explicit HudRig(std::vector<std::string> args = {"--profile=pc"}, bool real_centre = false) {
         CliFlags::set_test_args(std::move(args));
         kv::Platform::install(&platform);
         kv::Node* root = session.tree().root();
         auto hub = std::make_unique<Ui>();
         hub->parts = fakes.make();
+        if (real_centre) hub->parts.notifications = [] { return std::make_shared<NotificationCenter>(); };
         ui = static_cast<Ui*>(root->add_child(std::move(hub)));
         gui = root->add_new_child<kv::Gui>();
         gui->set_size({1280.f, 720.f});
@@ -277,14 +280,49 @@ TEST(Hud, AcceptWithNothingToAnswerPlaysTheRefusalAndIsLeftToTheGame) {
     EXPECT_EQ(rig.refuse_count(), 1);
 }
 
+TEST(Hud, KeysAnswerTheNewestUrgentCardWithThatInputAction) {
+    HudRig rig({"--profile=pc"}, true);
+    NotificationCenter* centre = NotificationCenter::of_hub();
+    ASSERT_NE(centre, nullptr);
+    std::vector<std::string> ran;
+    auto urgent = [&](const std::string& title, bool with_decline) {
+        NotificationRef n = PhoneNotification::make("offer", "courses", PhoneNotification::Priority::URGENT, title);
+        n->actions.push_back(PhoneNotification::action("accept", "Accepter", "accept_ride",
+                                                       [&ran, title] { ran.push_back("accept " + title); }));
+        if (with_decline)
+            n->actions.push_back(PhoneNotification::action("decline", "Refuser", "secondary",
+                                                           [&ran, title] { ran.push_back("decline " + title); }));
+        centre->post(n);
+    };
+    centre->post(PhoneNotification::make("toast", "courses", PhoneNotification::Priority::NORMAL, "Course manquée"));
+    urgent("older", true);
+    urgent("newer", false);
+    rig.session.game().start_shift();
+    // Decline skips the newer card, which has no decline, and answers the older one.
+    centre->guard_until_msec = 0;
+    EXPECT_TRUE(rig.press(SDL_SCANCODE_Q));
+    centre->guard_until_msec = 0;
+    EXPECT_TRUE(rig.press(SDL_SCANCODE_E));
+    EXPECT_EQ(ran, (std::vector<std::string>{"decline older", "accept newer"}));
+    EXPECT_EQ(rig.refuse_count(), 0);
+}
+
 TEST(Hud, SameToastWithinASecondIsPostedOnce) {
-    HudRig rig;
+    HudRig rig({"--profile=pc"}, true);
     Hud& h = *rig.hud;
     h.show_toast("Course manquée");
     h.show_toast("Course manquée");
     h.show_toast("Espèces encaissées", Hud::CASH_TOAST_SECONDS, true);
-    EXPECT_EQ(rig.fakes.calls.count("notice:Course manquée"), 1);
-    EXPECT_EQ(rig.fakes.calls.count("notice:Espèces encaissées"), 1);
+    h.show_toast("Longue", 6.0);
+    EXPECT_EQ(h.toast_texts(), (std::vector<std::string>{"Course manquée", "Espèces encaissées", "Longue"}));
+    std::vector<NotificationRef> all = NotificationCenter::of_hub()->visible();
+    for (const NotificationRef& n : NotificationCenter::of_hub()->queued())
+        all.push_back(n);
+    for (const NotificationRef& n : all) {
+        EXPECT_EQ(n->app_id, "courses");
+        EXPECT_EQ(n->icon, n->title == "Espèces encaissées" ? "kind_cash" : "kind_warning") << n->title;
+        EXPECT_DOUBLE_EQ(n->notice_s, n->title == "Longue" ? 6.0 : 0.0) << n->title;
+    }
 }
 
 TEST(Hud, ToastTextsByCancelReason) {
