@@ -1,0 +1,140 @@
+// A whole shift in the grid town played through the HUD with injected keys, as a player
+// would: the offer shows as an urgent card, the accept key takes it, the car stops at the
+// pickup and at the destination, the result shows and is dismissed by the accept key, and
+// the shift ends with the HUD hidden.
+
+#include <SDL2/SDL_scancode.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/platform/headless_platform.h"
+#include "engine/scene/scene_registry.h"
+#include "engine/scene/scene_tree.h"
+#include "engine/ui/control.h"
+#include "engine/ui/gui.h"
+#include "src/app/cli_flags.h"
+#include "src/core/game_state.h"
+#include "src/core/ride.h"
+#include "src/core/ride_offer.h"
+#include "src/core/road_graph.h"
+#include "src/ui/game_notifier.h"
+#include "src/ui/hud.h"
+#include "src/ui/notification_center.h"
+#include "src/ui/ui.h"
+#include "src/vehicle/car_controller.h"
+#include "src/world/world_root.h"
+
+namespace korvane {
+namespace {
+
+constexpr double DT = 1.0 / 60.0;
+
+struct GridShift {
+    kv::SceneTree tree;
+    kv::HeadlessPlatform platform;
+    GameState* game = nullptr;
+    Ui* ui = nullptr;
+    WorldRoot* world = nullptr;
+    Hud* hud = nullptr;
+    std::vector<std::string> events;
+
+    GridShift() {
+        CliFlags::set_test_args({"--district=grid", "--profile=pc"});
+        kv::Platform::install(&platform);
+        game = tree.root()->add_new_child<GameState>();
+        auto hub = std::make_unique<Ui>();
+        GameNotifier::provide(hub->parts);
+        ui = static_cast<Ui*>(tree.root()->add_child(std::move(hub)));
+        kv::Gui* gui = tree.root()->add_new_child<kv::Gui>();
+        gui->set_size({1280.f, 720.f});
+        Hud::register_scene(tree.registry());
+        world = static_cast<WorldRoot*>(tree.root()->add_child(WorldRoot::make_grid_scene()));
+        hud = dynamic_cast<Hud*>(world->hud);
+        game->offer_made.connect([this](std::shared_ptr<RideOffer>) { events.push_back("offer_made"); });
+        game->ride_accepted.connect([this](std::shared_ptr<Ride>) { events.push_back("ride_accepted"); });
+        game->passenger_boarded.connect(
+            [this](std::shared_ptr<Ride>, std::string) { events.push_back("passenger_boarded"); });
+        game->ride_completed.connect([this](std::shared_ptr<RideResult>) { events.push_back("ride_completed"); });
+        game->shift_ended.connect([this](std::shared_ptr<ShiftSummary>) { events.push_back("shift_ended"); });
+    }
+    ~GridShift() {
+        CliFlags::set_test_args({});
+        kv::Platform::install(nullptr);
+    }
+    void step() {
+        tree.physics_step(DT);
+        tree.process_frame(DT, DT);
+    }
+    // Steps until `done` holds, at most `max_s` of game time; false when it never did.
+    bool run_until(const std::function<bool()>& done, double max_s) {
+        for (int i = 0; i < int(max_s / DT); ++i) {
+            if (done()) return true;
+            step();
+        }
+        return done();
+    }
+    // A key press and release through the tree's single input path; true when consumed.
+    bool press(int scancode) {
+        if (NotificationCenter* c = NotificationCenter::of_hub()) c->guard_until_msec = 0; // real-time guard
+        kv::InputEvent e = kv::InputEvent::key(scancode, true);
+        e.synthetic = true;
+        tree.dispatch_input(e);
+        kv::InputEvent up = kv::InputEvent::key(scancode, false);
+        up.synthetic = true;
+        tree.dispatch_input(up);
+        return e.consumed;
+    }
+    // Puts the car down still at a node of the road graph.
+    void park_at(int64_t node) {
+        const glm::vec3 p = game->road_graph()->positions[size_t(node)];
+        world->car->reset_to(p + glm::vec3(0.f, 0.05f, 0.f), 0.0);
+    }
+    NotificationRef urgent_offer() const {
+        NotificationCenter* c = NotificationCenter::of_hub();
+        if (!c) return nullptr;
+        for (const NotificationRef& n : c->visible())
+            if (n->urgent() && n->kind == "offer") return n;
+        return nullptr;
+    }
+};
+
+TEST(HudShift, AWholeGridShiftPlayedByKeysThroughTheHud) {
+    GridShift s;
+    ASSERT_NE(s.hud, nullptr) << "the grid world attaches the HUD scene";
+    s.game->shift_duration_s = 120.0;
+    s.game->start_shift();
+    EXPECT_TRUE(s.hud->root_control()->visible());
+
+    // The offer shows as an urgent card that the accept key answers.
+    ASSERT_TRUE(s.run_until([&] { return s.urgent_offer() != nullptr; }, 5.0));
+    EXPECT_EQ(s.game->state_name(), "OFFERED");
+    EXPECT_TRUE(s.press(SDL_SCANCODE_E));
+    EXPECT_EQ(s.game->state_name(), "TO_PICKUP");
+    EXPECT_EQ(s.urgent_offer(), nullptr);
+    const std::shared_ptr<const Ride> ride = s.game->ride();
+    ASSERT_NE(ride, nullptr);
+
+    // Stopping at the pickup boards the passenger (a late one is waited for).
+    s.park_at(ride->offer->pickup_node);
+    ASSERT_TRUE(s.run_until([&] { return s.game->state_name() == "ON_BOARD"; }, 40.0)) << s.game->state_name();
+    s.park_at(ride->offer->dest_node);
+    ASSERT_TRUE(s.run_until([&] { return s.game->state_name() == "COMPLETED"; }, 20.0)) << s.game->state_name();
+
+    // The result stays until it is dismissed; then the shift runs out and ends.
+    s.run_until([] { return false; }, 1.0); // past the result card's key grace
+    s.press(SDL_SCANCODE_E);
+    ASSERT_TRUE(s.run_until([&] { return s.game->state_name() != "COMPLETED"; }, 6.0));
+    s.game->debug_force_time_left(0.5);
+    ASSERT_TRUE(s.run_until([&] { return !s.events.empty() && s.events.back() == "shift_ended"; }, 5.0));
+    EXPECT_EQ(s.events, (std::vector<std::string>{"offer_made", "ride_accepted", "passenger_boarded", "ride_completed",
+                                                  "shift_ended"}));
+    EXPECT_FALSE(s.hud->root_control()->visible());
+}
+
+} // namespace
+} // namespace korvane
