@@ -17,11 +17,13 @@
 #include "engine/ui/v_box.h"
 #include "src/core/game_state.h"
 #include "src/ui/brand_theme.h"
+#include "src/ui/pause_overlay.h"
 #include "src/ui/settings_store.h"
 #include "src/ui/ui.h"
 #include "src/ui/ui_screen_links.h"
 #include "src/ui/ui_settings.h"
 #include "src/ui/ui_tunables.h"
+#include "src/vehicle/car_controller.h"
 
 namespace korvane {
 
@@ -165,6 +167,13 @@ void Hud::make_pause_overlay_() {
     if (!scene) return;
     pause_alive_ = scene->lifetime().token();
     pause_ = root_->add_child(std::move(scene));
+    if (auto* overlay = dynamic_cast<PauseOverlay*>(pause_))
+        overlay->recover_requested.connect(lifetime(), [this] { start_car_recover_(); });
+}
+
+void Hud::start_car_recover_() {
+    auto* car = dynamic_cast<CarController*>(car_alive_.expired() ? nullptr : car_);
+    if (car && car->is_inside_tree()) car->start_recover();
 }
 
 kv::Node* Hud::pause_overlay_node() const { return pause_alive_.expired() ? nullptr : pause_; }

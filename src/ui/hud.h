@@ -152,6 +152,7 @@ private:
     // hud.cpp
     void build_skeleton_();
     void make_pause_overlay_();
+    void start_car_recover_();
     glm::vec2 screen_size_() const;
     Insets insets_() const;
     void restyle_();

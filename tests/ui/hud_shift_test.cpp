@@ -25,6 +25,7 @@
 #include "src/ui/game_notifier.h"
 #include "src/ui/hud.h"
 #include "src/ui/notification_center.h"
+#include "src/ui/pause_overlay.h"
 #include "src/ui/ui.h"
 #include "src/vehicle/car_controller.h"
 #include "src/world/world_root.h"
@@ -53,6 +54,7 @@ struct GridShift {
         kv::Gui* gui = tree.root()->add_new_child<kv::Gui>();
         gui->set_size({1280.f, 720.f});
         Hud::register_scene(tree.registry());
+        PauseOverlay::register_scene(tree.registry());
         world = static_cast<WorldRoot*>(tree.root()->add_child(WorldRoot::make_grid_scene()));
         hud = dynamic_cast<Hud*>(world->hud);
         game->offer_made.connect([this](std::shared_ptr<RideOffer>) { events.push_back("offer_made"); });
@@ -109,6 +111,12 @@ TEST(HudShift, AWholeGridShiftPlayedByKeysThroughTheHud) {
     s.game->shift_duration_s = 120.0;
     s.game->start_shift();
     EXPECT_TRUE(s.hud->root_control()->visible());
+    // The pause menu's recover entry puts the car back on the road.
+    auto* pause = dynamic_cast<PauseOverlay*>(s.hud->pause_overlay_node());
+    ASSERT_NE(pause, nullptr);
+    pause->recover_requested.emit();
+    EXPECT_TRUE(s.world->car->is_recovering());
+    s.run_until([&] { return !s.world->car->is_recovering(); }, 5.0);
 
     // The offer shows as an urgent card that the accept key answers.
     ASSERT_TRUE(s.run_until([&] { return s.urgent_offer() != nullptr; }, 5.0));
