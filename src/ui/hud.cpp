@@ -17,6 +17,8 @@
 #include "engine/ui/v_box.h"
 #include "src/core/game_state.h"
 #include "src/ui/brand_theme.h"
+#include "src/ui/notification_center.h"
+#include "src/ui/notification_stack.h"
 #include "src/ui/pause_overlay.h"
 #include "src/ui/settings_store.h"
 #include "src/ui/ui.h"
@@ -81,6 +83,7 @@ void Hud::_enter_tree() {
         density_ = DENSITY_MINIMAL;
 
     build_skeleton_();
+    make_notification_stack_();
     make_pause_overlay_();
 
     root_->resized.connect(lifetime(), [this] { layout_slots(); });
@@ -91,6 +94,8 @@ void Hud::_enter_tree() {
             layout_slots();
         });
         ui->hud_registry.changed.connect(lifetime(), [this] { apply_element_visibility(); });
+        if (ui->phone)
+            ui->phone->state_changed().connect(lifetime(), [this](PhoneState) { apply_element_visibility(); });
         ui->device_changed.connect(lifetime(), [this](InputDeviceTracker::Device) { on_touch_visibility_changed_(); });
         if (auto* settings = dynamic_cast<UiSettings*>(ui->settings.get()); settings && settings->store())
             settings->store()->changed.connect(
@@ -159,6 +164,16 @@ void Hud::build_skeleton_() {
         box->set_alignment(rule.align == 0 ? Align::BEGIN : rule.align == 1 ? Align::CENTER : Align::END);
         stacks_[i] = static_cast<kv::VBox*>(slots_[i]->add_child(std::move(box)));
     }
+}
+
+void Hud::make_notification_stack_() {
+    auto stack = std::make_unique<NotificationStack>();
+    stack->set_anchors_and_offsets_preset(kv::LayoutPreset::FULL_RECT);
+    notification_stack = static_cast<NotificationStack*>(slot("top_right")->add_child(std::move(stack)));
+    notification_stack->card_activated.connect(lifetime(), [](NotificationRef n) {
+        if (!n) return;
+        if (NotificationCenter* centre = NotificationCenter::of_hub()) centre->mark_read(n->app_id);
+    });
 }
 
 void Hud::make_pause_overlay_() {
@@ -247,6 +262,7 @@ void Hud::layout_slots() {
         slots_[i]->set_position(it->second.position - glm::vec2(in.left, in.top));
         slots_[i]->set_size(it->second.size);
     }
+    if (notification_stack) notification_stack->set_limit_to_slot(false);
     empty_slots_.clear();
     apply_slot_visibility_();
 }
@@ -302,12 +318,18 @@ kv::Rect2 Hud::element_rect(std::string_view id) const {
     return node->global_rect();
 }
 
+bool Hud::phone_out_of_way_() const {
+    Ui* ui = ui_();
+    return !ui || !ui->phone || ui->phone->state() == PhoneState::CLOSED || map_open_;
+}
+
 void Hud::apply_element_visibility() {
-    // The phone panel hides the elements whose standard slot it covers; the full-screen map
-    // puts the phone out of the way.
+    // The phone panel hides the elements whose standard slot it covers and the cards; the
+    // full-screen map puts the phone out of the way (the cards show again).
     phone_hidden_.clear();
     Ui* ui = ui_();
-    const bool phone_away = !ui || !ui->phone || ui->phone->state() == PhoneState::CLOSED || map_open_;
+    const bool phone_away = phone_out_of_way_();
+    if (notification_stack) notification_stack->set_visible(phone_away);
     if (!phone_away && is_inside_tree()) {
         const glm::vec2 screen = screen_size_();
         const Insets in = insets_();

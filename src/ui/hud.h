@@ -43,6 +43,7 @@ struct InputEvent;
 namespace korvane {
 
 class AudioManager;
+class NotificationStack;
 class RideResult;
 class Ui;
 
@@ -93,6 +94,9 @@ public:
     kv::Control* get_minimap_slot() override { return minimap_slot_; }
     void set_map_open(bool open) override;
     bool is_map_open() const { return map_open_; }
+
+    // --- parts (null until the HUD entered the tree, or when missing) ---
+    NotificationStack* notification_stack = nullptr;
 
     // --- skeleton (null before the HUD entered the tree) ---
     kv::Control* root_control() const { return root_; }
@@ -152,6 +156,9 @@ private:
     // hud.cpp
     void build_skeleton_();
     void make_pause_overlay_();
+    void make_notification_stack_();
+    // Whether the phone is closed or put away by the full-screen map.
+    bool phone_out_of_way_() const;
     void start_car_recover_();
     glm::vec2 screen_size_() const;
     Insets insets_() const;

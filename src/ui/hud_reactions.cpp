@@ -22,6 +22,7 @@
 #include "src/ui/hud.h"
 #include "src/ui/input_router.h"
 #include "src/ui/notification_center.h"
+#include "src/ui/notification_stack.h"
 #include "src/ui/ui.h"
 #include "src/ui/ui_kit.h"
 #include "src/ui/ui_motion.h"
@@ -232,7 +233,7 @@ std::vector<std::string> Hud::toast_texts() const {
     return titles;
 }
 
-bool Hud::notifications_settled() const { return true; }
+bool Hud::notifications_settled() const { return !notification_stack || notification_stack->is_settled(); }
 
 std::string Hud::cancel_toast_text(std::string_view reason, int64_t fee) {
     if (reason == Ride::CANCEL_DECLINED) return {};

@@ -24,7 +24,9 @@
 #include "src/core/road_graph.h"
 #include "src/ui/game_notifier.h"
 #include "src/ui/hud.h"
+#include "src/ui/notification_card.h"
 #include "src/ui/notification_center.h"
+#include "src/ui/notification_stack.h"
 #include "src/ui/pause_overlay.h"
 #include "src/ui/ui.h"
 #include "src/vehicle/car_controller.h"
@@ -121,6 +123,11 @@ TEST(HudShift, AWholeGridShiftPlayedByKeysThroughTheHud) {
     // The offer shows as an urgent card that the accept key answers.
     ASSERT_TRUE(s.run_until([&] { return s.urgent_offer() != nullptr; }, 5.0));
     EXPECT_EQ(s.game->state_name(), "OFFERED");
+    s.step();
+    ASSERT_NE(s.hud->notification_stack, nullptr);
+    NotificationCard* card = s.hud->notification_stack->card_for(s.urgent_offer()->id);
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->is_visible_in_tree());
     EXPECT_TRUE(s.press(SDL_SCANCODE_E));
     EXPECT_EQ(s.game->state_name(), "TO_PICKUP");
     EXPECT_EQ(s.urgent_offer(), nullptr);

@@ -20,6 +20,7 @@
 #include "src/audio/ui_sound.h"
 #include "src/core/strings.h"
 #include "src/ui/notification_center.h"
+#include "src/ui/notification_stack.h"
 #include "src/ui/ui.h"
 #include "src/ui/ui_kit.h"
 #include "tests/fixtures/session_harness.h"
@@ -343,4 +344,19 @@ TEST(Hud, ToastTextsByCancelReason) {
     for (const Case& c : cases)
         EXPECT_EQ(Hud::cancel_toast_text(c.reason, c.fee), c.want) << c.reason << " " << c.fee;
     EXPECT_EQ(Hud::cash_toast_text(), "Espèces encaissées");
+}
+
+TEST(Hud, TheOpenPhoneHidesTheCardsUntilTheMapPutsItAway) {
+    HudRig rig({"--profile=pc"}, true);
+    Hud& h = *rig.hud;
+    ASSERT_NE(h.notification_stack, nullptr);
+    EXPECT_EQ(h.notification_stack->parent(), h.slot("top_right"));
+    EXPECT_TRUE(h.notification_stack->visible());
+    rig.fakes.phone->state_ = PhoneState::OPEN;
+    rig.fakes.phone->state_changed().emit(PhoneState::OPEN);
+    EXPECT_FALSE(h.notification_stack->visible());
+    EXPECT_FALSE(h.is_element_visible("speed"));
+    h.set_map_open(true);
+    EXPECT_TRUE(h.notification_stack->visible());
+    EXPECT_TRUE(h.is_element_visible("speed"));
 }
