@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -216,6 +217,30 @@ TEST(GameFlowPictures, MenuOverTheCityPauseAndSummaryAreDrawn) {
     for (int i = 0; i < 20; ++i)
         run.frame();
     run.shoot("summary");
+
+    // The same screen with three rides, the best one and cancellation fees.
+    auto staged = std::make_shared<ShiftSummary>();
+    std::vector<std::shared_ptr<RideResult>> rides;
+    for (auto [name, total, stars] : {std::tuple{"Aïcha", 1850, 5}, {"Brice", 2400, 4}, {"Mireille", 900, 2}}) {
+        auto r = std::make_shared<RideResult>();
+        r->passenger_name = name;
+        r->total = total;
+        r->stars = stars;
+        r->route_len_m = 1800.0 + total;
+        rides.push_back(r);
+    }
+    staged->rides = 3;
+    staged->total_earnings = 5450;
+    staged->cancel_fees = 300;
+    staged->avg_rating = 3.74;
+    staged->best_ride = rides[1];
+    staged->duration_s = 754;
+    staged->distance_m = 12345;
+    staged->districts = {"akwa", "bonanjo"};
+    summary_of(entry)->show_summary(staged, rides);
+    for (int i = 0; i < 20; ++i)
+        run.frame();
+    run.shoot("summary_rides");
 }
 
 } // namespace
