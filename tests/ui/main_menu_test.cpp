@@ -31,7 +31,7 @@ struct MenuRig : ScreenRig {
     std::vector<std::string> texts() const {
         std::vector<std::string> out;
         for (const auto& [id, button] : menu->entry_buttons())
-            out.push_back(button->text());
+            out.push_back(plain(button->text()));
         return out;
     }
     MenuEntries& registry() { return *dynamic_cast<MenuEntries*>(ui->menu_entries.get()); }

@@ -56,6 +56,15 @@ TEST(PauseOverlay, EachSessionListsItsEntriesAndFocusesResume) {
     }
 }
 
+TEST(PauseOverlay, AcceptPressesTheFocusedEntry) {
+    PauseRig rig;
+    rig.game().start_shift();
+    rig.key(KEY_ESCAPE);
+    ASSERT_EQ(rig.focused(), "Entry_resume");
+    rig.key(KEY_E);
+    EXPECT_FALSE(rig.game().paused());
+}
+
 TEST(PauseOverlay, PausePausesAndResumesWhileTheOtherBackInputsOnlyResume) {
     struct Case {
         const char* name;

@@ -29,8 +29,17 @@
 
 namespace korvane::test {
 
-constexpr int KEY_Q = 20, KEY_ENTER = 40, KEY_ESCAPE = 41, KEY_BACKSPACE = 42, KEY_RIGHT = 79, KEY_LEFT = 80,
+constexpr int KEY_E = 8, KEY_Q = 20, KEY_ENTER = 40, KEY_ESCAPE = 41, KEY_BACKSPACE = 42, KEY_RIGHT = 79, KEY_LEFT = 80,
               KEY_DOWN = 81, KEY_UP = 82, KEY_P = 19;
+
+// A text with its no-break spaces (U+00A0, U+202F) as plain ones: where a French text puts
+// them is the text table's rule, not the screens'.
+inline std::string plain(std::string text) {
+    for (const char* nb : {"\u00a0", "\u202f"})
+        for (size_t at = text.find(nb); at != std::string::npos; at = text.find(nb, at))
+            text.replace(at, std::string(nb).size(), " ");
+    return text;
+}
 
 class MobilePlatform : public kv::HeadlessPlatform {
 public:

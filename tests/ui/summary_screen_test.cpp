@@ -25,7 +25,7 @@ struct SummaryRig : ScreenRig {
     kv::Control* node(const std::string& path) { return kv::Control::find(screen, "**/" + path); }
     std::string text(const std::string& path) {
         auto* l = dynamic_cast<kv::Label*>(node(path));
-        return l ? l->text() : "";
+        return l ? plain(l->text()) : "";
     }
     SummaryScreen* screen = nullptr;
 };
@@ -33,7 +33,7 @@ struct SummaryRig : ScreenRig {
 // Whether a label under `node` shows exactly `text`.
 bool holds_text(const kv::Node* node, const std::string& text) {
     if (node == nullptr) return false;
-    if (auto* l = dynamic_cast<const kv::Label*>(node); l && l->text() == text) return true;
+    if (auto* l = dynamic_cast<const kv::Label*>(node); l && plain(l->text()) == text) return true;
     for (const auto& child : node->children())
         if (holds_text(child.get(), text)) return true;
     return false;
@@ -49,15 +49,17 @@ std::shared_ptr<RideResult> ride(const std::string& name, int64_t total, int64_t
 }
 
 TEST(SummaryScreen, TextsOfFeesDistancesAndDistricts) {
-    EXPECT_EQ(SummaryScreen::cancel_fees_line(1500), "Dont indemnités d'annulation : 1" + NBSP + "500 FCFA");
-    EXPECT_EQ(SummaryScreen::cancel_fees_line(300), "Dont indemnités d'annulation : 300 FCFA");
+    EXPECT_EQ(plain(SummaryScreen::cancel_fees_line(1500)), "Dont indemnités d'annulation : 1 500 FCFA");
+    EXPECT_NE(SummaryScreen::cancel_fees_line(1500).find("1" + NBSP + "500"), std::string::npos)
+        << "thousands are kept together";
+    EXPECT_EQ(plain(SummaryScreen::cancel_fees_line(300)), "Dont indemnités d'annulation : 300 FCFA");
     struct Case {
         double meters;
         const char* text;
     };
     for (Case c : {Case{50.0, "0,1 km"}, Case{49.0, "0,0 km"}, Case{12345.0, "12,3 km"}, Case{-20.0, "0,0 km"},
                    Case{0.0, "0,0 km"}, Case{150.0, "0,2 km"}})
-        EXPECT_EQ(SummaryScreen::distance_text(c.meters), c.text) << c.meters;
+        EXPECT_EQ(plain(SummaryScreen::distance_text(c.meters)), c.text) << c.meters;
     Strings::register_table("district.label.", {{"akwa", "Akwa"}});
     EXPECT_EQ(SummaryScreen::districts_line({"akwa", "nowhere"}), "Akwa, nowhere");
     Strings::unregister_keys({"district.label.akwa"});
@@ -93,7 +95,7 @@ TEST(SummaryScreen, AServiceWithRidesShowsItsRowsListAndBestRide) {
     summary->best_ride = ride("Brice", 2500, 0);
     rig.screen->show_summary(summary, {ride("Aïcha", 1500, 0), ride("Brice", 2500, 7)});
     rig.frame();
-    EXPECT_EQ(rig.text("Earnings"), "4" + NBSP + "300 FCFA");
+    EXPECT_EQ(rig.text("Earnings"), "4 300 FCFA");
     EXPECT_EQ(rig.text("CancelFees"), "Dont indemnités d'annulation : 300 FCFA");
     EXPECT_NE(rig.node("RatingRow"), nullptr);
     EXPECT_TRUE(holds_text(rig.node("RatingRow"), "4,3"));
@@ -181,7 +183,8 @@ TEST(SummaryScreen, EachButtonOnlyAnnouncesItsChoiceOnce) {
     rig.screen->replay_requested().connect([&] { ++replays; });
     rig.screen->menu_requested().connect([&] { ++menus; });
     rig.game().shift_started.connect([&](int64_t) { ++starts; });
-    rig.key(KEY_ENTER);
+    rig.key(KEY_E); // "accept_ride" presses the focused button
+    EXPECT_EQ(replays, 1);
     rig.screen->replay_button()->pressed.emit(); // a click in the same frame
     rig.screen->menu_button()->pressed.emit();
     EXPECT_EQ(replays, 1);
