@@ -1,9 +1,10 @@
 // Draws every model of the generated set with the GL backend (offscreen), one tile each in
 // an afternoon light, as the game does: shared palette materials, the vehicles tinted. Each
 // must show in its tile (without filling it) and draw no magenta (the library's colour for a palette
-// key it does not know). With KORVANE_SHOT_DIR set, the tiles are written there as one
-// contact sheet, "model_set.png", for a look.
+// key it does not know). With KORVANE_SHOT_DIR set, the tiles are written there one by one
+// ("model_<name>.png", a slash written as "_") and as one contact sheet, "model_set.png".
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -111,6 +112,11 @@ TEST_F(ModelSetRender, EveryModelShowsInItsTileInPaletteColours) {
     for (size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i]);
         const kv::Image tile = shoot(names[i]);
+        if (const char* d = std::getenv("KORVANE_SHOT_DIR")) {
+            std::string file = names[i];
+            std::replace(file.begin(), file.end(), '/', '_');
+            tile.save_png(std::string(d) + "/model_" + file + ".png");
+        }
         const glm::ivec3 backdrop(tile.pixel(0, 0)); // the corners show the background
         int covered = 0, magenta = 0;
         for (int y = 0; y < tile.height(); ++y)

@@ -248,6 +248,14 @@ TEST_F(ModelSet, StreetPartsAreTheMeshesTheDistrictMergesAndDresses) {
         const kv::Surface& s = mi->mesh()->surface(0);
         ASSERT_EQ(s.uvs.size(), s.positions.size()) << mi->name();
         EXPECT_FLOAT_EQ(s.normals[0].z, facing) << mi->name();
+        // The picture's top-left corner (uv 0, 0) is top left as seen from in front: the
+        // viewer's left is +x for a face looking down -z, -x for one looking down +z.
+        for (size_t i = 0; i < s.uvs.size(); ++i) {
+            if (s.uvs[i] != glm::vec2(0.f)) continue;
+            const kv::Aabb face_box = mi->mesh()->aabb();
+            EXPECT_FLOAT_EQ(s.positions[i].y, face_box.max.y) << mi->name();
+            EXPECT_FLOAT_EQ(s.positions[i].x, facing < 0.f ? face_box.max.x : face_box.min.x) << mi->name();
+        }
     }
 }
 

@@ -61,7 +61,8 @@ struct Block {
 };
 
 // A concrete block of flats over shops: body, parapet, window rows, balconies on the street
-// and back walls, shop fronts with their awning, a water tank on the roof.
+// and back walls, shop fronts with their awning and sign, a water tank on the roof. Five
+// materials in all: each is one draw per building.
 Model block(const Block& s) {
     Model m{s.name, {}, {}};
     const float inset = 0.5f; // balconies and awnings reach the outer bounds
@@ -104,8 +105,8 @@ Model block(const Block& s) {
         for (int i = 0; i < s.bays_x; i += 2) {
             const float along = (float(i) + 1.f) / float(s.bays_x) * 2.f * hx - hx;
             const float w = 2.f * hx / float(s.bays_x) * 1.6f;
-            on_wall(b, DARK, side, hx, hz, along, s.ground_h * 0.4f, w, s.ground_h * 0.8f);
-            on_wall(b, "pal_chrome", side, hx, hz, along, s.ground_h * 0.68f, w, s.ground_h * 0.24f, 0.05f);
+            on_wall(b, GLASS, side, hx, hz, along, s.ground_h * 0.4f, w, s.ground_h * 0.8f);
+            on_wall(b, CONCRETE, side, hx, hz, along, s.ground_h * 0.68f, w, s.ground_h * 0.24f, 0.05f);
         }
     }
     if (s.awning) {
@@ -113,8 +114,9 @@ Model block(const Block& s) {
             b.tapered_box(s.awning, {0.f, s.ground_h - 0.25f, side * (hz + inset / 2.f)},
                           {2.f * hx * 0.9f, 0.2f, inset}, 0.f, 0.f);
     }
-    b.quad("pal_awning_a", {hx * 0.6f, s.ground_h - 0.05f, -hz - 0.04f}, {-hx * 0.6f, s.ground_h - 0.05f, -hz - 0.04f},
-           {-hx * 0.6f, s.ground_h + 0.55f, -hz - 0.04f}, {hx * 0.6f, s.ground_h + 0.55f, -hz - 0.04f});
+    b.quad(s.awning ? s.awning : CONCRETE, {hx * 0.6f, s.ground_h - 0.05f, -hz - 0.04f},
+           {-hx * 0.6f, s.ground_h - 0.05f, -hz - 0.04f}, {-hx * 0.6f, s.ground_h + 0.55f, -hz - 0.04f},
+           {hx * 0.6f, s.ground_h + 0.55f, -hz - 0.04f});
     return m;
 }
 
