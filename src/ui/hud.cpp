@@ -16,10 +16,13 @@
 #include "engine/ui/theme.h"
 #include "engine/ui/v_box.h"
 #include "src/core/game_state.h"
+#include "src/core/ride_offer.h"
 #include "src/ui/brand_theme.h"
+#include "src/ui/choice_card.h"
 #include "src/ui/notification_center.h"
 #include "src/ui/notification_stack.h"
 #include "src/ui/pause_overlay.h"
+#include "src/ui/ride_card.h"
 #include "src/ui/settings_store.h"
 #include "src/ui/ui.h"
 #include "src/ui/ui_screen_links.h"
@@ -170,6 +173,33 @@ void Hud::make_notification_stack_() {
     auto stack = std::make_unique<NotificationStack>();
     stack->set_anchors_and_offsets_preset(kv::LayoutPreset::FULL_RECT);
     notification_stack = static_cast<NotificationStack*>(slot("top_right")->add_child(std::move(stack)));
+    // The persistent offer and choice cards; inside the HUD the accept and decline keys reach
+    // them only through the HUD's routing.
+    std::unique_ptr<kv::Node> offer_card = tree() && tree()->registry().has(RideCard::SCENE_PATH)
+                                               ? tree()->registry().instantiate(RideCard::SCENE_PATH)
+                                               : std::make_unique<RideCard>();
+    if (auto* card = dynamic_cast<RideCard*>(offer_card.get())) {
+        offer_card.release();
+        ride_card = static_cast<RideCard*>(notification_stack->add_persistent(std::unique_ptr<NotificationCard>(card)));
+        ride_card->own_key = false;
+    }
+    choice_card = static_cast<ChoiceCard*>(notification_stack->add_persistent(std::make_unique<ChoiceCard>()));
+    choice_card->own_key = false;
+    notification_stack->register_card_builder("offer", [this](const NotificationRef& n) -> NotificationCard* {
+        std::shared_ptr<const RideOffer> offer;
+        if (const auto* carried = std::any_cast<std::shared_ptr<RideOffer>>(&n->payload)) offer = *carried;
+        if (const GameState* game = GameState::instance(); !offer && game) offer = game->offer();
+        if (!offer || !ride_card) return nullptr;
+        ride_card->bind(n);
+        ride_card->show_offer(offer);
+        return ride_card;
+    });
+    for (const char* kind : {"wait", "cash"})
+        notification_stack->register_card_builder(kind, [this](const NotificationRef& n) -> NotificationCard* {
+            if (!choice_card) return nullptr;
+            choice_card->bind(n);
+            return choice_card;
+        });
     notification_stack->card_activated.connect(lifetime(), [](NotificationRef n) {
         if (!n) return;
         if (NotificationCenter* centre = NotificationCenter::of_hub()) centre->mark_read(n->app_id);

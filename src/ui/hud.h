@@ -43,7 +43,9 @@ struct InputEvent;
 namespace korvane {
 
 class AudioManager;
+class ChoiceCard;
 class NotificationStack;
+class RideCard;
 class RideResult;
 class Ui;
 
@@ -97,6 +99,8 @@ public:
 
     // --- parts (null until the HUD entered the tree, or when missing) ---
     NotificationStack* notification_stack = nullptr;
+    RideCard* ride_card = nullptr;
+    ChoiceCard* choice_card = nullptr;
 
     // --- skeleton (null before the HUD entered the tree) ---
     kv::Control* root_control() const { return root_; }

@@ -19,10 +19,12 @@
 #include "src/core/ride_result.h"
 #include "src/core/strings.h"
 #include "src/district/district_graph.h"
+#include "src/ui/choice_card.h"
 #include "src/ui/hud.h"
 #include "src/ui/input_router.h"
 #include "src/ui/notification_center.h"
 #include "src/ui/notification_stack.h"
+#include "src/ui/ride_card.h"
 #include "src/ui/ui.h"
 #include "src/ui/ui_kit.h"
 #include "src/ui/ui_motion.h"
@@ -57,12 +59,16 @@ void Hud::reset_for_session_() {
     street_.clear();
     street_clock_ = STREET_PERIOD_S;
     holding_ = false;
+    if (ride_card) ride_card->hide_offer();
+    if (choice_card) choice_card->hide_card();
     if (PauseOverlayLink* overlay = pause_overlay()) overlay->set_enabled(true);
 }
 
 void Hud::on_shift_ended_() {
     if (root_) root_->hide();
     holding_ = false;
+    if (ride_card) ride_card->hide_offer();
+    if (choice_card) choice_card->hide_card();
     if (PauseOverlayLink* overlay = pause_overlay()) overlay->set_enabled(false);
 }
 

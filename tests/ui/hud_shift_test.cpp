@@ -28,6 +28,7 @@
 #include "src/ui/notification_center.h"
 #include "src/ui/notification_stack.h"
 #include "src/ui/pause_overlay.h"
+#include "src/ui/ride_card.h"
 #include "src/ui/ui.h"
 #include "src/vehicle/car_controller.h"
 #include "src/world/world_root.h"
@@ -127,7 +128,9 @@ TEST(HudShift, AWholeGridShiftPlayedByKeysThroughTheHud) {
     ASSERT_NE(s.hud->notification_stack, nullptr);
     NotificationCard* card = s.hud->notification_stack->card_for(s.urgent_offer()->id);
     ASSERT_NE(card, nullptr);
-    EXPECT_TRUE(card->is_visible_in_tree());
+    EXPECT_EQ(card, static_cast<NotificationCard*>(s.hud->ride_card));
+    EXPECT_TRUE(s.hud->ride_card->is_showing());
+    EXPECT_EQ(s.hud->ride_card->offer(), s.game->offer());
     EXPECT_TRUE(s.press(SDL_SCANCODE_E));
     EXPECT_EQ(s.game->state_name(), "TO_PICKUP");
     EXPECT_EQ(s.urgent_offer(), nullptr);
