@@ -303,7 +303,7 @@ void DistrictTraffic::activate_(Slot& slot, const std::vector<glm::vec3>& lanes,
         slot.agent->respawn(lanes, 0, t, cruise);
     }
     slot.active = true;
-    slot.still_s = 0.0;
+    slot.still_s = slot.face_off_s = 0.0;
     slot.extend_retry_at = 0.0;
     slot.end_node = nodes.back();
     slot.prev_node = nodes[nodes.size() - 2];
@@ -361,6 +361,20 @@ void DistrictTraffic::retire_farthest_() {
     if (farthest) retire_(*farthest);
 }
 
+// An agent held up by the player car that faces it: each would wait for the other for good
+// (the autopilot does). Queueing behind the car is not a face-off.
+bool DistrictTraffic::face_off_(const TrafficAgent& agent) const {
+    kv::Node3D* car = player();
+    if (!car || !agent.has_obstacle_ahead() || agent.obstacle_is_agent()) return false;
+    const glm::vec3 at = agent.global_position(), car_at = car->global_position();
+    if (ground_distance(at, car_at) > TrafficAgent::RAY_LENGTH_M + 2.0 * agent.half_length()) return false;
+    const glm::vec3 z = car->global_transform()[2];
+    const glm::vec2 car_forward = -glm::vec2(z.x, z.z);
+    const glm::vec2 agent_forward(agent.flat_forward().x, agent.flat_forward().z);
+    const float len = glm::length(car_forward);
+    return len > 1e-4f && glm::dot(car_forward / len, agent_forward) < -0.5f;
+}
+
 // --- the physics step ---
 
 void DistrictTraffic::_physics_process(double delta) {
@@ -383,10 +397,16 @@ void DistrictTraffic::_physics_process(double delta) {
         if (std::min(agent->speed, agent->real_speed) < STUCK_SPEED_MPS && !agent->has_obstacle_ahead() &&
             !agent->is_paused()) {
             slot.still_s += delta;
-            if (slot.still_s >= STUCK_LIMIT_S) recycle_(slot, fraction);
+            if (slot.still_s >= STUCK_LIMIT_S) {
+                recycle_(slot, fraction);
+                continue;
+            }
         } else {
             slot.still_s = 0.0;
         }
+        // The car's recovery hops blink the face-off out for a moment: the time only decays then.
+        slot.face_off_s = face_off_(*agent) ? slot.face_off_s + delta : std::max(0.0, slot.face_off_s - 2.0 * delta);
+        if (slot.face_off_s >= STUCK_LIMIT_S) recycle_(slot, fraction);
     }
 
     balance_timer_ += delta;

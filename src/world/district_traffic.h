@@ -5,7 +5,8 @@
 // Each agent drives an open route of the larger roads (classes 0 to 3) in their permitted
 // directions, chosen by a bounded shortest-path search and lengthened before it runs out.
 // New agents appear out of sight when possible (160 to 445 m from the player, never closer
-// than 40 m); agents beyond 450 m or standing still for 20 s are recycled, and when the wanted
+// than 40 m); agents beyond 450 m or standing still for 20 s with nothing ahead (or nose to
+// nose with the player car: each would wait for the other for good) are recycled, and when the wanted
 // count falls the farthest agent beyond 200 m is retired. Every spawn's vehicle comes from the
 // traffic mix. Retired agents are parked and reused, never freed until `clear`.
 //
@@ -74,6 +75,7 @@ public:
         std::int32_t end_node = -1;
         std::int32_t prev_node = -1;
         double still_s = 0.0;
+        double face_off_s = 0.0; // seconds held up nose to nose by the player car
         double extend_retry_at = 0.0;
     };
 
@@ -145,6 +147,7 @@ private:
     void recycle_(Slot& slot, double fraction);
     void retire_farthest_();
     void remove_from_list_(const TrafficAgent* agent);
+    bool face_off_(const TrafficAgent& agent) const;
 
     kv::PhysicsWorld* physics_world_ = nullptr;
     kv::Node3D* player_ = nullptr;

@@ -5,6 +5,8 @@
 #include <memory>
 #include <set>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/physics/physics_world.h"
 #include "engine/scene/scene_tree.h"
 #include "src/district/congestion_model.h"
@@ -149,6 +151,33 @@ TEST(DistrictTraffic, OnlyAStandstillWithNothingAheadRecyclesAnAgent) {
     EXPECT_GE(idle->cruise_speed, 6.0) << "the idle one was recycled with a new speed";
     EXPECT_LT(ground(waiting->global_position(), ahead), 10.0) << "the one waiting behind something stays";
     EXPECT_EQ(town.traffic->active_count(), 4);
+}
+
+TEST(DistrictTraffic, AFaceOffWithThePlayerCarIsUndoneButQueueingBehindItIsNot) {
+    for (const bool nose_to_nose : {true, false}) {
+        SCOPED_TRACE(nose_to_nose ? "nose to nose" : "queueing behind");
+        kv::PhysicsWorld physics;
+        Town town(&physics);
+        town.setup(nullptr, 0.1);
+        TrafficAgent* agent = nullptr;
+        for (const DistrictTraffic::Slot& slot : town.traffic->slots())
+            if (slot.active && !agent) agent = slot.agent;
+        ASSERT_NE(agent, nullptr);
+        // The car stands a few metres ahead on the agent's way, facing it or facing away.
+        const glm::vec3 f = agent->flat_forward();
+        const glm::vec3 car = agent->global_position() + f * float(agent->half_length() + 6.0);
+        const float yaw = nose_to_nose ? std::atan2(f.x, f.z) : std::atan2(-f.x, -f.z);
+        town.player->set_global_transform(glm::rotate(glm::translate(glm::mat4(1.f), car), yaw, {0.f, 1.f, 0.f}));
+        physics.add_static_box({car + glm::vec3(0.f, 0.7f, 0.f)}, {0.9f, 0.7f, 2.2f}, TrafficAgent::LAYER_PLAYER, 0);
+        agent->cruise_speed = 7.5;
+        town.step(int(25.0 / DT));
+        if (nose_to_nose) {
+            EXPECT_GT(ground(agent->global_position(), car), 40.0) << "put elsewhere, out of the way";
+        } else {
+            EXPECT_LT(ground(agent->global_position(), car), 10.0) << "still waiting behind the car";
+            EXPECT_EQ(agent->cruise_speed, 7.5);
+        }
+    }
 }
 
 TEST(DistrictTraffic, FallingDensityRetiresTheFarthestBeyond200mOneABalance) {
