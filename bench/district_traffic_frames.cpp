@@ -1,7 +1,7 @@
 // What the district traffic costs a frame: douala_b at 1280x720 with the GL backend at the
 // normal quality preset, the car waiting at the spawn while the traffic drives round it and the
 // chase camera looks down the street, for 600 frames, with the traffic at its preset density (1)
-// and with none (0). Counters: average and 95th-percentile frame time in ms (goal: under 25 ms
+// and with none at all (0). Counters: average and 95th-percentile frame time in ms (goal: under 25 ms
 // on the software rasteriser), the update and draw parts, and the agents on the road. Run with
 // SDL_VIDEODRIVER=offscreen; compare the two arms of one run.
 //
@@ -51,8 +51,8 @@ void BM_DoualaTrafficFrames(benchmark::State& state) {
         kv::SceneTree tree;
         korvane::WorldRoot* world = korvane::bench::start_douala_shift(tree, state);
         if (!world) break;
-        if (!traffic_on && world->traffic) world->traffic->set_density_scale(0.0);
-        // Settle: the traffic finds its flow (and, without it, every agent is retired).
+        if (!traffic_on && world->traffic) world->traffic->clear();
+        // Settle: the traffic finds its flow.
         for (int s = 0; s < 1200; ++s)
             tree.physics_step(1.0 / 60.0);
         tree.process_frame(1.0 / 60.0, 1.0 / 60.0);
