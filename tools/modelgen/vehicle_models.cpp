@@ -58,6 +58,12 @@ float add_car(Model& m, const CarShape& s) {
         b.block(DARK, {0.f, s.clearance + 0.02f, end * (hl - 0.07f)}, {bw, 0.2f, 0.14f});
     b.quad(DARK, {0.3f, s.belt - 0.3f, -hl + 0.049f}, {-0.3f, s.belt - 0.3f, -hl + 0.049f},
            {-0.3f, s.belt - 0.1f, -hl + 0.049f}, {0.3f, s.belt - 0.1f, -hl + 0.049f});
+    if (s.roof_sign) {
+        // A taxi's dark band along both sides under the windows.
+        const float y0 = s.belt - 0.2f, y1 = s.belt - 0.1f, z0 = -hl + 0.45f, z1 = hl - 0.45f, x = bw / 2.f + 0.005f;
+        b.quad(DARK, {x, y0, z1}, {x, y0, z0}, {x, y1, z0}, {x, y1, z1});
+        b.quad(DARK, {-x, y0, z0}, {-x, y0, z1}, {-x, y1, z1}, {-x, y1, z0});
+    }
     const float mirror_z = s.cabin_z - s.cabin_len / 2.f + 0.25f;
     for (float side : {-1.f, 1.f})
         b.box(BODY, {side * (hw - 0.06f), s.belt + 0.06f, mirror_z}, {0.12f, 0.1f, 0.14f});
