@@ -98,13 +98,15 @@ TEST_F(DistrictLookRender, TheSpawnShowsGroundAroundTheCarAndTheRiverBesideItsBa
     EXPECT_GT(ground, water + 20.0) << ground << " vs " << water;
 }
 
-// Three landmarks of douala_b seen from above once their chunks are loaded: the stadium
-// (a library model, a stand-in box until its file exists), the Mboppi market composition
-// and the Deido roundabout square; each stands under its chunk's "Landmarks" node.
+// Landmarks of douala_b seen from above once their chunks are loaded: the library models
+// (the stadium, the palace with its pagoda roofs, the cathedral; box stand-ins without the
+// model files) and the compositions (the Mboppi market, the Deido roundabout square, the
+// Laquintinie hospital, the port); each stands under its chunk's "Landmarks" node.
 TEST_F(DistrictLookRender, TheLandmarksStandWhereTheBundlePutsThem) {
     DistrictBuilder& b = *world->district_builder;
     ASSERT_NE(b.data, nullptr);
-    for (const char* id : {"lm_stade_reunification", "lm_marche_mboppi", "lm_rond_point_deido"}) {
+    for (const char* id : {"lm_stade_reunification", "lm_marche_mboppi", "lm_rond_point_deido", "lm_laquintinie",
+                           "lm_pagode", "lm_cathedrale", "lm_port"}) {
         const auto it = std::find_if(b.data->landmarks.begin(), b.data->landmarks.end(),
                                      [&](const LandmarkRecord& l) { return l.id == id; });
         ASSERT_NE(it, b.data->landmarks.end()) << id;
