@@ -11,6 +11,7 @@
 #include "src/core/game_state.h"
 #include "src/district/district_session.h"
 #include "src/ui/game_notifier.h"
+#include "src/ui/guidance.h"
 #include "src/ui/hud.h"
 #include "src/ui/main_menu.h"
 #include "src/ui/menu_entries.h"
@@ -28,6 +29,7 @@ void GameAssembly::register_scenes(kv::SceneRegistry& registry) {
     // The driving HUD, which every world scene attaches to itself, and the cards it makes.
     Hud::register_scene(registry);
     RideCard::register_scene(registry);
+    Guidance::register_scene(registry);
     // The grid world is heard: its sound nodes join it as it is made.
     registry.unregister(WorldRoot::SCENE_PATH);
     registry.register_scene(WorldRoot::SCENE_PATH, [] {

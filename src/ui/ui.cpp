@@ -5,10 +5,18 @@
 #include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/gui.h"
+#include "engine/ui/label.h"
+#include "engine/ui/panel.h"
 #include "src/audio/ui_sound.h"
 #include "src/core/game_state.h"
 #include "src/core/launch_options.h"
+#include "src/ui/hint_line.h"
+#include "src/ui/minimap_disc.h"
+#include "src/ui/phone_chip.h"
 #include "src/ui/settings_applier.h"
+#include "src/ui/speed_block.h"
+#include "src/ui/status_line.h"
+#include "src/ui/tag_stack.h"
 #include "src/ui/ui_kit.h"
 #include "src/ui/ui_screen_links.h"
 #include "src/ui/ui_tunables.h"
@@ -222,11 +230,28 @@ void Ui::register_hud_elements_() {
     for (const Builtin& b : BUILTINS) {
         std::vector<Kind> profiles{Kind::PC};
         if (!b.pc_only) profiles.push_back(Kind::PHONE);
+        const std::string_view id = b.id;
         HudRegistry::Factory factory;
-        if (std::string_view(b.id) == "guidance") {
+        if (id == "guidance") {
             factory = [this]() -> std::unique_ptr<kv::Node> {
                 return tree() != nullptr ? tree()->registry().instantiate(GUIDANCE_SCENE) : nullptr;
             };
+        } else if (id == "speed") {
+            factory = [] { return std::make_unique<SpeedBlock>(); };
+        } else if (id == "street") {
+            factory = [] { return SpeedBlock::make_street_label(); };
+        } else if (id == "minimap") {
+            factory = [] { return std::make_unique<MinimapDisc>(); };
+        } else if (id == "status") {
+            factory = [] { return std::make_unique<StatusLine>(); };
+        } else if (id == "tag") {
+            factory = [] { return std::make_unique<TagStack>(); };
+        } else if (id == "hint") {
+            factory = [] { return std::make_unique<HintLine>(); };
+        } else if (id == "recover") {
+            factory = [] { return TagStack::make_recover_hint(); };
+        } else if (id == "phone_chip") {
+            factory = [] { return std::make_unique<PhoneChip>(); };
         }
         hud_registry.register_element(b.id, b.slot, b.order, std::move(factory), b.share, profiles);
     }

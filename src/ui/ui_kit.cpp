@@ -20,8 +20,10 @@
 #include "src/core/brand_config.h"
 #include "src/core/game_state.h"
 #include "src/core/input_setup.h"
+#include "src/ui/brand_theme.h"
 #include "src/ui/key_glyphs.h"
 #include "src/ui/tokens.h"
+#include "src/ui/ui.h"
 #include "src/ui/ui_tunables.h"
 
 namespace korvane {
@@ -74,6 +76,17 @@ std::shared_ptr<kv::Theme> UiKit::make_theme() {
 }
 
 Insets UiKit::insets_of(const kv::Node* node) { return insets_source() ? insets_source()(node) : Insets{}; }
+
+Tokens UiKit::tokens_of(const kv::Node* node) {
+    if (Ui* hub = Ui::instance()) return hub->tokens_for(node);
+    return BrandTheme::default_tokens(brand());
+}
+
+void UiKit::on_tokens_changed(kv::Node* owner, std::function<void()> restyle) {
+    Ui* hub = Ui::instance();
+    if (!hub || !owner || !restyle) return;
+    hub->tokens_changed.connect(owner->lifetime(), std::move(restyle));
+}
 
 void UiKit::set_theme_source(std::function<std::shared_ptr<kv::Theme>()> source) { theme_source() = std::move(source); }
 void UiKit::set_insets_source(std::function<Insets(const kv::Node*)> source) { insets_source() = std::move(source); }

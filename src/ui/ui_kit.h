@@ -60,6 +60,13 @@ public:
     static void set_theme_source(std::function<std::shared_ptr<kv::Theme>()> source);
     static void set_insets_source(std::function<Insets(const kv::Node*)> source);
 
+    // The tokens that apply to the node: the hub's for the node's view, else the brand's
+    // defaults (720 px, no text scale).
+    static Tokens tokens_of(const kv::Node* node);
+    // Calls `restyle` at every tokens change of the hub for as long as `owner` lives; nothing
+    // without a hub.
+    static void on_tokens_changed(kv::Node* owner, std::function<void()> restyle);
+
     // --- builders ---
     static std::unique_ptr<kv::Label> label(const std::string& text, std::string_view variation = {},
                                             kv::HAlign align = kv::HAlign::LEFT, bool wrap = false);
@@ -87,6 +94,24 @@ public:
     static std::string hint_text(const std::string& text, const std::string& action, bool gamepad = false);
     static bool gamepad_active();
     static void set_pad_counter(std::function<int()> counter);
+
+    // --- French typography: the interface's one spacing rule ---
+    // An ordinary space before ":" and between a number and its unit (km/h, km, m, min, s,
+    // FCFA, %) becomes a no-break space (U+00A0). A number is a digit, a "{name}" slot or a
+    // "%s"/"%d" slot. Every text of the table follows it; texts put together in code pass
+    // through here.
+    static std::string french_spacing(std::string_view text);
+    // A key hint such as "M : carte" cut before its colon: key "M" and tail ": carte" (the
+    // spaces before the colon, ordinary or no-break, belong to neither). Without a colon the
+    // key is empty and the tail is the whole text.
+    struct KeyHint {
+        std::string key;
+        std::string tail;
+        bool split = false;
+    };
+    static KeyHint split_key_hint(std::string_view text);
+    // The key, a no-break space and the tail (": carte"); the tail alone without a key.
+    static std::string join_key_hint(const std::string& key, const std::string& tail);
 
     // --- French formatting ---
     static std::string format_int(int64_t n);

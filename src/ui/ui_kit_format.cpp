@@ -1,5 +1,7 @@
-// UiKit: French formatting of numbers, times, distances and penalties.
+// UiKit: French formatting of numbers, times, distances and penalties, and the spacing rule
+// of French typography that every text follows.
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -23,7 +25,73 @@ std::string no_break(std::string s) {
     return out;
 }
 
+constexpr std::string_view NBSP = "\u00a0";
+// Longest first, so "km/h" is not read as "km".
+constexpr std::string_view UNITS[] = {"km/h", "FCFA", "min", "km", "m", "s", "%"};
+
+bool is_word_char(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return std::isalnum(u) || u >= 0x80 || c == '\'' || c == '/' || c == '_' || c == '{';
+}
+
+// Whether text[0..at) ends in a number: a digit, a "{name}" slot or a "%s"/"%d" slot.
+bool ends_in_number(std::string_view text, size_t at) {
+    if (at == 0) return false;
+    const char c = text[at - 1];
+    if (std::isdigit(static_cast<unsigned char>(c)) || c == '}') return true;
+    return (c == 's' || c == 'd') && at >= 2 && text[at - 2] == '%';
+}
+
+// The length of the unit that starts text at `at` and ends a word there, or 0.
+size_t unit_at(std::string_view text, size_t at) {
+    for (std::string_view unit : UNITS) {
+        if (text.substr(at, unit.size()) != unit) continue;
+        const size_t end = at + unit.size();
+        if (end == text.size() || !is_word_char(text[end])) return unit.size();
+    }
+    return 0;
+}
+
 } // namespace
+
+std::string UiKit::french_spacing(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != ' ') {
+            out += text[i];
+            continue;
+        }
+        const bool before_colon = i + 1 < text.size() && text[i + 1] == ':';
+        const bool before_unit = ends_in_number(text, i) && i + 1 < text.size() && unit_at(text, i + 1) > 0;
+        if (before_colon || before_unit)
+            out += NBSP;
+        else
+            out += ' ';
+    }
+    return out;
+}
+
+UiKit::KeyHint UiKit::split_key_hint(std::string_view text) {
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos) return {"", std::string(text), false};
+    size_t key_end = colon;
+    for (;;) {
+        if (key_end >= 1 && text[key_end - 1] == ' ') {
+            key_end -= 1;
+        } else if (key_end >= NBSP.size() && text.substr(key_end - NBSP.size(), NBSP.size()) == NBSP) {
+            key_end -= NBSP.size();
+        } else {
+            break;
+        }
+    }
+    return {std::string(text.substr(0, key_end)), std::string(text.substr(colon)), true};
+}
+
+std::string UiKit::join_key_hint(const std::string& key, const std::string& tail) {
+    if (key.empty()) return tail;
+    return key + std::string(NBSP) + tail;
+}
 
 std::string UiKit::format_int(int64_t n) {
     // The magnitude as unsigned, so the most negative value has digits too.

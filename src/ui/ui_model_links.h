@@ -73,6 +73,8 @@ class NotifierLink {
 public:
     virtual ~NotifierLink() = default;
     virtual void poll() = 0;
+    // A passenger's spoken line (the boarding line the guidance strip passes on).
+    virtual void say(const std::string& /*name*/, const std::string& /*text*/) {}
 };
 
 // The phone model.

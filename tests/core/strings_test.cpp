@@ -28,35 +28,35 @@ struct GivenText {
 const GivenText GIVEN_TEXTS[] = {
     {"menu.start", "Commencer le service"},
     {"hud.timer", "{time}"},
-    {"hud.earnings", "{amount} FCFA"},
-    {"hud.speed", "{kmh} km/h"},
-    {"hud.offer.expires", "Expire dans {s} s"},
-    {"hud.offer.fare", "≈ {fare} FCFA"},
-    {"hud.offer.from", "Départ : {street}"},
-    {"hud.offer.to", "Arrivée : {street}"},
-    {"hud.to_pickup", "Rejoins {name} · {m} m"},
-    {"hud.to_dest", "Dépose {name} · {m} m"},
+    {"hud.earnings", "{amount}\u00a0FCFA"},
+    {"hud.speed", "{kmh}\u00a0km/h"},
+    {"hud.offer.expires", "Expire dans {s}\u00a0s"},
+    {"hud.offer.fare", "≈ {fare}\u00a0FCFA"},
+    {"hud.offer.from", "Départ\u00a0: {street}"},
+    {"hud.offer.to", "Arrivée\u00a0: {street}"},
+    {"hud.to_pickup", "Rejoins {name} · {m}\u00a0m"},
+    {"hud.to_dest", "Dépose {name} · {m}\u00a0m"},
     {"boarding.02", "Ça va, chef ? Direction {dest}, s'il te plaît."},
     {"boarding.08", "Chef, on peut passer vite fait par {dest} ?"},
     {"offer.from_to", "%s → %s"},
-    {"offer.approach", "Approche : %s"},
-    {"offer.fare", "Course : %s"},
+    {"offer.approach", "Approche\u00a0: %s"},
+    {"offer.fare", "Course\u00a0: %s"},
     {"offer.demand", "Forte demande ×%s"},
-    {"offer.trip", "%s · environ %s min"},
-    {"offer.approach_time", "Approche : %s · %s min"},
-    {"ride.cancel_fee", "Indemnité d'annulation : +%s"},
+    {"offer.trip", "%s · environ %s\u00a0min"},
+    {"offer.approach_time", "Approche\u00a0: %s · %s\u00a0min"},
+    {"ride.cancel_fee", "Indemnité d'annulation\u00a0: +%s"},
     {"ride.cancelled_paid", "Course annulée · +%s"},
-    {"ride.seconds_left", "%d s"},
-    {"summary.cancel_fees", "Dont indemnités d'annulation : %s"},
+    {"ride.seconds_left", "%d\u00a0s"},
+    {"summary.cancel_fees", "Dont indemnités d'annulation\u00a0: %s"},
     {"hud.service_time", "Service {time}"},
-    {"guidance.km", "{km} km"},
-    {"guidance.m", "{m} m"},
-    {"summary.distance_value", "{km} km"},
+    {"guidance.km", "{km}\u00a0km"},
+    {"guidance.m", "{m}\u00a0m"},
+    {"summary.distance_value", "{km}\u00a0km"},
     {"hud.notify.wait_free", "Attente gratuite · {s}\u00a0s"},
     {"hud.notify.wait_paid", "Attente payante · {amount}"},
     {"hud.notify.message", "Message de {name}"},
     {"hud.offer.line_approach", "Approche {dist}"},
-    {"hud.offer.line_trip", "{dist} · {min} min"},
+    {"hud.offer.line_trip", "{dist} · {min}\u00a0min"},
     {"phone.status.battery", "{pct}\u00a0%"},
     {"phone.locked", "Se débloque\u00a0: {hint}"},
     {"app.courses.rides.other", "{n} courses aujourd'hui"},
@@ -100,23 +100,14 @@ const GivenText GIVEN_TEXTS[] = {
     {"credits.map_data", "Données cartographiques © contributeurs OpenStreetMap, licence ODbL."},
     {"settings.about.fonts", "Polices\u00a0: IBM Plex Sans et IBM Plex Sans Condensed, licence SIL OFL 1.1."},
     // Compared or split by the HUD and the interface checks.
-    {"hud.map_hint", "M : carte"},
+    {"hud.map_hint", "M\u00a0: carte"},
     {"hud.hint.phone", "T\u00a0: téléphone"},
-    {"hud.recover_hint", "R : remettre la voiture sur la route"},
+    {"hud.recover_hint", "R\u00a0: remettre la voiture sur la route"},
     {"hud.notify.cash", "Encaisser les espèces"},
     {"hud.last_ride", "Dernière course"},
     {"ride.cash_done", "Espèces encaissées"},
     {"map.marker_reached", "Repère atteint"},
     {"map.hint.service_touch", "Pince\u00a0: zoom · Glisse\u00a0: déplacer"},
-};
-
-// Texts whose ordinary space before ":" is part of their wording (the interface splits
-// some of them on " : ").
-const std::set<std::string> PLAIN_SPACE_COLON = {
-    "hud.offer.from",      "hud.offer.to",     "hud.recover_hint",    "hud.cancelled.shift_ended",
-    "hud.map_hint",        "map.hint.service", "map.hint.free",       "menu.free.desc",
-    "offer.approach",      "offer.fare",       "offer.approach_time", "ride.cancel_fee",
-    "summary.cancel_fees",
 };
 
 } // namespace
@@ -182,11 +173,8 @@ TEST(Strings, KeysThatCallersBuildAllExist) {
     }
 }
 
-TEST(Strings, ColonsAndPercentTakeANoBreakSpaceUnlessTheWordingSaysOtherwise) {
+TEST(Strings, ColonsAndPercentTakeANoBreakSpace) {
     for (const auto& [key, text] : Strings::builtin_table()) {
-        if (PLAIN_SPACE_COLON.count(key) > 0) {
-            continue;
-        }
         EXPECT_EQ(text.find(" :"), std::string::npos) << key << ": " << text;
         // A percent sign (not a "%s"/"%d" slot) after a space.
         for (size_t at = text.find(" %"); at != std::string::npos; at = text.find(" %", at + 1)) {
@@ -198,10 +186,10 @@ TEST(Strings, ColonsAndPercentTakeANoBreakSpaceUnlessTheWordingSaysOtherwise) {
 }
 
 TEST(Strings, PlaceholdersAreFilledByName) {
-    EXPECT_EQ(Strings::t("hud.to_pickup", {{"name", "Brice"}, {"m", "120"}}), "Rejoins Brice · 120 m");
-    EXPECT_EQ(Strings::t("hud.to_pickup"), "Rejoins {name} · {m} m");
-    EXPECT_EQ(Strings::t("hud.to_pickup", {{"name", "Brice"}, {"unused", "x"}}), "Rejoins Brice · {m} m");
-    EXPECT_EQ(Strings::t("guidance.km", {{"km", "1,2"}}), "1,2 km");
+    EXPECT_EQ(Strings::t("hud.to_pickup", {{"name", "Brice"}, {"m", "120"}}), "Rejoins Brice · 120\u00a0m");
+    EXPECT_EQ(Strings::t("hud.to_pickup"), "Rejoins {name} · {m}\u00a0m");
+    EXPECT_EQ(Strings::t("hud.to_pickup", {{"name", "Brice"}, {"unused", "x"}}), "Rejoins Brice · {m}\u00a0m");
+    EXPECT_EQ(Strings::t("guidance.km", {{"km", "1,2"}}), "1,2\u00a0km");
 }
 
 TEST_F(StringsRegistry, PlaceholdersAreFilledInOnePass) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/core/strings.h"
 #include "src/ui/ui_kit.h"
 
 namespace korvane {
@@ -62,6 +63,58 @@ TEST(UiKitFormat, DecimalsAndPenalties) {
     } penalties[] = {{0.3, "0,3"}, {1.0, "1,0"}, {0.25, "0,25"}, {0.1234, "0,12"}};
     for (const Case& c : penalties)
         EXPECT_EQ(UiKit::format_penalty(c.v), c.text) << c.v;
+}
+
+TEST(UiKitFormat, FrenchSpacingPutsANoBreakSpaceBeforeColonsAndUnits) {
+    struct Case {
+        std::string text;
+        std::string spaced;
+    } cases[] = {
+        {"M : carte", "M" + NB + ": carte"},
+        {"Clic ou Entrée : poser · +/- : zoom", "Clic ou Entrée" + NB + ": poser · +/-" + NB + ": zoom"},
+        {"{amount} FCFA", "{amount}" + NB + "FCFA"},
+        {"{kmh} km/h", "{kmh}" + NB + "km/h"},
+        {"Expire dans {s} s", "Expire dans {s}" + NB + "s"},
+        {"%d s", "%d" + NB + "s"},
+        {"%s · environ %s min", "%s · environ %s" + NB + "min"},
+        {"12 m, 40 %", "12" + NB + "m, 40" + NB + "%"},
+        // Words that only begin like a unit, and numbers followed by words, keep their space.
+        {"{dest} s'il te plaît", "{dest} s'il te plaît"},
+        {"3 minutes de plus", "3 minutes de plus"},
+        {"{n} courses", "{n} courses"},
+        {"Rue 12 mars", "Rue 12 mars"},
+        {"17:50", "17:50"},
+        {"Déjà" + NB + ": rien", "Déjà" + NB + ": rien"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UiKit::french_spacing(c.text), c.spaced) << c.text;
+}
+
+TEST(UiKitFormat, EveryTextOfTheTableFollowsTheSpacingRule) {
+    for (const auto& [key, text] : Strings::builtin_table())
+        EXPECT_EQ(UiKit::french_spacing(text), text) << key << ": write U+00A0 before \":\" and units";
+}
+
+TEST(UiKitFormat, KeyHintsSplitBeforeTheirColonWhateverTheSpace) {
+    struct Case {
+        std::string text;
+        const char* key;
+        const char* tail;
+        bool split;
+    } cases[] = {
+        {"M : carte", "M", ": carte", true},
+        {"T" + NB + ": téléphone", "T", ": téléphone", true},
+        {"R" + NB + " : remettre", "R", ": remettre", true},
+        {"carte", "", "carte", false},
+    };
+    for (const Case& c : cases) {
+        const UiKit::KeyHint h = UiKit::split_key_hint(c.text);
+        EXPECT_EQ(h.key, c.key) << c.text;
+        EXPECT_EQ(h.tail, c.tail) << c.text;
+        EXPECT_EQ(h.split, c.split) << c.text;
+    }
+    EXPECT_EQ(UiKit::join_key_hint("LB", ": téléphone"), "LB" + NB + ": téléphone");
+    EXPECT_EQ(UiKit::join_key_hint("", ": carte"), ": carte");
 }
 
 } // namespace
