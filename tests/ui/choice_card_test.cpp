@@ -25,7 +25,7 @@ TEST(ChoiceCardViews, WaitAndCashViewsFollowTheSecondsAndTheFee) {
     EXPECT_EQ(free.card_title, Strings::t("hud.notify.wait_free", {{"s", "10"}}));
     EXPECT_EQ(free.value, ChoiceCard::seconds_text(9.2));
     EXPECT_NEAR(free.ratio, 9.2 / tariff.free_wait_s, 1e-9);
-    EXPECT_EQ(free.fee_text, "Indemnité d'annulation : +" + OfferText::money(tariff.cancel_fee_fcfa));
+    EXPECT_EQ(free.fee_text, "Indemnité d'annulation\u00a0: +" + OfferText::money(tariff.cancel_fee_fcfa));
 
     ChoiceCard::View paying = ChoiceCard::wait_view(nullptr, -2.0, true, 40.0, true, false);
     const std::string fee = OfferText::money(TariffFare::waiting_fee(tariff, 40.0));
@@ -42,7 +42,7 @@ TEST(ChoiceCardViews, WaitAndCashViewsFollowTheSecondsAndTheFee) {
         double seconds;
         const char* text;
     };
-    for (const Case& c : {Case{4.1, "5 s"}, Case{5.0, "5 s"}, Case{0.0, "0 s"}, Case{-3.0, "0 s"}})
+    for (const Case& c : {Case{4.1, "5\u00a0s"}, Case{5.0, "5\u00a0s"}, Case{0.0, "0\u00a0s"}, Case{-3.0, "0\u00a0s"}})
         EXPECT_EQ(ChoiceCard::seconds_text(c.seconds), c.text) << c.seconds;
 }
 

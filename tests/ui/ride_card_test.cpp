@@ -43,7 +43,7 @@ RideOffer district_offer() {
 TEST(RideCardLines, GridOffersNameTheStreetsAndDistrictOffersTheRouteAndFacts) {
     RideOffer grid = grid_offer();
     EXPECT_EQ(RideCard::card_lines(&grid),
-              (std::vector<std::string>{"Départ : Rue Joss", "Arrivée : Boulevard de la Liberté"}));
+              (std::vector<std::string>{"Départ\u00a0: Rue Joss", "Arrivée\u00a0: Boulevard de la Liberté"}));
     RideOffer district = district_offer();
     const std::vector<std::string> lines = RideCard::card_lines(&district);
     ASSERT_EQ(lines.size(), 2u);
@@ -89,8 +89,8 @@ TEST_F(RideCardView, AGridOfferOnlyAccepts) {
     frame(0.0);
     EXPECT_TRUE(card->is_showing());
     EXPECT_EQ(text("Title"), OfferText::title_line(offer.get()));
-    EXPECT_EQ(text("Line1"), "Départ : Rue Joss");
-    EXPECT_EQ(text("Line2"), "Arrivée : Boulevard de la Liberté");
+    EXPECT_EQ(text("Line1"), "Départ\u00a0: Rue Joss");
+    EXPECT_EQ(text("Line2"), "Arrivée\u00a0: Boulevard de la Liberté");
     EXPECT_TRUE(card->accept_button->visible());
     EXPECT_EQ(card->accept_button->text().rfind("Accepter", 0), 0u);
     EXPECT_FALSE(card->decline_button->visible());
