@@ -25,6 +25,7 @@
 #include "src/core/launch_options.h"
 #include "src/core/strings.h"
 #include "src/ui/brand_theme.h"
+#include "src/ui/direction_arrow.h"
 #include "src/ui/ui.h"
 #include "src/ui/ui_kit.h"
 #include "src/ui/ui_motion.h"
@@ -43,18 +44,6 @@ std::string node_name(const char* format, const std::string& id) {
     char name[256];
     std::snprintf(name, sizeof name, format, id.c_str());
     return name;
-}
-
-// The brand's mark when it has no logo: a round badge in the accent colour with an arrow
-// pointing up.
-void draw_arrow_badge(kv::Canvas& canvas, glm::vec2 size, const glm::vec4& badge, const glm::vec4& arrow) {
-    const float d = std::min(size.x, size.y);
-    const glm::vec2 c = size * 0.5f;
-    canvas.draw_disc(c, d * 0.5f, badge);
-    const float s = d * 0.5f;
-    canvas.draw_polygon({c + glm::vec2(0.f, -0.62f * s), c + glm::vec2(0.5f * s, 0.38f * s),
-                         c + glm::vec2(0.f, 0.16f * s), c + glm::vec2(-0.5f * s, 0.38f * s)},
-                        arrow);
 }
 
 } // namespace
@@ -167,11 +156,8 @@ void MainMenu::build_() {
         pic->set_stretch(kv::TextureRect::Stretch::KEEP_ASPECT_CENTERED);
         mark_ = pic;
     } else {
-        mark_ = header_->add_new_child<kv::Control>("Mark");
-        mark_->draw.connect(mark_->lifetime(), [this](kv::Canvas& canvas) {
-            const Tokens& t = tokens_();
-            draw_arrow_badge(canvas, mark_->size(), t.color("accent"), t.color("on_accent"));
-        });
+        // Without a logo: the arrow badge, pointing up.
+        mark_ = header_->add_new_child<DirectionArrow>("Mark");
     }
     mark_->mouse_filter = kv::MouseFilter::IGNORE;
     mark_->set_v_size_flags(kv::SIZE_SHRINK_CENTER);
@@ -227,7 +213,7 @@ void MainMenu::layout_() {
     static_cast<kv::BoxContainer*>(header_)->set_separation(int(std::lround(t.space("lg"))));
     const float side = float(t.icon("lg") * 1.4);
     mark_->set_custom_minimum_size({side, side});
-    mark_->queue_redraw();
+    if (auto* arrow = dynamic_cast<DirectionArrow*>(mark_)) arrow->setup(side, t.color("accent"), t.color("on_accent"));
     list_->set_separation(int(std::lround(t.space("xs"))));
     for (const auto& [id, button] : buttons_)
         UiKit::size_list_entry(button, t);

@@ -23,6 +23,7 @@
 #include "src/core/launch_options.h"
 #include "src/core/strings.h"
 #include "src/ui/brand_theme.h"
+#include "src/ui/star_row.h"
 #include "src/ui/ui.h"
 #include "src/ui/ui_kit.h"
 #include "src/ui/ui_motion.h"
@@ -45,36 +46,12 @@ std::string numbered(const char* format, size_t n) {
     return name;
 }
 
-// A row of five stars filled up to `value` (fractions fill part of a star).
+// Stars filled up to `value` at `star_px`, in the accent colour over the line colour.
 std::unique_ptr<kv::Control> stars(double value, float star_px, const Tokens& t) {
-    auto row = std::make_unique<kv::Control>("Stars");
-    row->mouse_filter = kv::MouseFilter::IGNORE;
-    const float gap = float(t.space("xs"));
-    constexpr int COUNT = 5;
-    row->set_custom_minimum_size({COUNT * star_px + (COUNT - 1) * gap, star_px});
+    auto row = std::make_unique<StarRow>("Stars");
+    row->setup(star_px, t.color("accent"), t.color("line"), float(t.space("xs")));
+    row->set_value(std::isfinite(value) ? value : 0.0);
     row->set_v_size_flags(kv::SIZE_SHRINK_CENTER);
-    const glm::vec4 fill = t.color("accent");
-    const glm::vec4 empty = t.color("line");
-    const double v = std::clamp(std::isfinite(value) ? value : 0.0, 0.0, double(COUNT));
-    kv::Control* raw = row.get();
-    row->draw.connect(row->lifetime(), [raw, v, star_px, gap, fill, empty](kv::Canvas& canvas) {
-        const float y0 = (raw->size().y - star_px) * 0.5f;
-        for (int i = 0; i < COUNT; ++i) {
-            const glm::vec2 c{i * (star_px + gap) + star_px * 0.5f, y0 + star_px * 0.53f};
-            std::vector<glm::vec2> pts;
-            for (int k = 0; k < 10; ++k) {
-                const float r = (k % 2 == 0 ? 0.5f : 0.21f) * star_px;
-                const float a = float(k) * 3.14159265f / 5.f - 3.14159265f / 2.f;
-                pts.push_back(c + r * glm::vec2(std::cos(a), std::sin(a)));
-            }
-            canvas.draw_polygon(pts, empty);
-            const double part = std::clamp(v - i, 0.0, 1.0);
-            if (part <= 0.0) continue;
-            canvas.push_clip({{c.x - star_px * 0.5f, y0}, {float(part) * star_px, star_px}});
-            canvas.draw_polygon(pts, fill);
-            canvas.pop_clip();
-        }
-    });
     return row;
 }
 
