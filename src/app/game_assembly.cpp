@@ -16,6 +16,7 @@
 #include "src/ui/main_menu.h"
 #include "src/ui/menu_entries.h"
 #include "src/ui/pause_overlay.h"
+#include "src/ui/result_card.h"
 #include "src/ui/ride_card.h"
 #include "src/ui/summary_screen.h"
 #include "src/ui/ui.h"
@@ -29,6 +30,7 @@ void GameAssembly::register_scenes(kv::SceneRegistry& registry) {
     // The driving HUD, which every world scene attaches to itself, and the cards it makes.
     Hud::register_scene(registry);
     RideCard::register_scene(registry);
+    ResultCard::register_scene(registry);
     Guidance::register_scene(registry);
     // The grid world is heard: its sound nodes join it as it is made.
     registry.unregister(WorldRoot::SCENE_PATH);

@@ -73,10 +73,7 @@ std::shared_ptr<NotificationCenter> NotificationCard::center() const {
     return nullptr;
 }
 
-Tokens NotificationCard::tokens_() const {
-    if (Ui* ui = Ui::instance()) return ui->tokens_for(this);
-    return BrandTheme::default_tokens(UiKit::brand());
-}
+Tokens NotificationCard::tokens_() const { return UiKit::tokens_of(this); }
 
 // --- parts and forms ---
 
