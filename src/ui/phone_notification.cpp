@@ -2,12 +2,6 @@
 
 namespace korvane {
 
-const PhoneNotification::Action* PhoneNotification::find_action(const std::string& action_id) const {
-    for (const Action& a : actions)
-        if (a.id == action_id) return &a;
-    return nullptr;
-}
-
 std::shared_ptr<PhoneNotification> PhoneNotification::make(const std::string& kind, const std::string& app,
                                                            Priority priority, const std::string& title,
                                                            std::vector<std::string> lines) {

@@ -63,8 +63,13 @@ public:
 
     bool live() const { return result.empty(); }
     bool urgent() const { return priority == Priority::URGENT; }
-    // The action with that id, or null.
-    const Action* find_action(const std::string& action_id) const;
+    // The action with that id, or null. Defined here: the interface cue player (src/audio)
+    // reads it without linking this library's objects.
+    const Action* find_action(const std::string& action_id) const {
+        for (const Action& a : actions)
+            if (a.id == action_id) return &a;
+        return nullptr;
+    }
     bool has_action(const std::string& action_id) const { return find_action(action_id) != nullptr; }
 
     static std::shared_ptr<PhoneNotification> make(const std::string& kind, const std::string& app, Priority priority,
