@@ -179,6 +179,20 @@ TEST_F(UiHub, BackgroundPauseNeedsARunningSession) {
     EXPECT_FALSE(paused());
 }
 
+TEST_F(UiHub, TheWindowsNoticesReachTheirHooks) {
+    start();
+    session.tree().root()->add_new_child<FakePauseOverlay>();
+    session.game().start_shift();
+    kv::SceneTree& tree = session.tree();
+    tree.window_notice.emit(kv::WindowNotice::FOCUS_OUT);
+    EXPECT_TRUE(paused());
+    tree.window_notice.emit(kv::WindowNotice::GO_BACK_REQUEST);
+    EXPECT_FALSE(paused()) << "the back request resumes the shown pause";
+    const int flushes = fakes.calls.count("settings.flush");
+    tree.window_notice.emit(kv::WindowNotice::CLOSE_REQUEST);
+    EXPECT_EQ(fakes.calls.count("settings.flush"), flushes + 1);
+}
+
 TEST_F(UiHub, PhoneHeightsShareOneKeyPerTenthOfAPixel) {
     Ui& ui = start();
     auto view_with_control = [&](double height) {
