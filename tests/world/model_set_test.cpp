@@ -178,7 +178,9 @@ TEST_F(ModelSet, VehiclesFaceMinusZWithTheirLampsAndWheelsWhereTheGameLooks) {
         for (const char* lamp : {"Headlight_L", "Headlight_R", "Taillight_L", "Taillight_R"})
             ASSERT_NE(dynamic_cast<kv::MeshInstance3D*>(m->find_child(lamp, true)), nullptr) << lamp;
         EXPECT_LT(z_of(*m, "Headlight_L"), z_of(*m, "Taillight_L"));
-        EXPECT_EQ(m->find_child("RoofSign", true) != nullptr, name == "car_player" || name == "car_taxi");
+        // The lit sign is a mesh the car gives its own glowing material.
+        EXPECT_EQ(dynamic_cast<kv::MeshInstance3D*>(m->find_child("RoofSign", true)) != nullptr,
+                  name == "car_player" || name == "car_taxi");
         // The game spins a wheel about its pivot's x axis: the tyre must be centred on it.
         for (const char* w : {"Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR"}) {
             kv::Node3D* wheel = part(*m, w);
