@@ -26,12 +26,12 @@ const std::vector<ModelRecipe>& ModelCatalog::all() {
         {"monument_roundabout", &buildings::monument_roundabout, 1200},
         {"barrier", &buildings::barrier, 150},
         // Street furniture of both worlds, most of it instanced per district chunk.
-        {"palm", &street::palm, 300},
+        {"palm", &street::palm, 150},
         {"streetlight", &street::streetlight, 150},
         {"street/parasol", &street::parasol, 100},
-        {"street/handcart", &street::handcart, 300},
-        {"street/utility_pole", &street::utility_pole, 200},
-        {"street/tree_broadleaf", &street::tree_broadleaf, 300},
+        {"street/handcart", &street::handcart, 250},
+        {"street/utility_pole", &street::utility_pole, 160},
+        {"street/tree_broadleaf", &street::tree_broadleaf, 200},
         {"street/kiosk", &street::kiosk, 300},
         {"street/billboard_gantry", &street::billboard_gantry, 300},
         // District landmarks: the port's crane and containers, the model landmarks of douala_b.

@@ -24,39 +24,34 @@ constexpr const char* CONCRETE = "pal_concrete";
 } // namespace
 
 Model palm() {
-    // A slightly bent ringed trunk and a crown of drooping fronds round a few coconuts.
+    // A slightly bent ringed trunk and a crown of drooping fronds over a coconut bunch. Palms
+    // line whole streets, so each frond is two pieces: a rising blade and its hanging tip.
     Model m{"palm", {}, {}};
     MeshBuilder& t = m.add_mesh_part("Trunk");
-    const int pieces = 4;
+    const int pieces = 3;
     const float top = 6.55f;
     glm::vec3 at(0.f);
     for (int i = 0; i < pieces; ++i) {
         const float h = top / float(pieces);
-        const float r0 = 0.2f - 0.018f * float(i), r1 = r0 - 0.018f;
+        const float r0 = 0.2f - 0.024f * float(i), r1 = r0 - 0.024f;
         t.cylinder(WOOD, at, r0, r1, h, 6, true, 0.f, false); // the joints hide the caps
-        at += glm::vec3(0.07f * float(i), h, 0.02f * float(i));
+        at += glm::vec3(0.09f * float(i), h, 0.03f * float(i));
     }
     MeshBuilder& f = m.add_mesh_part("Fronds", at);
-    // Twelve fronds in two whorls: each rises, then bends down to its tip in three pieces.
-    const int fronds = 12;
+    const int fronds = 10;
     for (int i = 0; i < fronds; ++i) {
         const bool upper = i % 2 == 0;
         const float a = 2.f * PI * float(i) / float(fronds) + 0.2f * float(i % 3);
-        const float reach = upper ? 2.2f : 2.6f;
+        const float reach = upper ? 2.3f : 2.7f;
         const glm::vec3 dir(std::cos(a), 0.f, -std::sin(a)), side(-dir.z, 0.f, dir.x);
-        const float lift = upper ? 0.45f : 0.2f;
+        const float lift = upper ? 0.5f : 0.25f;
         const glm::vec3 p0 = dir * 0.12f + glm::vec3(0.f, 0.1f, 0.f);
-        const glm::vec3 p1 = dir * (reach * 0.4f) + glm::vec3(0.f, lift + 0.15f, 0.f);
-        const glm::vec3 p2 = dir * (reach * 0.75f) + glm::vec3(0.f, lift - 0.2f, 0.f);
-        const glm::vec3 p3 = dir * reach + glm::vec3(0.f, lift - 0.85f - 0.1f * float(i % 3), 0.f);
-        f.quad(LEAF, p0 - side * 0.06f, p0 + side * 0.06f, p1 + side * 0.36f, p1 - side * 0.36f, true);
-        f.quad(LEAF, p1 - side * 0.36f, p1 + side * 0.36f, p2 + side * 0.3f, p2 - side * 0.3f, true);
-        f.triangle(LEAF, p2 - side * 0.3f, p2 + side * 0.3f, p3, true);
+        const glm::vec3 p1 = dir * (reach * 0.45f) + glm::vec3(0.f, lift + 0.1f, 0.f);
+        const glm::vec3 p2 = dir * reach + glm::vec3(0.f, lift - 0.9f - 0.12f * float(i % 3), 0.f);
+        f.quad(LEAF, p0 - side * 0.06f, p0 + side * 0.06f, p1 + side * 0.38f, p1 - side * 0.38f, true);
+        f.triangle(LEAF, p1 - side * 0.38f, p1 + side * 0.38f, p2, true);
     }
-    for (int i = 0; i < 3; ++i) {
-        const float a = 2.f * PI * float(i) / 3.f;
-        f.box(WOOD, {std::cos(a) * 0.18f, -0.12f, std::sin(a) * 0.18f}, {0.16f, 0.18f, 0.16f});
-    }
+    f.box(WOOD, {0.f, -0.15f, 0.f}, {0.36f, 0.25f, 0.36f});
     return m;
 }
 
@@ -105,8 +100,7 @@ Model handcart() {
         b.push(glm::mat4(1.f));
         b.translate({0.15f, 0.34f, side * (wid / 2.f + 0.06f)});
         b.rotate_y(PI / 2.f);
-        b.cylinder_x(DARK, glm::vec3(0.f), 0.34f, 0.07f, 10, true);
-        b.cylinder_x(WOOD, glm::vec3(0.f), 0.12f, 0.09f, 6);
+        b.cylinder_x(DARK, glm::vec3(0.f), 0.34f, 0.07f, 8, true);
         b.pop();
     }
     // The load.
@@ -126,9 +120,8 @@ Model utility_pole() {
     p.box(WOOD, {0.f, 7.9f, 0.f}, {0.08f, 0.08f, 1.2f});
     for (float side : {-1.f, 1.f})
         p.beam(WOOD, {0.f, 8.25f, 0.f}, {0.f, 8.66f, side * 0.5f}, 0.05f);
-    // Insulators at the wire ports.
-    for (const glm::vec3& at : {glm::vec3(0.f, 9.2f, 0.f), glm::vec3(0.f, 8.75f, -0.7f), glm::vec3(0.f, 8.75f, 0.7f),
-                                glm::vec3(0.f, 7.94f, -0.5f), glm::vec3(0.f, 7.94f, 0.5f)})
+    // Insulators at the ports that carry wires.
+    for (const glm::vec3& at : {glm::vec3(0.f, 9.2f, 0.f), glm::vec3(0.f, 8.75f, -0.7f), glm::vec3(0.f, 8.75f, 0.7f)})
         p.block("pal_wall_c", at, {0.07f, 0.1f, 0.07f});
     // A transformer can on a bracket, away from the road.
     p.box(DARK, {0.f, 6.5f, 0.22f}, {0.08f, 0.08f, 0.3f});
@@ -142,12 +135,11 @@ Model tree_broadleaf() {
     MeshBuilder& t = m.add_mesh_part("Trunk");
     t.cylinder(WOOD, glm::vec3(0.f), 0.26f, 0.18f, 3.0f, 6, true, 0.f, false);
     t.beam(WOOD, {0.f, 2.8f, 0.f}, {1.1f, 4.2f, 0.3f}, 0.16f);
-    t.beam(WOOD, {0.f, 2.8f, 0.f}, {-0.8f, 4.4f, -0.6f}, 0.16f);
     MeshBuilder& c = m.add_mesh_part("Crown");
     c.sphere(LEAF, {0.f, 5.0f, 0.f}, {4.4f, 3.2f, 4.4f}, 4, 7);
     const glm::vec3 clumps[] = {{1.6f, 4.3f, 0.5f}, {-1.4f, 4.5f, -0.9f}, {0.3f, 4.2f, -1.7f}, {-0.4f, 4.4f, 1.6f}};
     for (const glm::vec3& p : clumps)
-        c.sphere(LEAF, p, {2.6f, 2.2f, 2.6f}, 4, 6);
+        c.sphere(LEAF, p, {2.6f, 2.2f, 2.6f}, 3, 6);
     return m;
 }
 
