@@ -13,17 +13,26 @@
 #include "engine/ui/box_container.h"
 #include "engine/ui/color_rect.h"
 #include "engine/ui/gui.h"
+#include "engine/ui/label.h"
+#include "engine/ui/panel.h"
 #include "engine/ui/theme.h"
 #include "engine/ui/v_box.h"
 #include "src/core/game_state.h"
 #include "src/core/ride_offer.h"
 #include "src/ui/brand_theme.h"
 #include "src/ui/choice_card.h"
+#include "src/ui/guidance.h"
+#include "src/ui/hint_line.h"
+#include "src/ui/minimap_disc.h"
 #include "src/ui/notification_center.h"
 #include "src/ui/notification_stack.h"
 #include "src/ui/pause_overlay.h"
+#include "src/ui/phone_chip.h"
 #include "src/ui/ride_card.h"
 #include "src/ui/settings_store.h"
+#include "src/ui/speed_block.h"
+#include "src/ui/status_line.h"
+#include "src/ui/tag_stack.h"
 #include "src/ui/ui.h"
 #include "src/ui/ui_screen_links.h"
 #include "src/ui/ui_settings.h"
@@ -86,6 +95,7 @@ void Hud::_enter_tree() {
         density_ = DENSITY_MINIMAL;
 
     build_skeleton_();
+    make_elements_();
     make_notification_stack_();
     make_pause_overlay_();
 
@@ -99,7 +109,10 @@ void Hud::_enter_tree() {
         ui->hud_registry.changed.connect(lifetime(), [this] { apply_element_visibility(); });
         if (ui->phone)
             ui->phone->state_changed().connect(lifetime(), [this](PhoneState) { apply_element_visibility(); });
-        ui->device_changed.connect(lifetime(), [this](InputDeviceTracker::Device) { on_touch_visibility_changed_(); });
+        ui->device_changed.connect(lifetime(), [this](InputDeviceTracker::Device device) {
+            on_touch_visibility_changed_();
+            refresh_map_hint(device == InputDeviceTracker::Device::GAMEPAD);
+        });
         if (auto* settings = dynamic_cast<UiSettings*>(ui->settings.get()); settings && settings->store())
             settings->store()->changed.connect(
                 lifetime(), [this](const std::string& key, const SettingValue&) { on_setting_changed_(key); });
@@ -120,6 +133,11 @@ void Hud::on_touch_visibility_changed_() {
 
 void Hud::on_setting_changed_(const std::string& key) {
     if (key == Ui::TOUCH_CONTROLS_SETTING) on_touch_visibility_changed_();
+    if (key.starts_with(KEY_BINDING_PREFIX)) {
+        const Ui* ui = ui_();
+        refresh_map_hint(ui && ui->input_device.device() == InputDeviceTracker::Device::GAMEPAD);
+        if (tag_stack) tag_stack->refresh_recover_text();
+    }
 }
 
 void Hud::_exit_tree() {
@@ -168,6 +186,37 @@ void Hud::build_skeleton_() {
         stacks_[i] = static_cast<kv::VBox*>(slots_[i]->add_child(std::move(box)));
     }
 }
+
+// The elements of the slots, in creation order (also their order in each stack).
+void Hud::make_elements_() {
+    auto place = [this](std::string_view slot_id, std::unique_ptr<kv::Control> c) {
+        const int i = slot_index(slot_id);
+        c->set_h_size_flags(SLOT_STACKS[i].hflags);
+        return static_cast<kv::Control*>(stacks_[i]->add_child(std::move(c)));
+    };
+    // The guidance strip fills the top-centre slot itself.
+    std::unique_ptr<kv::Node> strip = tree() && tree()->registry().has(Guidance::SCENE_PATH)
+                                          ? tree()->registry().instantiate(Guidance::SCENE_PATH)
+                                          : std::make_unique<Guidance>();
+    if (dynamic_cast<Guidance*>(strip.get())) {
+        guidance = static_cast<Guidance*>(slot("top_center")->add_child(std::move(strip)));
+        guidance->set_anchors_and_offsets_preset(kv::LayoutPreset::FULL_RECT);
+    }
+    status_line = static_cast<StatusLine*>(place("top_left", std::make_unique<StatusLine>()));
+    tag_stack = static_cast<TagStack*>(place("top_left", std::make_unique<TagStack>()));
+    // The recover tag moves out of the tag stack to the right-middle slot.
+    if (kv::Panel* hint = tag_stack->recover_hint; hint && hint->parent() == tag_stack) {
+        std::unique_ptr<kv::Node> moved = tag_stack->remove_child(hint);
+        place("right_mid", std::unique_ptr<kv::Control>(static_cast<kv::Control*>(moved.release())));
+    }
+    map_hint = static_cast<HintLine*>(place("bottom_left", std::make_unique<HintLine>()));
+    minimap_disc = static_cast<MinimapDisc*>(place("bottom_left", std::make_unique<MinimapDisc>()));
+    minimap_slot_ = minimap_disc->slot;
+    speed_block = static_cast<SpeedBlock*>(place("bottom_right", std::make_unique<SpeedBlock>()));
+    phone_chip = static_cast<PhoneChip*>(place("right_mid", std::make_unique<PhoneChip>()));
+}
+
+kv::Control* Hud::free_tag() const { return tag_stack ? tag_stack->free_tag : nullptr; }
 
 void Hud::make_notification_stack_() {
     auto stack = std::make_unique<NotificationStack>();
@@ -237,16 +286,26 @@ void Hud::restyle_() {
 void Hud::set_player(kv::Node3D* car) {
     car_ = car;
     car_alive_ = car ? car->lifetime().token() : std::weak_ptr<void>();
+    if (guidance) guidance->set_player(car);
 }
 
-void Hud::set_speed_kmh(double kmh) { speed_kmh_ = kmh; }
+void Hud::set_speed_kmh(double kmh) {
+    speed_kmh_ = kmh;
+    if (guidance) guidance->set_speed_mps(kmh / 3.6);
+    if (speed_block) speed_block->set_speed(kmh);
+}
 
 void Hud::set_active(bool active) {
     active_ = active;
     set_visible(active);
 }
 
+void Hud::set_route_guide(RouteGuide* guide) {
+    if (guidance) guidance->set_route_guide(guide);
+}
+
 void Hud::set_map_open(bool open) {
+    if (guidance) guidance->set_hidden_by_map(open);
     map_open_ = open;
     apply_element_visibility();
 }
@@ -293,6 +352,12 @@ void Hud::layout_slots() {
         slots_[i]->set_size(it->second.size);
     }
     if (notification_stack) notification_stack->set_limit_to_slot(false);
+    if (speed_block) {
+        speed_block->set_compact(false);
+        speed_block->set_slot_width(slot("bottom_right")->size().x);
+    }
+    if (status_line) status_line->set_slot_width(slot("top_left")->size().x);
+    if (tag_stack) tag_stack->fit_recover(slot("right_mid")->size().x);
     empty_slots_.clear();
     apply_slot_visibility_();
 }
@@ -340,7 +405,18 @@ std::vector<std::string> Hud::element_ids() const {
     return ids;
 }
 
-kv::Control* Hud::element_node(std::string_view) const { return nullptr; }
+kv::Control* Hud::element_node(std::string_view id) const {
+    if (id == "speed") return speed_block;
+    if (id == "street") return speed_block ? speed_block->street_label : nullptr;
+    if (id == "minimap") return minimap_disc;
+    if (id == "guidance") return guidance;
+    if (id == "status") return status_line;
+    if (id == "tag") return tag_stack;
+    if (id == "hint") return map_hint;
+    if (id == "recover") return tag_stack ? tag_stack->recover_hint : nullptr;
+    if (id == "phone_chip") return phone_chip;
+    return nullptr;
+}
 
 kv::Rect2 Hud::element_rect(std::string_view id) const {
     const kv::Control* node = element_node(id);
@@ -370,8 +446,16 @@ void Hud::apply_element_visibility() {
             if (it != rects.end() && it->second.intersection(panel).has_area()) phone_hidden_.push_back(e.id);
         }
     }
-    for (const std::string& id : element_ids())
-        if (kv::Control* node = element_node(id)) node->set_visible(is_element_visible(id));
+    if (!speed_block || !tag_stack || !map_hint || !minimap_disc || !status_line || !guidance) return;
+    speed_block->set_visible(is_element_visible("speed"));
+    speed_block->set_street_enabled(is_element_visible("street"));
+    minimap_disc->set_visible(is_element_visible("minimap"));
+    guidance->set_visible(is_element_visible("guidance"));
+    status_line->set_enabled(is_element_visible("status"));
+    tag_stack->set_visible(is_element_visible("tag"));
+    map_hint->set_enabled(is_element_visible("hint"));
+    tag_stack->set_recover_enabled(is_element_visible("recover"));
+    if (phone_chip) phone_chip->set_enabled(is_element_visible("phone_chip"));
 }
 
 } // namespace korvane

@@ -18,12 +18,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include "engine/core/lifetime.h"
 #include "engine/render/rect2.h"
@@ -43,10 +45,18 @@ struct InputEvent;
 namespace korvane {
 
 class AudioManager;
+class Guidance;
+class HintLine;
+class MinimapDisc;
 class ChoiceCard;
 class NotificationStack;
+class PhoneChip;
 class RideCard;
 class RideResult;
+class RouteGuide;
+class SpeedBlock;
+class StatusLine;
+class TagStack;
 class Ui;
 
 class Hud : public kv::CanvasLayer, public HudLink {
@@ -72,6 +82,7 @@ public:
     static constexpr const char* TOAST_APP = "courses";
     static constexpr int STACK_SPACING_PX = 10;
     static constexpr int BOTTOM_LEFT_SPACING_PX = 8;
+    static constexpr const char* KEY_BINDING_PREFIX = "controls/";
 
     // The vertical alignment of a slot's stack and the width rule of its elements.
     struct SlotStack {
@@ -95,10 +106,20 @@ public:
     PauseOverlayLink* pause_overlay() override;
     kv::Control* get_minimap_slot() override { return minimap_slot_; }
     void set_map_open(bool open) override;
+    void set_route_guide(RouteGuide* guide) override;
     bool is_map_open() const { return map_open_; }
 
     // --- parts (null until the HUD entered the tree, or when missing) ---
+    Guidance* guidance = nullptr;
+    StatusLine* status_line = nullptr;
+    TagStack* tag_stack = nullptr;
+    SpeedBlock* speed_block = nullptr;
+    PhoneChip* phone_chip = nullptr;
+    HintLine* map_hint = nullptr;
+    MinimapDisc* minimap_disc = nullptr;
     NotificationStack* notification_stack = nullptr;
+    // The free-mode tag of the tag stack, or null.
+    kv::Control* free_tag() const;
     RideCard* ride_card = nullptr;
     ChoiceCard* choice_card = nullptr;
 
@@ -141,6 +162,23 @@ public:
     bool is_recover_shown() const { return stuck_; }
     void set_target(const glm::vec3& position);
     void set_audio_manager(AudioManager* manager);
+    // Re-texts the hint line; `gamepad` defaults to whether a pad is connected.
+    void refresh_map_hint(std::optional<bool> gamepad = std::nullopt);
+    static std::string map_hint_text(bool gamepad);
+    // --- queries for the harness ---
+    std::string timer_text() const;
+    glm::vec4 timer_color() const;
+    bool is_countdown_visible() const;
+    bool is_timer_visible() const;
+    kv::Rect2 timer_rect() const;
+    bool is_earnings_visible() const;
+    bool is_free_tag_visible() const;
+    bool is_last_ride_banner_visible() const;
+    bool is_map_hint_visible() const;
+    std::string map_hint_text_shown() const;
+    std::string phone_hint_text_shown() const;
+    bool is_phone_hint_visible() const;
+    kv::Control* map_hint_glyph() const;
     // Whether the guidance strip's stop cue is held (a late passenger, cash being collected).
     bool is_guidance_held() const { return holding_; }
     // Titles of the visible and queued toasts, in id order.
@@ -161,6 +199,8 @@ private:
     void build_skeleton_();
     void make_pause_overlay_();
     void make_notification_stack_();
+    void make_elements_();
+    void apply_timer_view_();
     // Whether the phone is closed or put away by the full-screen map.
     bool phone_out_of_way_() const;
     void start_car_recover_();

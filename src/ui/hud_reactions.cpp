@@ -18,13 +18,20 @@
 #include "src/core/ride.h"
 #include "src/core/ride_result.h"
 #include "src/core/strings.h"
+#include "src/core/tunables.h"
 #include "src/district/district_graph.h"
+#include "src/ui/chip_glyph.h"
 #include "src/ui/choice_card.h"
+#include "src/ui/guidance.h"
+#include "src/ui/hint_line.h"
 #include "src/ui/hud.h"
 #include "src/ui/input_router.h"
 #include "src/ui/notification_center.h"
 #include "src/ui/notification_stack.h"
 #include "src/ui/ride_card.h"
+#include "src/ui/speed_block.h"
+#include "src/ui/status_line.h"
+#include "src/ui/tag_stack.h"
 #include "src/ui/ui.h"
 #include "src/ui/ui_kit.h"
 #include "src/ui/ui_motion.h"
@@ -39,7 +46,45 @@ void Hud::connect_session_() {
     if (!game) return;
     const kv::Lifetime& life = lifetime();
     game->shift_started.connect(life, [this](int64_t) { reset_for_session_(); });
-    game->passenger_boarded.connect(life, [this](std::shared_ptr<Ride>, std::string) { set_holding_(false); });
+    game->time_changed.connect(life, [this](double left) {
+        const GameState* g = GameState::instance();
+        if (!g || g->mode() != GameState::Mode::SHIFT) return;
+        if (service_view_) apply_timer_view_();
+        if (status_line) status_line->show_time_left(left);
+    });
+    game->elapsed_changed.connect(life, [this](double elapsed) {
+        const GameState* g = GameState::instance();
+        if (!g || g->mode() != GameState::Mode::SERVICE) return;
+        if (!service_view_) apply_timer_view_();
+        if (status_line) status_line->show_elapsed(elapsed);
+    });
+    game->earnings_changed.connect(life, [this](int64_t total) {
+        if (status_line) status_line->show_earnings(total);
+    });
+    game->ride_accepted.connect(life, [this](std::shared_ptr<Ride> ride) {
+        if (guidance) guidance->begin_pickup(ride);
+    });
+    game->passenger_boarded.connect(life, [this](std::shared_ptr<Ride> ride, std::string line_key) {
+        set_holding_(false);
+        if (guidance) guidance->begin_destination(ride, line_key);
+    });
+    game->ride_completed.connect(life, [this](std::shared_ptr<RideResult> result) {
+        if (guidance) guidance->clear();
+        if (status_line && result) status_line->add_rating(result->rating_exact);
+    });
+    game->ride_cancelled.connect(life, [this](std::shared_ptr<Ride>, std::string) {
+        if (guidance) guidance->clear();
+    });
+    game->shift_overtime_started.connect(life, [this] {
+        const GameState* g = GameState::instance();
+        if (tag_stack && g && g->mode() != GameState::Mode::SERVICE) tag_stack->show_overtime(true);
+    });
+    game->service_end_requested.connect(life, [this](bool last_ride) {
+        if (tag_stack && last_ride) tag_stack->show_last_ride(true);
+    });
+    game->hard_braked.connect(life, [this] {
+        if (speed_block) speed_block->pulse_hard_brake();
+    });
     game->ride_waiting.connect(life, [this](double, bool) {
         if (GameState* g = GameState::instance(); g && g->is_waiting()) set_holding_(true);
     });
@@ -53,23 +98,51 @@ void Hud::connect_session_() {
 void Hud::reset_for_session_() {
     if (root_) root_->show();
     const GameState* game = GameState::instance();
-    service_view_ = game && game->mode() == GameState::Mode::SERVICE;
-    free_view_ = game && game->mode() == GameState::Mode::FREE;
+    const double length = game ? game->shift_duration_s : Tunables::SHIFT_DURATION_S;
+    if (status_line) status_line->reset(length);
+    apply_timer_view_();
+    if (tag_stack) tag_stack->show_free(free_view_);
+    refresh_map_hint();
+    if (status_line) {
+        if (service_view_)
+            status_line->show_elapsed(game ? game->session_elapsed_s() : 0.0);
+        else if (!free_view_)
+            status_line->show_time_left(length);
+        status_line->clear_ratings();
+        status_line->show_earnings(0);
+    }
+    if (tag_stack) {
+        tag_stack->show_overtime(false);
+        tag_stack->show_last_ride(false);
+    }
+    if (speed_block) speed_block->reset_speed();
     set_speed_kmh(0.0);
     street_.clear();
+    if (speed_block) speed_block->set_street("");
     street_clock_ = STREET_PERIOD_S;
-    holding_ = false;
+    set_holding_(false);
     if (ride_card) ride_card->hide_offer();
     if (choice_card) choice_card->hide_card();
+    if (guidance) guidance->clear();
     if (PauseOverlayLink* overlay = pause_overlay()) overlay->set_enabled(true);
+}
+
+// The mode as last applied decides the timer's view: the countdown, the service clock or none.
+void Hud::apply_timer_view_() {
+    const GameState* game = GameState::instance();
+    service_view_ = game && game->mode() == GameState::Mode::SERVICE;
+    free_view_ = game && game->mode() == GameState::Mode::FREE;
+    if (status_line) status_line->set_mode(service_view_, free_view_);
 }
 
 void Hud::on_shift_ended_() {
     if (root_) root_->hide();
-    holding_ = false;
+    set_holding_(false);
     if (ride_card) ride_card->hide_offer();
     if (choice_card) choice_card->hide_card();
+    if (guidance) guidance->clear();
     if (PauseOverlayLink* overlay = pause_overlay()) overlay->set_enabled(false);
+    if (tag_stack) tag_stack->show_last_ride(false);
 }
 
 void Hud::on_collision_(bool heavy) {
@@ -81,9 +154,13 @@ void Hud::on_collision_(bool heavy) {
     if (!ui || !edge_left_ || !edge_right_) return;
     const float peak = float(heavy ? UiTunables::EDGE_FLASH_HEAVY_ALPHA : UiTunables::EDGE_FLASH_LIGHT_ALPHA);
     edge_flash_ = UiMotion::flash({edge_left_, edge_right_}, peak, UiTunables::EDGE_FLASH_FADE_S, ui->tokens());
+    if (speed_block) speed_block->pulse_hard_brake();
 }
 
-void Hud::set_holding_(bool holding) { holding_ = holding; }
+void Hud::set_holding_(bool holding) {
+    holding_ = holding;
+    if (guidance) guidance->set_holding(holding);
+}
 
 void Hud::set_audio_manager(AudioManager* manager) {
     audio_ = manager;
@@ -96,9 +173,42 @@ void Hud::play_marker_chime_() {
     if (manager) manager->play_sfx("chime_success");
 }
 
-void Hud::set_target(const glm::vec3&) {}
+void Hud::set_target(const glm::vec3& position) {
+    if (guidance) guidance->set_target(position);
+}
 
-void Hud::set_recover_hint_visible(bool shown) { stuck_ = shown; }
+void Hud::set_recover_hint_visible(bool shown) {
+    stuck_ = shown;
+    if (tag_stack) tag_stack->show_recover(shown);
+}
+
+void Hud::refresh_map_hint(std::optional<bool> gamepad) {
+    if (!map_hint) return;
+    if (gamepad)
+        map_hint->refresh(*gamepad);
+    else
+        map_hint->refresh();
+}
+
+std::string Hud::map_hint_text(bool gamepad) { return HintLine::map_hint_text(gamepad); }
+
+// --- queries for the harness ---
+
+std::string Hud::timer_text() const { return status_line ? status_line->timer_text() : std::string(); }
+glm::vec4 Hud::timer_color() const { return status_line ? status_line->timer_color() : glm::vec4(0.f); }
+bool Hud::is_countdown_visible() const { return status_line && status_line->is_countdown_visible(); }
+bool Hud::is_timer_visible() const { return status_line && status_line->is_timer_visible(); }
+kv::Rect2 Hud::timer_rect() const { return status_line ? status_line->timer_rect() : kv::Rect2(); }
+bool Hud::is_earnings_visible() const { return status_line && status_line->is_earnings_visible(); }
+bool Hud::is_free_tag_visible() const { return tag_stack && tag_stack->is_free_visible(); }
+bool Hud::is_last_ride_banner_visible() const { return tag_stack && tag_stack->is_last_ride_visible(); }
+bool Hud::is_map_hint_visible() const { return map_hint && map_hint->is_visible_in_tree(); }
+std::string Hud::map_hint_text_shown() const { return map_hint ? map_hint->text_shown() : std::string(); }
+std::string Hud::phone_hint_text_shown() const { return map_hint ? map_hint->phone_text_shown() : std::string(); }
+bool Hud::is_phone_hint_visible() const {
+    return map_hint && map_hint->is_phone_part_visible() && map_hint->is_visible_in_tree();
+}
+kv::Control* Hud::map_hint_glyph() const { return map_hint ? map_hint->glyph() : nullptr; }
 
 // --- per frame ---
 
@@ -117,6 +227,7 @@ void Hud::refresh_street_label() {
     kv::Node3D* car = car_alive_.expired() ? nullptr : car_;
     if (graph && car && car->is_inside_tree()) name = graph->edge_name_at(car->global_position());
     street_ = name;
+    if (speed_block) speed_block->set_street(name);
 }
 
 void Hud::_process(double delta) {

@@ -16,6 +16,8 @@ class Node3D;
 
 namespace korvane {
 
+class RouteGuide;
+
 class PauseOverlayLink {
 public:
     virtual ~PauseOverlayLink() = default;
@@ -38,6 +40,8 @@ public:
     virtual kv::Control* get_minimap_slot() = 0;
     // The full-screen map opened (true) or closed (false).
     virtual void set_map_open(bool open) = 0;
+    // The district world's route guide, which the guidance strip follows.
+    virtual void set_route_guide(RouteGuide* guide) = 0;
 };
 
 class WorldSoundLink {

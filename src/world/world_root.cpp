@@ -154,6 +154,7 @@ void WorldRoot::attach_hud_() {
             if (HudLink* l = life.expired() ? nullptr : hud_link_()) l->set_speed_kmh(kmh);
         });
     }
+    if (HudLink* link = hud_link_(); link && route_guide) link->set_route_guide(route_guide);
     // The minimap goes into the HUD's minimap slot (get_minimap_slot) once it exists.
 }
 

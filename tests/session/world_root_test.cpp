@@ -214,6 +214,7 @@ struct FakeHud : kv::Node, HudLink, PauseOverlayLink {
     PauseOverlayLink* pause_overlay() override { return this; }
     kv::Control* get_minimap_slot() override { return nullptr; }
     void set_map_open(bool) override {}
+    void set_route_guide(RouteGuide*) override {}
     bool is_enabled() const override { return pausing; }
     void set_enabled(bool e) override { pausing = e; }
 };

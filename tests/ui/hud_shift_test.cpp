@@ -23,6 +23,7 @@
 #include "src/core/ride_offer.h"
 #include "src/core/road_graph.h"
 #include "src/ui/game_notifier.h"
+#include "src/ui/guidance.h"
 #include "src/ui/hud.h"
 #include "src/ui/notification_card.h"
 #include "src/ui/notification_center.h"
@@ -133,6 +134,8 @@ TEST(HudShift, AWholeGridShiftPlayedByKeysThroughTheHud) {
     EXPECT_EQ(s.hud->ride_card->offer(), s.game->offer());
     EXPECT_TRUE(s.press(SDL_SCANCODE_E));
     EXPECT_EQ(s.game->state_name(), "TO_PICKUP");
+    ASSERT_NE(s.hud->guidance, nullptr);
+    EXPECT_EQ(s.hud->guidance->mode(), Guidance::Mode::PICKUP);
     EXPECT_EQ(s.urgent_offer(), nullptr);
     const std::shared_ptr<const Ride> ride = s.game->ride();
     ASSERT_NE(ride, nullptr);
@@ -140,9 +143,11 @@ TEST(HudShift, AWholeGridShiftPlayedByKeysThroughTheHud) {
     // Stopping at the pickup boards the passenger (a late one is waited for).
     s.park_at(ride->offer->pickup_node);
     ASSERT_TRUE(s.run_until([&] { return s.game->state_name() == "ON_BOARD"; }, 40.0)) << s.game->state_name();
+    EXPECT_EQ(s.hud->guidance->mode(), Guidance::Mode::DEST);
     s.park_at(ride->offer->dest_node);
     ASSERT_TRUE(s.run_until([&] { return s.game->state_name() == "COMPLETED"; }, 20.0)) << s.game->state_name();
 
+    EXPECT_FALSE(s.hud->guidance->is_guiding());
     // The result stays until it is dismissed; then the shift runs out and ends.
     s.run_until([] { return false; }, 1.0); // past the result card's key grace
     s.press(SDL_SCANCODE_E);

@@ -15,12 +15,20 @@
 #include "engine/scene/scene_registry.h"
 #include "engine/ui/color_rect.h"
 #include "engine/ui/gui.h"
+#include "engine/ui/label.h"
+#include "engine/ui/panel.h"
 #include "engine/ui/v_box.h"
 #include "src/app/cli_flags.h"
 #include "src/audio/ui_sound.h"
+#include "src/core/ride_result.h"
 #include "src/core/strings.h"
+#include "src/ui/guidance.h"
+#include "src/ui/minimap_disc.h"
 #include "src/ui/notification_center.h"
 #include "src/ui/notification_stack.h"
+#include "src/ui/speed_block.h"
+#include "src/ui/status_line.h"
+#include "src/ui/tag_stack.h"
 #include "src/ui/ui.h"
 #include "src/ui/ui_kit.h"
 #include "tests/fixtures/session_harness.h"
@@ -121,6 +129,71 @@ TEST(Hud, BuildsItsNamedSkeletonOnLayerTen) {
     EXPECT_FLOAT_EQ(h.edge_strip(true)->modulate().a, 0.f);
     EXPECT_EQ(h.edge_strip(true)->global_rect(), kv::Rect2(0.f, 0.f, 6.f, 720.f));
     EXPECT_EQ(h.edge_strip(false)->global_rect(), kv::Rect2(1274.f, 0.f, 6.f, 720.f));
+}
+
+TEST(Hud, EachElementSitsInItsSlotInCreationOrder) {
+    HudRig rig;
+    Hud& h = *rig.hud;
+    auto names = [&](const char* slot) {
+        std::vector<std::string> out;
+        for (const auto& child : h.stack(slot)->children())
+            out.push_back(child->name());
+        return out;
+    };
+    EXPECT_EQ(names("top_left"), (std::vector<std::string>{"StatusLine", "TagStack"}));
+    EXPECT_EQ(names("right_mid"), (std::vector<std::string>{"RecoverHint", "PhoneChip"}));
+    EXPECT_EQ(names("bottom_left"), (std::vector<std::string>{"MapHint", "MinimapDisc"}));
+    EXPECT_EQ(names("bottom_right"), (std::vector<std::string>{"SpeedBlock"}));
+    ASSERT_NE(h.guidance, nullptr);
+    EXPECT_EQ(h.guidance->name(), "Guidance");
+    EXPECT_EQ(h.guidance->parent(), h.slot("top_center"));
+    EXPECT_EQ(h.get_minimap_slot(), h.minimap_disc->slot);
+    EXPECT_EQ(h.element_node("recover"), h.tag_stack->recover_hint);
+    EXPECT_EQ(h.free_tag(), h.tag_stack->free_tag);
+    // A shown element has its rectangle inside its slot; a hidden one has none.
+    rig.session.game().start_shift();
+    rig.gui->layout();
+    const kv::Rect2 speed = h.element_rect("speed"), slot = h.slot("bottom_right")->global_rect();
+    EXPECT_TRUE(speed.has_area());
+    EXPECT_GE(speed.position.x, slot.position.x - 1.f);
+    EXPECT_LE(speed.end().x, slot.end().x + 1.f);
+    EXPECT_LE(speed.end().y, slot.end().y + 1.f);
+    h.set_density("minimal");
+    EXPECT_FALSE(h.element_rect("status").has_area());
+    EXPECT_FALSE(h.status_line->is_visible_in_tree());
+    EXPECT_TRUE(h.speed_block->is_visible_in_tree());
+}
+
+TEST(Hud, SessionSignalsReachTheElements) {
+    HudRig rig;
+    Hud& h = *rig.hud;
+    GameState& game = rig.session.game();
+    game.shift_duration_s = 120.0;
+    game.start_shift();
+    EXPECT_EQ(h.timer_text(), "02:00");
+    EXPECT_TRUE(h.is_countdown_visible());
+    EXPECT_FALSE(h.is_free_tag_visible());
+    rig.session.idle(1.5);
+    EXPECT_EQ(h.timer_text(), "01:59");
+    h.set_speed_kmh(42.5);
+    EXPECT_EQ(h.speed_block->speed_text(), Strings::t("hud.speed", {{"kmh", "43"}}));
+    game.earnings_changed.emit(1500);
+    EXPECT_EQ(h.status_line->earnings_label->text(), Strings::t("hud.earnings", {{"amount", UiKit::format_int(1500)}}));
+    auto result = std::make_shared<RideResult>();
+    result->rating_exact = 4.0;
+    game.ride_completed.emit(result);
+    EXPECT_EQ(h.status_line->rating_label->text(), "4,0");
+    game.shift_overtime_started.emit();
+    EXPECT_TRUE(h.tag_stack->overtime_banner->visible());
+    game.service_end_requested.emit(true);
+    EXPECT_TRUE(h.is_last_ride_banner_visible());
+    // A new session resets them all.
+    game.start_shift();
+    EXPECT_EQ(h.timer_text(), "02:00");
+    EXPECT_EQ(h.status_line->rating_label->text(), "-");
+    EXPECT_FALSE(h.tag_stack->overtime_banner->visible());
+    EXPECT_FALSE(h.is_last_ride_banner_visible());
+    EXPECT_EQ(h.speed_block->speed_text(), Strings::t("hud.speed", {{"kmh", "0"}}));
 }
 
 TEST(Hud, SlotsSitWhereTheLayoutPutsThemInsideTheSafeFrame) {
