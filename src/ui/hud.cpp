@@ -28,6 +28,7 @@
 #include "src/ui/notification_stack.h"
 #include "src/ui/pause_overlay.h"
 #include "src/ui/phone_chip.h"
+#include "src/ui/result_card.h"
 #include "src/ui/ride_card.h"
 #include "src/ui/settings_store.h"
 #include "src/ui/speed_block.h"
@@ -97,6 +98,7 @@ void Hud::_enter_tree() {
     build_skeleton_();
     make_elements_();
     make_notification_stack_();
+    make_result_card_();
     make_pause_overlay_();
 
     root_->resized.connect(lifetime(), [this] { layout_slots(); });
@@ -253,6 +255,16 @@ void Hud::make_notification_stack_() {
         if (!n) return;
         if (NotificationCenter* centre = NotificationCenter::of_hub()) centre->mark_read(n->app_id);
     });
+}
+
+// The result card in the left panel, its own reading of the accept key off.
+void Hud::make_result_card_() {
+    std::unique_ptr<kv::Node> card = tree() && tree()->registry().has(ResultCard::SCENE_PATH)
+                                         ? tree()->registry().instantiate(ResultCard::SCENE_PATH)
+                                         : std::make_unique<ResultCard>();
+    if (!dynamic_cast<ResultCard*>(card.get())) return;
+    result_card = static_cast<ResultCard*>(slot("left_panel")->add_child(std::move(card)));
+    result_card->own_key = false;
 }
 
 void Hud::make_pause_overlay_() {

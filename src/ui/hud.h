@@ -51,6 +51,7 @@ class MinimapDisc;
 class ChoiceCard;
 class NotificationStack;
 class PhoneChip;
+class ResultCard;
 class RideCard;
 class RideResult;
 class RouteGuide;
@@ -122,6 +123,7 @@ public:
     kv::Control* free_tag() const;
     RideCard* ride_card = nullptr;
     ChoiceCard* choice_card = nullptr;
+    ResultCard* result_card = nullptr;
 
     // --- skeleton (null before the HUD entered the tree) ---
     kv::Control* root_control() const { return root_; }
@@ -199,6 +201,7 @@ private:
     void build_skeleton_();
     void make_pause_overlay_();
     void make_notification_stack_();
+    void make_result_card_();
     void make_elements_();
     void apply_timer_view_();
     // Whether the phone is closed or put away by the full-screen map.

@@ -16,6 +16,7 @@
 #include "src/audio/ui_sound.h"
 #include "src/core/game_state.h"
 #include "src/core/ride.h"
+#include "src/core/ride_offer.h"
 #include "src/core/ride_result.h"
 #include "src/core/strings.h"
 #include "src/core/tunables.h"
@@ -28,6 +29,7 @@
 #include "src/ui/input_router.h"
 #include "src/ui/notification_center.h"
 #include "src/ui/notification_stack.h"
+#include "src/ui/result_card.h"
 #include "src/ui/ride_card.h"
 #include "src/ui/speed_block.h"
 #include "src/ui/status_line.h"
@@ -92,6 +94,12 @@ void Hud::connect_session_() {
     game->cash_collected.connect(life, [this](std::shared_ptr<Ride>, bool) { set_holding_(false); });
     game->shift_ended.connect(life, [this](std::shared_ptr<ShiftSummary>) { on_shift_ended_(); });
     game->collision.connect(life, [this](double, bool heavy) { on_collision_(heavy); });
+    game->offer_made.connect(life, [this](std::shared_ptr<RideOffer>) {
+        if (result_card && result_card->is_showing()) result_card->hide_result();
+    });
+    game->ride_completed.connect(life, [this](std::shared_ptr<RideResult> result) {
+        if (result_card && result) result_card->show_result(result);
+    });
     game->free_marker_reached.connect(life, [this](FreeMarker) { play_marker_chime_(); });
 }
 
@@ -123,6 +131,7 @@ void Hud::reset_for_session_() {
     set_holding_(false);
     if (ride_card) ride_card->hide_offer();
     if (choice_card) choice_card->hide_card();
+    if (result_card) result_card->hide_result();
     if (guidance) guidance->clear();
     if (PauseOverlayLink* overlay = pause_overlay()) overlay->set_enabled(true);
 }
@@ -140,6 +149,7 @@ void Hud::on_shift_ended_() {
     set_holding_(false);
     if (ride_card) ride_card->hide_offer();
     if (choice_card) choice_card->hide_card();
+    if (result_card) result_card->hide_result();
     if (guidance) guidance->clear();
     if (PauseOverlayLink* overlay = pause_overlay()) overlay->set_enabled(false);
     if (tag_stack) tag_stack->show_last_ride(false);
@@ -290,9 +300,17 @@ bool Hud::route_input(const kv::InputEvent& event) {
     } else if (const GameState* g = GameState::instance()) {
         state.paused = g->paused();
     }
+    if (result_card) {
+        state.result_showing = result_card->is_showing();
+        state.result_grace_over = result_card->is_key_grace_over();
+    }
     const std::string_view target = InputRouter::resolve(state, kind);
     if (target == "urgent") return answer_urgent_(kind);
     if (target == "guard_swallow") return true;
+    if (target == "result") {
+        if (result_card) result_card->dismiss();
+        return true;
+    }
     if (target == "phone_back" && ui && ui->phone) {
         ui->phone->back();
         return true;

@@ -29,6 +29,7 @@
 #include "src/ui/notification_center.h"
 #include "src/ui/notification_stack.h"
 #include "src/ui/pause_overlay.h"
+#include "src/ui/result_card.h"
 #include "src/ui/ride_card.h"
 #include "src/ui/ui.h"
 #include "src/vehicle/car_controller.h"
@@ -148,10 +149,15 @@ TEST(HudShift, AWholeGridShiftPlayedByKeysThroughTheHud) {
     ASSERT_TRUE(s.run_until([&] { return s.game->state_name() == "COMPLETED"; }, 20.0)) << s.game->state_name();
 
     EXPECT_FALSE(s.hud->guidance->is_guiding());
-    // The result stays until it is dismissed; then the shift runs out and ends.
-    s.run_until([] { return false; }, 1.0); // past the result card's key grace
-    s.press(SDL_SCANCODE_E);
-    ASSERT_TRUE(s.run_until([&] { return s.game->state_name() != "COMPLETED"; }, 6.0));
+    // The result card shows; the accept key dismisses it only after its short grace.
+    ASSERT_NE(s.hud->result_card, nullptr);
+    EXPECT_TRUE(s.hud->result_card->is_showing());
+    EXPECT_FALSE(s.press(SDL_SCANCODE_E));
+    EXPECT_TRUE(s.hud->result_card->is_showing());
+    ASSERT_TRUE(s.run_until([&] { return s.hud->result_card->is_key_grace_over(); }, 1.0));
+    EXPECT_TRUE(s.press(SDL_SCANCODE_E));
+    EXPECT_FALSE(s.hud->result_card->is_showing());
+    EXPECT_NE(s.game->state_name(), "COMPLETED");
     s.game->debug_force_time_left(0.5);
     ASSERT_TRUE(s.run_until([&] { return !s.events.empty() && s.events.back() == "shift_ended"; }, 5.0));
     EXPECT_EQ(s.events, (std::vector<std::string>{"offer_made", "ride_accepted", "passenger_boarded", "ride_completed",
