@@ -18,6 +18,7 @@
 #include "src/ui/pause_overlay.h"
 #include "src/ui/result_card.h"
 #include "src/ui/ride_card.h"
+#include "src/ui/settings_screen.h"
 #include "src/ui/summary_screen.h"
 #include "src/ui/ui.h"
 #include "src/ui/ui_settings.h"
@@ -42,6 +43,7 @@ void GameAssembly::register_scenes(kv::SceneRegistry& registry) {
     MainMenu::register_scene(registry);
     PauseOverlay::register_scene(registry);
     SummaryScreen::register_scene(registry);
+    SettingsScreen::register_scene(registry);
 }
 
 UiParts GameAssembly::ui_parts() {

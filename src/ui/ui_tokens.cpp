@@ -5,6 +5,7 @@
 #include "engine/platform/platform.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/ui/canvas_layer.h"
 #include "engine/ui/control.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/theme.h"
@@ -34,6 +35,7 @@ const kv::Gui* root_gui(const kv::SceneTree* tree) {
 
 bool Ui::is_shown(const kv::Node* node) {
     if (node == nullptr) return false;
+    if (const auto* layer = dynamic_cast<const kv::CanvasLayer*>(node)) return layer->visible();
     const auto* control = dynamic_cast<const kv::Control*>(node);
     return control == nullptr || control->is_visible_in_tree();
 }
