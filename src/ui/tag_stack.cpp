@@ -102,6 +102,7 @@ void TagStack::show_last_ride(bool shown) { set_tag_(last_ride_banner, shown); }
 
 void TagStack::show_recover(bool shown) {
     recover_wanted_ = shown;
+    if (shown) refresh_recover_text(); // the key bound now, whatever it was when the tag was made
     set_tag_(live_recover_(), recover_wanted_ && recover_enabled_);
 }
 

@@ -197,6 +197,11 @@ TEST_F(HudStatus, RecoverHintNamesTheKeyBoundToRecover) {
     auto* tags = add<TagStack>();
     EXPECT_EQ(tags->recover_hint->find_child_as<kv::Label>("Text")->text(), TagStack::recover_text());
     map.action_erase_event("recover", kv::InputBinding::key(KEY_W));
+    map.action_add_event("recover", kv::InputBinding::key(KEY_R + 1)); // S
+    tags->show_recover(true);                                          // showing names the key bound now
+    EXPECT_EQ(tags->recover_hint->find_child_as<kv::Label>("Text")->text(),
+              "S\u00a0: remettre la voiture sur la route");
+    map.action_erase_event("recover", kv::InputBinding::key(KEY_R + 1));
     tags->refresh_recover_text();
     // No key left (only the pad): the text as written.
     EXPECT_EQ(tags->recover_hint->find_child_as<kv::Label>("Text")->text(),
