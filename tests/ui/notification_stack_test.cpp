@@ -7,13 +7,19 @@
 #include <set>
 #include <string>
 
+#include "engine/platform/headless_platform.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/button.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/label.h"
+#include "src/app/cli_flags.h"
 #include "src/ui/notification_card.h"
 #include "src/ui/notification_center.h"
 #include "src/ui/notification_stack.h"
+#include "src/ui/tokens.h"
+#include "src/ui/ui.h"
+#include "src/ui/ui_tunables.h"
+#include "tests/ui/ui_fakes.h"
 
 namespace korvane {
 namespace {
@@ -198,6 +204,50 @@ TEST_F(Stack, AShortSlotHidesTheSecondCardAndTrimsTheFirstsLines) {
     run(0.1);
     EXPECT_TRUE(line2->visible());
     EXPECT_TRUE(stack->cards()[1]->parent_control()->visible());
+}
+
+// On a phone the chips turn into square icon buttons beside the texts, the bar runs under
+// the whole card and the kind's icon gives way to the chips.
+TEST(CardForms, ThePhoneProfileMakesTheCardCompact) {
+    CliFlags::set_test_args({"--profile=phone"});
+    kv::HeadlessPlatform platform;
+    kv::Platform::install(&platform);
+    {
+        test::FakeUiParts fakes;
+        kv::SceneTree tree;
+        auto hub = std::make_unique<Ui>();
+        hub->parts = fakes.make();
+        Ui* ui = static_cast<Ui*>(tree.root()->add_child(std::move(hub)));
+        tree.root()->add_new_child<kv::Gui>()->set_size({1280, 720});
+        auto centre = std::make_shared<NotificationCenter>();
+        NotificationRef n = PhoneNotification::make("offer", "courses", Priority::URGENT, "Course", {"Départ"});
+        n->countdown = PhoneNotification::Countdown{15.0, 15.0};
+        n->actions.push_back(PhoneNotification::action("accept", "Accepter", "accept_ride", nullptr));
+        n->actions.push_back(PhoneNotification::action("decline", "Refuser", "secondary", nullptr));
+        centre->post(n);
+        auto* card = static_cast<NotificationCard*>(tree.root()->add_child(std::make_unique<NotificationCard>()));
+        card->set_center(centre);
+        card->bind(n);
+        tree.process_frame(0.0, 0.0);
+        ASSERT_TRUE(card->is_compact());
+        kv::Control* body = kv::Control::find(card, "Body");
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(kv::Control::find(card, "Body/Row/Actions"), kv::Control::find(card, "**/Actions"));
+        EXPECT_NE(kv::Control::find(card, "Body/CountdownHolder"), nullptr) << "the bar runs under the whole card";
+        const float side = static_cast<float>(UiTunables::TOUCH_MIN * ui->tokens_for(card).reference_height);
+        ASSERT_EQ(card->action_buttons().size(), 2u);
+        for (kv::Button* chip : card->action_buttons()) {
+            EXPECT_TRUE(chip->text().empty());
+            EXPECT_EQ(chip->custom_minimum_size(), glm::vec2(side, side));
+            EXPECT_TRUE(kv::Control::find(chip, "ChipIcon")->visible());
+        }
+        EXPECT_FALSE(kv::Control::find(card, "**/Icon")->visible());
+        // The narrow form of the phone banner puts the chips under the texts.
+        card->set_narrow(true);
+        EXPECT_EQ(kv::Control::find(card, "Body/Actions"), kv::Control::find(card, "**/Actions"));
+    }
+    kv::Platform::install(nullptr);
+    CliFlags::set_test_args({});
 }
 
 } // namespace
