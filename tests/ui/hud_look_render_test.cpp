@@ -17,10 +17,13 @@
 #include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/gui.h"
+#include "engine/ui/label.h"
 #include "src/app/cli_flags.h"
 #include "src/core/district_link.h"
 #include "src/core/game_state.h"
 #include "src/core/launch_options.h"
+#include "src/district/district_data.h"
+#include "src/district/district_graph.h"
 #include "src/district/district_session.h"
 #include "src/ui/game_notifier.h"
 #include "src/ui/guidance.h"
@@ -30,6 +33,7 @@
 #include "src/ui/speed_block.h"
 #include "src/ui/status_line.h"
 #include "src/ui/ui.h"
+#include "src/vehicle/car_controller.h"
 #include "src/world/world_root.h"
 #include "tests/support/gl_test_context.h"
 
@@ -137,6 +141,26 @@ TEST_F(HudLookRender, TheHudShowsOverDoualaB) {
     build(WorldRoot::make_district_scene());
     if (HasFatalFailure()) return;
     expect_hud_drawn("hud_douala_b");
+
+    // The street label names the road under the car: the middle of a long named street.
+    const auto* graph = dynamic_cast<const DistrictGraph*>(game->road_graph().get());
+    ASSERT_NE(graph, nullptr);
+    const DistrictData& d = *graph->district;
+    std::string name;
+    glm::vec3 middle(0.f);
+    for (int64_t e = 0; e < d.edge_count() && name.empty(); ++e) {
+        const glm::vec3 a = d.node_positions[size_t(d.edge_a[size_t(e)])];
+        const glm::vec3 b = d.node_positions[size_t(d.edge_b[size_t(e)])];
+        if (glm::distance(a, b) < 80.f || d.edge_name_text(e).empty()) continue;
+        name = d.edge_name_text(e);
+        middle = (a + b) * 0.5f;
+    }
+    ASSERT_FALSE(name.empty());
+    world->car->reset_to(middle, 0.0);
+    hud->refresh_street_label();
+    EXPECT_EQ(hud->street_name(), name);
+    EXPECT_EQ(hud->speed_block->street_text(), name);
+    EXPECT_TRUE(hud->speed_block->street_label->visible());
 }
 
 } // namespace
