@@ -1,8 +1,8 @@
 // The session-flow screens' frames at 1280 x 720 on the window, as the game draws them: the
 // main menu over the douala_b showcase (and the showcase alone, the menu hidden, to see the
-// menu's own share), the pause overlay over a service and the summary over the ended
-// service. Each frame runs the game one step, then builds the interface's draw list and
-// draws the tree with it (waited for with glFinish).
+// menu's own share), the settings screen opened from the menu, the pause overlay over a
+// service and the summary over the ended service. Each frame runs the game one step, then builds the interface's draw
+// list and draws the tree with it (waited for with glFinish).
 
 #include <cstdio>
 #include <functional>
@@ -27,11 +27,12 @@
 #include "src/app/entry_script.h"
 #include "src/app/game_assembly.h"
 #include "src/core/game_state.h"
+#include "src/ui/settings_screen.h"
 
 namespace {
 
 constexpr int FRAMES = 90;
-constexpr int KEY_ENTER = 40, KEY_ESCAPE = 41, KEY_DOWN = 81;
+constexpr int KEY_ENTER = 40, KEY_ESCAPE = 41, KEY_DOWN = 81, KEY_UP = 82;
 
 struct Game {
     kv::App app{kv::EngineOptions::parse({"--resolution=1280x720", "--settings=none"})};
@@ -111,6 +112,30 @@ void BM_MenuScreens(benchmark::State& state) {
         if (menu) menu->hide();
         kv::bench::report(state, "showcase, menu hidden", g.time(FRAMES));
         if (menu) menu->show();
+        // "Paramètres": its first page, its longest (the key bindings and touch rows) and
+        // the licence text, then back to the menu.
+        if (kv::Control* entry = menu ? kv::Control::find(menu, "**/Entry_settings") : nullptr) entry->grab_focus();
+        g.key(KEY_ENTER);
+        auto* settings =
+            dynamic_cast<korvane::SettingsScreen*>(g.app.tree().first_node_in_group(korvane::SettingsScreen::GROUP));
+        if (settings == nullptr) {
+            state.SkipWithError("the settings screen did not open");
+            return;
+        }
+        g.step(30);
+        kv::bench::report(state, "settings, image page", g.time(FRAMES));
+        settings->open_page("controls");
+        kv::bench::report(state, "settings, controls page", g.time(FRAMES));
+        settings->open_licence();
+        kv::bench::report(state, "settings, licence text", g.time(FRAMES));
+        g.key(KEY_ESCAPE);
+        g.key(KEY_ESCAPE);
+        if (!g.until([&] { return g.focused() == "Entry_settings"; }, 30)) {
+            state.SkipWithError("the settings screen did not give the focus back to the menu");
+            return;
+        }
+        g.key(KEY_UP);
+        g.key(KEY_UP);
         // "Partie rapide", "Service", then the pause.
         g.key(KEY_ENTER);
         g.key(KEY_ENTER);

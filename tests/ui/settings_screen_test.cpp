@@ -8,11 +8,14 @@
 
 #include "engine/input/input_map.h"
 #include "engine/ui/button.h"
+#include "engine/ui/check_box.h"
 #include "engine/ui/label.h"
 #include "engine/ui/scroll_container.h"
 #include "engine/ui/v_box.h"
 #include "src/core/game_state.h"
 #include "src/ui/keybindings.h"
+#include "src/ui/settings_page.h"
+#include "src/ui/settings_registry.h"
 #include "src/ui/settings_rows.h"
 #include "tests/ui/settings_rig.h"
 
@@ -202,6 +205,31 @@ TEST(SettingsScreen, ALargerTextRebuildsTheScreenAndKeepsTheFocusedRow) {
     rig.store().set_value("image/reduced_motion", true);
     rig.frame();
     EXPECT_EQ(s->rows->children().front().get(), first_row);
+}
+
+TEST(SettingsScreen, RegistryChangesRefillThePagesAndKeepTheShownOne) {
+    SettingsRig rig;
+    SettingsScreen* s = rig.open("sound");
+    EXPECT_FALSE(s->open_page("nope"));
+    EXPECT_EQ(s->current_page_id, "sound");
+    EXPECT_FALSE(s->open_career_page(std::string("sound"))); // a device page
+    SettingsRegistry* registry = static_cast<UiSettings&>(*rig.ui->settings).registry();
+    auto extra = SettingsPage::make("extra", "settings.page.extra", 250);
+    extra->entries.push_back(SettingsEntry::toggle("extra/on", "x", false));
+    ASSERT_TRUE(registry->register_page(extra));
+    rig.frame();
+    EXPECT_EQ(s->page_buttons.size(), 5u);
+    EXPECT_EQ(s->page_buttons[2].first, "extra");
+    EXPECT_EQ(s->current_page_id, "sound");
+    EXPECT_TRUE(s->page_button("sound")->is_pressed());
+    EXPECT_EQ(s->focus_groups().size(), 5u);
+    // The new page's row writes the device store, which learnt its key.
+    ASSERT_TRUE(s->open_page("extra"));
+    auto* row = dynamic_cast<SettingsRows::ToggleRow*>(s->rows->children().front().get());
+    ASSERT_NE(row, nullptr);
+    row->check->activate();
+    EXPECT_EQ(rig.store().get_value("extra/on"), SettingValue(true));
+    EXPECT_EQ(row->check->text(), "Activé");
 }
 
 TEST(SettingsScreen, TheMenuAndThePauseOverlayOpenTheRealScreen) {
