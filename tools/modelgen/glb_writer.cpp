@@ -168,8 +168,11 @@ std::vector<uint8_t> GlbWriter::encode(const Model& model) {
                      ",\"material\":" + std::to_string(material_index(g.material)) + ",\"mode\":4}";
         }
         if (mi) meshes_json += ",";
-        meshes_json += "{\"name\":" + quoted(model.parts.empty() ? "" : "mesh_" + std::to_string(mi)) +
-                       ",\"primitives\":[" + prims + "]}";
+        // A mesh is named after the part that draws it.
+        std::string mesh_name;
+        for (const ModelPart& p : model.parts)
+            if (p.mesh == int(mi)) mesh_name = p.name;
+        meshes_json += "{\"name\":" + quoted(mesh_name) + ",\"primitives\":[" + prims + "]}";
     }
 
     std::string nodes_json, roots;
