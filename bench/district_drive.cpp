@@ -77,8 +77,10 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
     const bool street_life = state.range(0) != 0;
     if (!korvane::bench::douala_present(state)) return;
     const glm::ivec2 size(1280, 720);
-    auto window = kv::GlWindow::create("bench", size.x, size.y, true);
-    auto renderer = window ? kv::GlRenderer::create() : nullptr;
+    // One GL context for every run of the program: the process-wide mesh caches keep the
+    // buffers of the first context they were drawn in.
+    static std::unique_ptr<kv::GlWindow> window = kv::GlWindow::create("bench", size.x, size.y, true);
+    static std::unique_ptr<kv::GlRenderer> renderer = window ? kv::GlRenderer::create() : nullptr;
     if (!renderer) {
         state.SkipWithError("no GL 3.3 context");
         return;

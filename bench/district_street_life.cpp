@@ -16,9 +16,14 @@
 #include "engine/core/clock.h"
 #include "engine/io/file_io.h"
 #include "engine/io/paths.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "engine/render/multi_mesh.h"
+#include "engine/render/multi_mesh_instance_3d.h"
 #include "engine/scene/node_3d.h"
 #include "src/district/district_data.h"
 #include "src/world/district/district_builder.h"
+#include "src/world/district/landmark_compositions.h"
 #include "src/world/district/prop_scatter.h"
 #include "src/world/district/quality_settings.h"
 #include "src/world/district/street_props.h"
@@ -76,6 +81,24 @@ size_t items(const StreetProps::Lists& l) {
            l.people.size();
 }
 
+// The triangles a "StreetLife" node draws, and each kind's share as a counter.
+double triangles_of(const kv::Node& life, benchmark::State& state) {
+    double total = 0.0;
+    for (const auto& c : life.children()) {
+        double n = 0.0;
+        if (auto* mm = dynamic_cast<const kv::MultiMeshInstance3D*>(c.get()); mm && mm->multimesh()->mesh)
+            n = double(mm->multimesh()->instance_count()) *
+                double(korvane::LandmarkCompositions::triangles_of(*mm->multimesh()->mesh));
+        else if (auto* mi = dynamic_cast<const kv::MeshInstance3D*>(c.get()); mi && mi->mesh())
+            n = double(korvane::LandmarkCompositions::triangles_of(*mi->mesh()));
+        if (c->name() == "Poles" || c->name() == "Trees" || c->name() == "Crowd" || c->name() == "ParasolCanopies" ||
+            c->name() == "Handcarts" || c->name() == "Wires")
+            state.counters["tris_" + c->name()] = n;
+        total += n;
+    }
+    return total;
+}
+
 double ms_since(uint64_t usec) { return double(kv::ticks_usec() - usec) / 1000.0; }
 
 void BM_DoualaDensestChunkStreetLife(benchmark::State& state) {
@@ -104,12 +127,14 @@ void BM_DoualaDensestChunkStreetLife(benchmark::State& state) {
     }
     double lists_ms = 0.0, node_ms = 0.0;
     StreetProps::Lists l;
+    double triangles = 0.0;
     for (auto _ : state) {
         const uint64_t start = kv::ticks_usec();
         l = lists_of(*d, *densest);
         const uint64_t made = kv::ticks_usec();
         std::unique_ptr<kv::Node3D> node = StreetProps::build_nodes(l, {});
         benchmark::DoNotOptimize(node.get());
+        if (triangles == 0.0 && node) triangles = triangles_of(*node, state);
         lists_ms += double(made - start) / 1000.0;
         node_ms += ms_since(made);
     }
@@ -122,6 +147,7 @@ void BM_DoualaDensestChunkStreetLife(benchmark::State& state) {
     state.counters["people"] = double(l.people.size());
     state.counters["trees"] = double(l.trees.size());
     state.counters["slowest_chunk_ms"] = slowest;
+    state.counters["triangles"] = triangles;
     state.counters["budget_ms"] = korvane::DistrictBuilder::FRAME_BUDGET_MS;
     state.SetLabel("chunk " + std::to_string(densest->key.col) + "," + std::to_string(densest->key.row));
 }

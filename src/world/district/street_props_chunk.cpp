@@ -45,6 +45,16 @@ void add_models(kv::Node& parent, const char* name, const char* model, const cha
     parent.add_child(std::move(node));
 }
 
+// Draws the child `name` only while the camera is within `range` of its extent (about: the
+// distance is measured to the centre of its bounds, which reach half their plan diagonal).
+void set_draw_range(kv::Node& root, const char* name, float range) {
+    auto* v = root.find_child_as<kv::VisualInstance3D>(name);
+    if (!v) return;
+    const glm::vec3 size = v->local_aabb().size();
+    v->visibility_range_end_m = range;
+    v->visibility_range_end_margin_m = 0.5f * glm::length(glm::vec2(size.x, size.z));
+}
+
 // Overrides the advert faces below a gantry.
 void dress_faces(kv::Node& node, const std::shared_ptr<kv::Material>& material) {
     for (const auto& c : node.children()) {
@@ -161,6 +171,10 @@ std::unique_ptr<kv::Node3D> StreetProps::build_nodes(const Lists& lists,
         root->add_child(std::move(gantry));
     }
     if (root->children().empty()) return nullptr;
+    for (const char* name : {"ParasolCanopies", "ParasolPoles", "Handcarts", "Kiosks", "Crowd"})
+        set_draw_range(*root, name, NEAR_DRAW_M);
+    for (const char* name : {"Poles", "Wires", "Trees"})
+        set_draw_range(*root, name, FAR_DRAW_M);
     return root;
 }
 

@@ -9,6 +9,7 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
+#include "engine/core/format.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/gpu_handle.h"
 #include "engine/render/multi_mesh.h"
@@ -16,6 +17,7 @@
 #include "src/district/district_data.h"
 #include "src/vehicle/camera_rig.h"
 #include "src/world/district/district_builder.h"
+#include "src/world/district/street_props_stage.h"
 #include "tests/world/district/douala_look_fixture.h"
 
 namespace korvane {
@@ -66,13 +68,35 @@ Street busiest(DistrictBuilder& builder) {
     return best;
 }
 
-class StreetLifeLookRender : public DoualaLookFixture {};
+class StreetLifeLookRender : public DoualaLookFixture {
+protected:
+    kv::Image shoot(const std::string& name) {
+        renderer_->render_viewport(*view);
+        kv::Image img = view->get_image();
+        if (const char* d = std::getenv("KORVANE_SHOT_DIR")) img.save_png(std::string(d) + "/" + name + ".png");
+        return img;
+    }
+    kv::Camera3D* street_camera() {
+        view->set_size({1280, 720});
+        kv::Camera3D* cam = add_camera_and_start("Street", 800.f);
+        if (world->camera_rig && world->camera_rig->camera()) world->camera_rig->camera()->current = false;
+        cam->current = true;
+        return cam;
+    }
+    // The share of pixels (every second one each way) that differ clearly.
+    static double changed_share(const kv::Image& a, const kv::Image& b) {
+        int changed = 0;
+        for (int y = 0; y < a.height(); y += 2)
+            for (int x = 0; x < a.width(); x += 2) {
+                const glm::ivec4 d = glm::ivec4(a.pixel(x, y)) - glm::ivec4(b.pixel(x, y));
+                changed += std::abs(d.r) + std::abs(d.g) + std::abs(d.b) > 24;
+            }
+        return double(changed) / double((a.width() / 2) * (a.height() / 2));
+    }
+};
 
 TEST_F(StreetLifeLookRender, ABusyStreetAtDuskShowsItsStreetLife) {
-    view->set_size({1280, 720});
-    kv::Camera3D* cam = add_camera_and_start("Street", 800.f);
-    if (world->camera_rig && world->camera_rig->camera()) world->camera_rig->camera()->current = false;
-    cam->current = true;
+    kv::Camera3D* cam = street_camera();
     const Street street = busiest(*world->district_builder);
     ASSERT_NE(street.life, nullptr) << "no street life around the spawn";
     ASSERT_GT(street.items, 10);
@@ -80,26 +104,44 @@ TEST_F(StreetLifeLookRender, ABusyStreetAtDuskShowsItsStreetLife) {
     const glm::vec3 along = glm::normalize(street.b - street.a);
     cam->set_position(street.a + along * 4.f + glm::vec3(0.f, 3.f, 0.f));
     cam->look_at(street.a + along * 60.f + glm::vec3(0.f, 1.5f, 0.f));
-
-    const auto shoot = [&](const std::string& name) {
-        renderer_->render_viewport(*view);
-        kv::Image img = view->get_image();
-        if (const char* d = std::getenv("KORVANE_SHOT_DIR")) img.save_png(std::string(d) + "/" + name + ".png");
-        return img;
-    };
     const kv::Image with = shoot("douala_b_street_life");
     street.life->set_visible(false);
     const kv::Image without = shoot("douala_b_street_life_hidden");
     street.life->set_visible(true);
     ASSERT_EQ(with.width(), 1280);
-    int changed = 0;
-    for (int y = 0; y < with.height(); y += 2)
-        for (int x = 0; x < with.width(); x += 2) {
-            const glm::ivec4 d = glm::ivec4(with.pixel(x, y)) - glm::ivec4(without.pixel(x, y));
-            changed += std::abs(d.r) + std::abs(d.g) + std::abs(d.b) > 24;
-        }
     // The street life along the street covers a visible part of the view.
-    EXPECT_GT(double(changed) / double((with.width() / 2) * (with.height() / 2)), 0.004) << changed;
+    EXPECT_GT(changed_share(with, without), 0.004);
+}
+
+// The advert gantry nearest the spawn, seen from the road it stands over.
+TEST_F(StreetLifeLookRender, AGantryOverABigRoadShowsItsAdvert) {
+    kv::Camera3D* cam = street_camera();
+    DistrictBuilder& b = *world->district_builder;
+    auto* stage = dynamic_cast<const StreetPropsStage*>(b.stages().street_life.get());
+    ASSERT_NE(stage, nullptr);
+    ASSERT_FALSE(stage->index().gantry.empty());
+    const glm::vec3 spawn = b.spawn_pose().position;
+    int32_t nearest = stage->index().gantry.front();
+    for (int32_t n : stage->index().gantry)
+        if (glm::distance(b.data->node_positions[size_t(n)], spawn) <
+            glm::distance(b.data->node_positions[size_t(nearest)], spawn))
+            nearest = n;
+    const glm::vec3 at = b.data->node_positions[size_t(nearest)];
+    b.load_around(at);
+    kv::Node3D* chunk = b.chunk_node(b.data->chunk_index_of(at.x, at.z));
+    ASSERT_NE(chunk, nullptr);
+    auto* gantry = chunk->find_child_as<kv::Node3D>(kv::str_format("Gantry_%d", nearest), true);
+    ASSERT_NE(gantry, nullptr) << "no gantry at node " << nearest;
+    // From 30 m out along the road, facing back to the junction: the advert face looks this way.
+    const glm::vec3 pos(gantry->global_transform()[3]);
+    const glm::vec3 out = -glm::normalize(glm::vec3(gantry->global_transform()[2]));
+    cam->set_position(pos + out * 30.f + glm::vec3(0.f, 2.5f, 0.f));
+    cam->look_at(pos + glm::vec3(0.f, 5.f, 0.f));
+    const kv::Image with = shoot("douala_b_gantry");
+    gantry->set_visible(false);
+    const kv::Image without = shoot("douala_b_gantry_hidden");
+    gantry->set_visible(true);
+    EXPECT_GT(changed_share(with, without), 0.015);
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/mesh.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "engine/render/standard_material.h"
 #include "engine/scene/node_3d.h"
 #include "src/district/district_data.h"
 #include "src/world/district/quality_settings.h"
@@ -422,6 +424,27 @@ TEST(StreetPropsChunk, TheNodeHoldsWhatTheListsHoldAndAnEmptyChunkMakesNone) {
     const SP::Lists none = empty.lists(QualitySettings::normal());
     EXPECT_TRUE(none.poles.empty() && none.parasols.empty() && none.people.empty() && none.kiosks.empty());
     EXPECT_EQ(SP::build_nodes(none, {}), nullptr);
+}
+
+TEST(StreetPropsChunk, AGantryShowsItsAdvertOnBothFaces) {
+    SP::Lists lists;
+    SP::Gantry g;
+    g.node = 42;
+    g.design = 2;
+    g.scale = 1.2f;
+    lists.gantries.push_back(g);
+    std::vector<std::shared_ptr<kv::Material>> adverts;
+    for (int i = 0; i < 3; ++i)
+        adverts.push_back(std::make_shared<kv::StandardMaterial>());
+    const auto node = SP::build_nodes(lists, adverts);
+    ASSERT_NE(node, nullptr);
+    auto* gantry = node->find_child_as<kv::Node3D>("Gantry_42");
+    ASSERT_NE(gantry, nullptr);
+    EXPECT_NEAR(glm::length(glm::vec3(gantry->transform()[0])), 1.2f, 1e-5f);
+    for (const char* face : {"Face", "FaceBack"}) // the model's faces, when its file is there
+        if (auto* mesh = gantry->find_child_as<kv::MeshInstance3D>(face, true)) {
+            EXPECT_EQ(mesh->material_override, adverts[1]) << face;
+        }
 }
 
 } // namespace
