@@ -190,8 +190,8 @@ public:
     static constexpr float KIOSK_LAMP_GAP_M = 1.5f;
     // Draw distances beyond a node's own extent: the small things (people, stalls, carts,
     // kiosks) and the tall ones (poles, wires, trees). Gantries are seen from any distance.
-    static constexpr float NEAR_DRAW_M = 150.0f;
-    static constexpr float FAR_DRAW_M = 300.0f;
+    static constexpr float NEAR_DRAW_M = 100.0f;
+    static constexpr float FAR_DRAW_M = 200.0f;
 
     static constexpr int64_t SALT_POLE_SIDE = 101;
     static constexpr int64_t SALT_SAG = 103;
