@@ -54,10 +54,15 @@ TEST_F(SettingsScreenRender, EachPageAndTheLicenceView) {
     }
     screen->open_licence();
     shots.push_back(shoot(rig, *view, *gui, "settings_licence"));
+    // The largest text: the screen is rebuilt at the new size.
+    ASSERT_TRUE(screen->open_page("controls"));
+    rig.store().set_value("image/text_size", std::string("tres_grand"));
+    shots.push_back(shoot(rig, *view, *gui, "settings_controls_tres_grand"));
     for (size_t i = 1; i < shots.size(); ++i)
         EXPECT_GT(kv::Image::differing_share(shots[i - 1], shots[i], 8), 0.01) << i;
 
     const Tokens& t = rig.ui->tokens_for(screen);
+    rig.store().set_value("image/text_size", std::string("normal"));
     const kv::Image& first = shots.front();
     // A corner outside the column: the scrim over the evening colour, darker than it.
     const glm::vec4 corner = to_float(first.pixel(4, 4));
