@@ -22,6 +22,8 @@
 #include "src/audio/ui_sound.h"
 #include "src/core/ride_result.h"
 #include "src/core/strings.h"
+#include "src/district/district_data.h"
+#include "src/district/district_graph.h"
 #include "src/ui/guidance.h"
 #include "src/ui/minimap_disc.h"
 #include "src/ui/notification_center.h"
@@ -31,6 +33,7 @@
 #include "src/ui/tag_stack.h"
 #include "src/ui/ui.h"
 #include "src/ui/ui_kit.h"
+#include "tests/fixtures/bundle_writer.h"
 #include "tests/fixtures/session_harness.h"
 #include "tests/ui/ui_fakes.h"
 
@@ -432,4 +435,36 @@ TEST(Hud, TheOpenPhoneHidesTheCardsUntilTheMapPutsItAway) {
     h.set_map_open(true);
     EXPECT_TRUE(h.notification_stack->visible());
     EXPECT_TRUE(h.is_element_visible("speed"));
+}
+
+TEST(Hud, ClockSignalsOfTheOtherModeChangeNothingAndTagsFollowTheMode) {
+    HudRig rig;
+    Hud& h = *rig.hud;
+    GameState& game = rig.session.game();
+    // A timed shift ignores the service clock.
+    game.shift_duration_s = 120.0;
+    game.start_shift();
+    game.elapsed_changed.emit(75.0);
+    EXPECT_EQ(h.timer_text(), "02:00");
+
+    // A service (a district world) ignores the countdown and never shows the overtime tag.
+    test::BundleWriter bundle;
+    bundle.edges[0].name = 0;
+    const auto data = DistrictData::load_from(bundle.write());
+    ASSERT_NE(data, nullptr);
+    game.set_world(DistrictGraph::from_data(data));
+    game.start_service(3);
+    ASSERT_EQ(game.mode(), GameState::Mode::SERVICE);
+    EXPECT_FALSE(h.is_countdown_visible());
+    rig.session.idle(2.5);
+    const std::string service_clock = h.timer_text();
+    EXPECT_NE(service_clock.find("00:03"), std::string::npos) << service_clock;
+    game.time_changed.emit(50.0);
+    EXPECT_EQ(h.timer_text(), service_clock);
+    game.shift_overtime_started.emit();
+    EXPECT_FALSE(h.tag_stack->overtime_banner->visible());
+    game.service_end_requested.emit(false);
+    EXPECT_FALSE(h.is_last_ride_banner_visible());
+    game.service_end_requested.emit(true);
+    EXPECT_TRUE(h.is_last_ride_banner_visible());
 }
