@@ -77,6 +77,14 @@ TEST_F(Stack, UrgentCardsSitOnTopAndTheOthersEightPixelsBelow) {
     EXPECT_FLOAT_EQ(top.size.x, 384.f);
     EXPECT_TRUE(stack->is_settled());
 
+    // A press on a card's body (not a chip) hands its record on, to open its link.
+    NotificationRef activated;
+    stack->card_activated.connect([&](NotificationRef n) { activated = std::move(n); });
+    kv::InputEvent press = kv::InputEvent::mouse_button(1, true, below.position.x + 30, below.position.y + 10);
+    tree.dispatch_input(press);
+    EXPECT_TRUE(press.consumed);
+    EXPECT_EQ(activated, message);
+
     // A third record waits in the centre's queue: still two cards.
     post("toast", Priority::NORMAL, "Repère atteint");
     run(0.5);
