@@ -8,10 +8,9 @@
 // Cue files are assets/audio/ui/ui_<cue>.wav, except "offer" and "select", which reuse
 // the world sounds "chime_offer" and "ui_click" (AudioManager's catalogue).
 //
-// The hub binds it to its notification centre and its phone model (UiCueLink): the
-// centre's posted, answered and expired signals and the phone's state changes, refusals
-// and back steps reach the on_notification_* and on_phone_* handlers below. Binding again
-// drops the connections to the previous centre or phone.
+// What the notification centre and the phone report reaches the on_notification_* and
+// on_phone_* handlers below; the interface's UiCuePlayer connects them (the centre and the
+// phone live in the interface, above the sound).
 
 #include <array>
 #include <cstdint>
@@ -22,9 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/lifetime.h"
 #include "engine/scene/node.h"
-#include "src/ui/ui_model_links.h"
 
 namespace kv {
 class AudioPlayer;
@@ -33,7 +30,7 @@ class AudioStream;
 
 namespace korvane {
 
-class UiSound : public kv::Node, public UiCueLink {
+class UiSound : public kv::Node {
 public:
     static constexpr const char* NODE_NAME = "Sound";
     static constexpr int POOL_SIZE = 8;
@@ -78,9 +75,6 @@ public:
     // The cached stream of a cue, loaded on first use (a failed load is not retried).
     std::shared_ptr<kv::AudioStream> stream_of(std::string_view cue);
 
-    void bind_notifications(NotificationLink& centre) override;
-    void bind_phone(PhoneLink& phone) override;
-
     // --- what the notification centre and the phone report ---
     // kind "message" plays "message"; an urgent "offer" plays "offer"; any other "notify".
     void on_notification_posted(std::string_view kind, bool urgent);
@@ -119,8 +113,6 @@ private:
     int64_t last_play_ms_ = -1000000;
     int next_takeover_ = 0;
     bool phone_open_ = false;
-    kv::Lifetime centre_binding_;
-    kv::Lifetime phone_binding_;
 };
 
 } // namespace korvane

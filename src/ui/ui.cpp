@@ -8,6 +8,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/panel.h"
 #include "src/audio/ui_sound.h"
+#include "src/ui/ui_cue_player.h"
 #include "src/core/game_state.h"
 #include "src/core/launch_options.h"
 #include "src/ui/hint_line.h"
@@ -93,7 +94,7 @@ void Ui::start_up_() {
     apply_sound_settings();
     step_("sound_levels");
 
-    std::unique_ptr<kv::Node> cues = parts.cue_player ? parts.cue_player() : std::make_unique<UiSound>();
+    std::unique_ptr<kv::Node> cues = parts.cue_player ? parts.cue_player() : std::make_unique<UiCuePlayer>();
     if (cues) {
         cues->set_name(UiSound::NODE_NAME);
         sound_ = add_child(std::move(cues));

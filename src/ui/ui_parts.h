@@ -20,7 +20,7 @@ class Ui;
 struct UiParts {
     std::function<std::unique_ptr<UiSettingsLink>(Ui&)> settings;
     std::function<std::unique_ptr<MenuEntriesLink>()> menu_entries;
-    // The cue player, the hub's child "Sound" (UiSound when not given); one that implements
+    // The cue player, the hub's child "Sound" (UiCuePlayer when not given); one that implements
     // UiCueLink is bound to the notification centre and the phone.
     std::function<std::unique_ptr<kv::Node>()> cue_player;
     std::function<std::shared_ptr<NotificationLink>()> notifications;

@@ -9,9 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/scene/scene_tree.h"
 #include "src/audio/audio_manager.h"
-#include "src/ui/notification_center.h"
 #include "tests/audio/sound_folder.h"
-#include "tests/ui/ui_fakes.h"
 
 namespace korvane::test {
 namespace {
@@ -150,43 +148,6 @@ TEST_F(Cues, NotificationsPlayTheirKindsCue) {
     }
     ui->on_notification_expired();
     EXPECT_EQ(ui->last_cue(), "expire");
-}
-
-TEST_F(Cues, TheBoundCentreAndPhoneAreHeardAndABindingReplacesThePreviousOne) {
-    add_cues();
-    NotificationCenter old_centre, centre;
-    ui->bind_notifications(old_centre);
-    ui->bind_notifications(centre);
-
-    NotificationRef offer = PhoneNotification::make("offer", "courses", PhoneNotification::Priority::URGENT, "o");
-    // An answer is heard by its input action, whatever its id.
-    offer->actions.push_back(PhoneNotification::action("accept", "Accepter", "secondary", nullptr));
-    centre.post(offer);
-    EXPECT_EQ(ui->last_cue(), "offer");
-    centre.answer(offer->id, "accept");
-    EXPECT_EQ(ui->last_cue(), "decline");
-    NotificationRef wait = PhoneNotification::make("wait", "courses", PhoneNotification::Priority::URGENT, "w");
-    centre.post(wait);
-    EXPECT_EQ(ui->last_cue(), "notify");
-    centre.expire(wait->id);
-    EXPECT_EQ(ui->last_cue(), "expire");
-    ui->reset_counts();
-    old_centre.post(PhoneNotification::make("message", "messages", PhoneNotification::Priority::NORMAL, "m"));
-    EXPECT_EQ(ui->total_count(), 0) << "the previous centre is no longer heard";
-
-    UiCalls calls;
-    FakePhone phone(calls);
-    phone.state_ = PhoneState::OPEN;
-    ui->bind_phone(phone);
-    phone.state_changed().emit(PhoneState::FOCUS);
-    EXPECT_EQ(ui->play_count("phone"), 0) << "the phone was open already";
-    phone.state_changed().emit(PhoneState::CLOSED);
-    EXPECT_EQ(ui->last_cue(), "phone");
-    EXPECT_EQ(ui->last_pitch(), UiSound::PHONE_CLOSE_PITCH);
-    phone.refused().emit();
-    EXPECT_EQ(ui->last_cue(), "refuse");
-    phone.backed().emit();
-    EXPECT_EQ(ui->last_cue(), "back");
 }
 
 TEST_F(Cues, AMissingCueWarnsOnceAndStaysSilentWhileTheOthersPlay) {
