@@ -28,7 +28,7 @@ const std::vector<ModelRecipe>& ModelCatalog::all() {
         // Street furniture of both worlds, most of it instanced per district chunk.
         {"palm", &street::palm, 150},
         {"streetlight", &street::streetlight, 150},
-        {"street/parasol", &street::parasol, 100},
+        {"street/parasol", &street::parasol, 60},
         {"street/handcart", &street::handcart, 250},
         {"street/utility_pole", &street::utility_pole, 160},
         {"street/tree_broadleaf", &street::tree_broadleaf, 200},

@@ -2,7 +2,7 @@
 // ModelCatalog: every model the game asks the model library for, by name, with the recipe
 // that builds it and its triangle budget. The budgets keep the whole set cheap on the
 // software rasteriser: a traffic car stays under 600 triangles, street furniture that is
-// instanced by the hundred under 250 (a palm under 150, a parasol under 100), a landmark
+// instanced by the hundred under 250 (a palm under 150, a parasol under 60), a landmark
 // under 4000.
 
 #include <string>

@@ -73,9 +73,9 @@ Model parasol() {
     // fall on it cleanly.
     Model m{"street/parasol", {}, {}};
     MeshBuilder& c = m.add_mesh_part("Canopy");
-    c.cylinder("pal_awning_a", {0.f, 1.95f, 0.f}, 1.25f, 0.f, 0.45f, 16);
+    c.cylinder("pal_awning_a", {0.f, 1.95f, 0.f}, 1.25f, 0.f, 0.45f, 16, false, 0.f, false); // seen from both sides
     MeshBuilder& p = m.add_mesh_part("Pole");
-    p.cylinder(DARK, glm::vec3(0.f), 0.17f, 0.15f, 0.28f, 6);
+    p.cylinder(DARK, glm::vec3(0.f), 0.17f, 0.15f, 0.28f, 5);
     p.cylinder(WOOD, {0.f, 0.28f, 0.f}, 0.03f, 0.03f, 2.15f, 6, false, 0.f, false);
     return m;
 }
