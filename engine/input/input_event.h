@@ -19,16 +19,18 @@ struct InputEvent {
         PAD_AXIS,   // SDL game controller axis index, value in [-1, 1]
         TOUCH,      // finger down or up
         DRAG,       // finger moved
+        ACTION,     // a named input action pressed (with a strength) or released
     };
 
     Type type = Type::KEY;
-    int code = 0;         // scancode, mouse button, pad button or axis, finger index
-    bool pressed = false; // key, button and touch events
-    bool echo = false;    // key repeat
-    float axis_value = 0.f;
+    int code = 0;             // scancode, mouse button, pad button or axis, finger index
+    bool pressed = false;     // key, button, touch and action events
+    bool echo = false;        // key repeat
+    float axis_value = 0.f;   // pad axis value; an action event's strength
     float x = 0.f, y = 0.f;   // pointer position in window pixels
     float dx = 0.f, dy = 0.f; // motion / drag delta
     int device_id = 0;        // pad instance id (-1 for any)
+    std::string action;       // ACTION: the action's name
     uint32_t modifiers = 0;   // SDL keymod bits
     bool synthetic = false;   // injected by a test or the harness
     bool emulated = false;    // a mouse event made from a touch (the touch came first)
@@ -48,6 +50,8 @@ struct InputEvent {
         case Type::TOUCH:
         case Type::DRAG:
             return InputDevice::TOUCH;
+        case Type::ACTION:
+            return InputDevice::NONE;
         }
         return InputDevice::NONE;
     }
@@ -101,6 +105,16 @@ struct InputEvent {
         e.code = axis;
         e.axis_value = value;
         e.device_id = device;
+        return e;
+    }
+    // An action event: the action pressed at `strength` (0..1) or released, as a key bound to
+    // it would be, without a device behind it (on-screen buttons send these).
+    static InputEvent action_event(std::string name, bool is_pressed, float strength = 1.f) {
+        InputEvent e;
+        e.type = Type::ACTION;
+        e.action = std::move(name);
+        e.pressed = is_pressed;
+        e.axis_value = is_pressed ? strength : 0.f;
         return e;
     }
     static InputEvent touch(int finger, bool is_pressed, float px, float py) {

@@ -132,6 +132,7 @@ float InputMap::strength_through(const InputEvent& e, const InputBinding& b, flo
 bool InputMap::event_is_action(const InputEvent& e, const std::string& name) const {
     const Action* a = find(name);
     if (!a) return false;
+    if (e.type == InputEvent::Type::ACTION) return e.action == name;
     for (const InputBinding& b : a->events) {
         float s = strength_through(e, b, a->deadzone);
         if (b.kind == InputBinding::Kind::PAD_AXIS ? s > 0.f : s >= 0.f) return true;
@@ -142,6 +143,7 @@ bool InputMap::event_is_action(const InputEvent& e, const std::string& name) con
 bool InputMap::event_is_action_pressed(const InputEvent& e, const std::string& name, bool allow_echo) const {
     const Action* a = find(name);
     if (!a || (e.echo && !allow_echo)) return false;
+    if (e.type == InputEvent::Type::ACTION) return e.action == name && e.pressed;
     for (const InputBinding& b : a->events)
         if (strength_through(e, b, a->deadzone) > 0.f) return true;
     return false;
@@ -150,6 +152,7 @@ bool InputMap::event_is_action_pressed(const InputEvent& e, const std::string& n
 bool InputMap::event_is_action_released(const InputEvent& e, const std::string& name) const {
     const Action* a = find(name);
     if (!a) return false;
+    if (e.type == InputEvent::Type::ACTION) return e.action == name && !e.pressed;
     for (const InputBinding& b : a->events)
         if (b.kind != InputBinding::Kind::PAD_AXIS && strength_through(e, b, a->deadzone) == 0.f) return true;
     return false;
@@ -173,7 +176,7 @@ void InputMap::set_source(Action& a, const Source& s) {
 
 void InputMap::drop_sources(Action& a, const InputBinding* binding, bool synthetic) {
     std::erase_if(a.sources, [&](const Source& s) {
-        if (synthetic) return s.synthetic;
+        if (synthetic) return s.synthetic && s.device != ACTION_EVENT_SOURCE;
         return !s.synthetic && (!binding || s.binding == *binding);
     });
 }
@@ -185,7 +188,16 @@ void InputMap::note_change(Action& a, bool was_pressed) {
 }
 
 void InputMap::parse_event(const InputEvent& e) {
-    if (!e.echo) {
+    if (e.type == InputEvent::Type::ACTION) {
+        // An action event drives its own source, apart from devices and action_press.
+        if (Action* a = find(e.action)) {
+            bool was = !a->sources.empty();
+            std::erase_if(a->sources, [](const Source& h) { return h.synthetic && h.device == ACTION_EVENT_SOURCE; });
+            const float s = std::clamp(e.axis_value, 0.f, 1.f);
+            if (e.pressed && s > 0.f) a->sources.push_back(Source{{}, ACTION_EVENT_SOURCE, true, s});
+            note_change(*a, was);
+        }
+    } else if (!e.echo) {
         for (Action& a : actions_) {
             bool was = !a.sources.empty();
             for (const InputBinding& b : a.events) {

@@ -8,6 +8,9 @@
 // an axis half gives its value rescaled past the dead zone, (v - dz) / (1 - dz), and
 // releases at or below the dead zone.
 //
+// An action event (InputEvent::Type::ACTION) drives a source of its own: pressed at its
+// strength until the matching release event.
+//
 // "Just pressed" and "just released" record the changes since the last end_frame(): a
 // press and a release within one frame leave both true, so a quick tap is never lost.
 
@@ -91,6 +94,8 @@ public:
     Signal<const InputEvent&> event_parsed;
 
 private:
+    // The device number of the source that action events drive.
+    static constexpr int ACTION_EVENT_SOURCE = -1000;
     struct Source {
         InputBinding binding;
         int device = 0;

@@ -320,6 +320,7 @@ void Gui::gui_input(const InputEvent& e) {
     case InputEvent::Type::KEY:
     case InputEvent::Type::PAD_BUTTON:
     case InputEvent::Type::PAD_AXIS:
+    case InputEvent::Type::ACTION:
         // The focused control reads the ui_* actions too, before any navigation made them.
         UiActions::ensure(*input_map());
         deliver_focus(e);

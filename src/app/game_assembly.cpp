@@ -15,6 +15,7 @@
 #include "src/ui/hud.h"
 #include "src/ui/main_menu.h"
 #include "src/ui/menu_entries.h"
+#include "src/ui/orientation_gate.h"
 #include "src/ui/pause_overlay.h"
 #include "src/ui/result_card.h"
 #include "src/ui/ride_card.h"
@@ -51,6 +52,7 @@ UiParts GameAssembly::ui_parts() {
     parts.settings = [](Ui& owner) { return std::make_unique<UiSettings>(owner); };
     parts.menu_entries = [] { return std::make_unique<MenuEntries>(); };
     GameNotifier::provide(parts);
+    OrientationGate::provide(parts);
     return parts;
 }
 

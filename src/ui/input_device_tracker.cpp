@@ -23,6 +23,8 @@ InputDeviceTracker::Device InputDeviceTracker::device_of(const kv::InputEvent& e
         return e.pressed ? Device::GAMEPAD : Device::NONE;
     case T::PAD_AXIS:
         return std::abs(e.axis_value) > UiTunables::DEVICE_AXIS_THRESHOLD ? Device::GAMEPAD : Device::NONE;
+    case T::ACTION:
+        return Device::NONE; // on-screen buttons: their touches already told the device
     }
     return Device::NONE;
 }

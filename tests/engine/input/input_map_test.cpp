@@ -257,3 +257,30 @@ TEST_F(InputMapTest, ReleaseAllAndTheEventHook) {
 }
 
 TEST(InputMapInstance, IsOneSharedMap) { EXPECT_EQ(&InputMap::instance(), &InputMap::instance()); }
+
+TEST_F(InputMapTest, ActionEventsHoldTheirOwnSourceAndMatchOnlyTheirAction) {
+    const InputEvent press = InputEvent::action_event("accept_ride", true);
+    const InputEvent release = InputEvent::action_event("accept_ride", false);
+    EXPECT_TRUE(map.event_is_action_pressed(press, "accept_ride"));
+    EXPECT_FALSE(map.event_is_action_released(press, "accept_ride"));
+    EXPECT_TRUE(map.event_is_action_released(release, "accept_ride"));
+    EXPECT_FALSE(map.event_is_action(press, "accelerate"));
+    EXPECT_EQ(map.actions_for_event(press), std::vector<std::string>{"accept_ride"});
+    EXPECT_EQ(press.device(), kv::InputDevice::NONE);
+
+    map.parse_event(press);
+    EXPECT_TRUE(map.is_action_pressed("accept_ride"));
+    EXPECT_TRUE(map.is_action_just_pressed("accept_ride"));
+    // The synthetic press and the device sources do not end the event's hold.
+    map.action_press("accept_ride");
+    map.action_release("accept_ride");
+    map.parse_event(InputEvent::pad_button(PAD_A, true));
+    map.parse_event(InputEvent::pad_button(PAD_A, false));
+    EXPECT_TRUE(map.is_action_pressed("accept_ride"));
+    map.parse_event(release);
+    EXPECT_FALSE(map.is_action_pressed("accept_ride"));
+
+    map.parse_event(InputEvent::action_event("steer_left", true, 0.25f));
+    EXPECT_FLOAT_EQ(map.get_action_strength("steer_left"), 0.25f);
+    map.parse_event(InputEvent::action_event("no_such_action", true)); // ignored
+}
