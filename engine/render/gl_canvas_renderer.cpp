@@ -1,6 +1,8 @@
 #include "engine/render/gl_canvas_renderer.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <string>
 
 #include <epoxy/gl.h>
 
@@ -36,20 +38,64 @@ GlCanvasRenderer::~GlCanvasRenderer() {
     glDeleteBuffers(1, &ibo_);
 }
 
+GlCanvasRenderer::Kind GlCanvasRenderer::kind_of(float vertex_mode) {
+    switch (int(vertex_mode + 0.5f)) {
+    case 0:
+        return Kind::TEXTURED;
+    case 1:
+    case 3:
+        return Kind::ROUNDED;
+    case 2:
+        return Kind::LINE;
+    case 4:
+        return Kind::BORDER;
+    default:
+        return Kind::PLAIN;
+    }
+}
+
+void GlCanvasRenderer::split_runs(const Canvas& canvas, const CanvasBatch& batch, std::vector<Run>& out) {
+    out.clear();
+    const std::vector<uint32_t>& indices = canvas.indices();
+    const std::vector<CanvasVertex>& vertices = canvas.vertices();
+    const uint32_t end = std::min<uint32_t>(batch.first_index + batch.index_count, uint32_t(indices.size()));
+    for (uint32_t i = batch.first_index; i + 2 < end; i += 3) {
+        const uint32_t v = indices[i];
+        const Kind kind = v < vertices.size() ? kind_of(vertices[v].mode) : Kind::PLAIN;
+        if (!out.empty() && out.back().kind == kind)
+            out.back().index_count += 3;
+        else
+            out.push_back({kind, i, 3});
+    }
+}
+
 int GlCanvasRenderer::draw(const Canvas& canvas, glm::ivec2 target_size, bool flip) {
     if (canvas.empty()) return 0;
-    const GlShader* shader = resources_.program("canvas", glsl::CANVAS_VERTEX, glsl::CANVAS_FRAGMENT);
-    if (!shader) return 0;
+    static const char* const DEFINES[KIND_COUNT] = {"#define KIND_TEXTURED\n", "#define KIND_PLAIN\n",
+                                                    "#define KIND_ROUNDED\n", "#define KIND_BORDER\n",
+                                                    "#define KIND_LINE\n"};
+    static const char* const NAMES[KIND_COUNT] = {"canvas_textured", "canvas_plain", "canvas_rounded", "canvas_border",
+                                                  "canvas_line"};
+    std::array<const GlShader*, KIND_COUNT>& programs = programs_;
+    for (int k = 0; k < KIND_COUNT; ++k) {
+        if (programs[size_t(k)]) continue;
+        const std::string fragment = std::string(DEFINES[k]) + glsl::CANVAS_FRAGMENT;
+        programs[size_t(k)] = resources_.program(NAMES[k], glsl::CANVAS_VERTEX, fragment.c_str());
+        if (!programs[size_t(k)]) return 0;
+    }
     // Textures first: uploading binds other objects.
     std::vector<uint32_t> textures;
     textures.reserve(canvas.batches().size());
     for (const CanvasBatch& b : canvas.batches())
         textures.push_back(resources_.texture(b.texture.get()));
 
-    shader->use();
-    shader->set("u_target_size", glm::vec2(target_size));
-    shader->set("u_flip", flip ? -1.f : 1.f);
-    shader->set("u_texture", 0);
+    for (const GlShader* shader : programs) {
+        shader->use();
+        shader->set("u_target_size", glm::vec2(target_size));
+        shader->set("u_flip", flip ? -1.f : 1.f);
+        shader->set("u_texture", 0);
+    }
+    const GlShader* bound = programs.back();
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(canvas.vertices().size() * sizeof(CanvasVertex)), canvas.vertices().data(),
@@ -63,22 +109,34 @@ int GlCanvasRenderer::draw(const Canvas& canvas, glm::ivec2 target_size, bool fl
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glActiveTexture(GL_TEXTURE0);
     int draws = 0;
+    bool scissor = false;
+    glDisable(GL_SCISSOR_TEST);
     for (size_t i = 0; i < canvas.batches().size(); ++i) {
         const CanvasBatch& b = canvas.batches()[i];
         if (b.index_count == 0) continue;
         if (b.clipped) {
             if (!b.clip.has_area()) continue;
-            glEnable(GL_SCISSOR_TEST);
+            if (!scissor) glEnable(GL_SCISSOR_TEST);
+            scissor = true;
             int x = int(b.clip.position.x), w = int(b.clip.size.x + 0.999f), h = int(b.clip.size.y + 0.999f);
             int y = flip ? int(b.clip.position.y) : target_size.y - int(b.clip.position.y) - h;
             glScissor(x, y, w, h);
-        } else {
+        } else if (scissor) {
             glDisable(GL_SCISSOR_TEST);
+            scissor = false;
         }
         glBindTexture(GL_TEXTURE_2D, textures[i]);
-        glDrawElements(GL_TRIANGLES, GLsizei(b.index_count), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(size_t(b.first_index) * sizeof(uint32_t)));
-        ++draws;
+        split_runs(canvas, b, runs_);
+        for (const Run& run : runs_) {
+            const GlShader* shader = programs[size_t(run.kind)];
+            if (shader != bound) {
+                shader->use();
+                bound = shader;
+            }
+            glDrawElements(GL_TRIANGLES, GLsizei(run.index_count), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(size_t(run.first_index) * sizeof(uint32_t)));
+            ++draws;
+        }
     }
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);

@@ -1,7 +1,9 @@
 #pragma once
 // Draws a Canvas into the bound framebuffer. GL backend only.
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -21,8 +23,23 @@ public:
     // Returns the number of draw calls.
     int draw(const Canvas& canvas, glm::ivec2 target_size, bool flip);
 
+    // The kinds of shape, each drawn by a program of its own.
+    enum class Kind { TEXTURED, PLAIN, ROUNDED, BORDER, LINE };
+    static constexpr int KIND_COUNT = 5;
+    static Kind kind_of(float vertex_mode);
+    // A stretch of one batch's indices whose triangles are all of one kind.
+    struct Run {
+        Kind kind = Kind::PLAIN;
+        uint32_t first_index = 0;
+        uint32_t index_count = 0;
+    };
+    // The batch's triangles cut where the kind changes, in drawing order.
+    static void split_runs(const Canvas& canvas, const CanvasBatch& batch, std::vector<Run>& out);
+
 private:
     GlResources& resources_;
+    std::array<const GlShader*, KIND_COUNT> programs_{};
+    std::vector<Run> runs_;
     uint32_t vao_ = 0, vbo_ = 0, ibo_ = 0;
 };
 

@@ -529,6 +529,9 @@ void main() {
 }
 )";
 
+// Compiled once per kind of shape (KIND_TEXTURED, KIND_PLAIN, KIND_ROUNDED, KIND_BORDER,
+// KIND_LINE): a software rasteriser runs every branch of a shader for every pixel, so one
+// program for all shapes would pay for a texture fetch and two distance fields everywhere.
 const char* const CANVAS_FRAGMENT = R"(
 in vec2 v_uv;
 in vec4 v_color;
@@ -545,22 +548,22 @@ float rounded_box(vec2 p, vec2 b, vec4 r) {
 }
 void main() {
     vec4 c = v_color;
-    if (v_mode == 0) {
-        c *= texture(u_texture, v_uv);
-    } else if (v_mode == 1 || v_mode == 3 || v_mode == 4) {
-        float d = rounded_box(v_local, v_half, v_radii);
-        float fw = max(length(vec2(dFdx(d), dFdy(d))), 1e-4);
-        float a = v_mode == 3 ? step(d, 0.0) : clamp(0.5 - d / fw, 0.0, 1.0);
-        if (v_mode == 4) {
-            float w = v_uv.x;
-            float inner = rounded_box(v_local, max(v_half - vec2(w), vec2(0.0)), max(v_radii - vec4(w), vec4(0.0)));
-            a *= clamp(0.5 + inner / fw, 0.0, 1.0);
-        }
-        c.a *= a;
-    } else if (v_mode == 2) {
-        float fw = max(fwidth(v_local.y), 1e-4);
-        c.a *= clamp((v_half.y - abs(v_local.y)) / fw + 0.5, 0.0, 1.0);
-    }
+#if defined(KIND_TEXTURED)
+    c *= texture(u_texture, v_uv);
+#elif defined(KIND_ROUNDED) || defined(KIND_BORDER)
+    float d = rounded_box(v_local, v_half, v_radii);
+    float fw = max(length(vec2(dFdx(d), dFdy(d))), 1e-4);
+#if defined(KIND_BORDER)
+    float w = v_uv.x;
+    float inner = rounded_box(v_local, max(v_half - vec2(w), vec2(0.0)), max(v_radii - vec4(w), vec4(0.0)));
+    c.a *= clamp(0.5 - d / fw, 0.0, 1.0) * clamp(0.5 + inner / fw, 0.0, 1.0);
+#else
+    c.a *= v_mode == 3 ? step(d, 0.0) : clamp(0.5 - d / fw, 0.0, 1.0);
+#endif
+#elif defined(KIND_LINE)
+    float fw = max(fwidth(v_local.y), 1e-4);
+    c.a *= clamp((v_half.y - abs(v_local.y)) / fw + 0.5, 0.0, 1.0);
+#endif
     o_color = c;
 }
 )";
