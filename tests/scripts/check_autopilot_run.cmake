@@ -1,6 +1,7 @@
 # Runs an unattended autopilot run and checks what an outside checker reads: exit code 0, at least
 # MIN_RIDES lines "RIDE ..." (a district service adds where each ride went), then one "BRAND ..." line and one result line whose ride count and
-# earnings match the RIDE lines printed. RESULT names the result line:
+# earnings match the RIDE lines printed. The BRAND line lists the texts shown, the HUD's among them
+# (its speed unit). RESULT names the result line:
 # - SMOKE_RESULT (a shift, the default): {"district":...,"rides":N,"earnings":E,"avg":A};
 # - SERVICE_RESULT (a service): its seven keys in order, its stars matching the RIDE lines too, and
 #   no route planned against a one-way street nor a plan that found no route.
@@ -44,6 +45,9 @@ foreach(line IN LISTS lines)
       set(stars "${stars},${CMAKE_MATCH_2}")
     endif()
   elseif(line MATCHES "^BRAND name=")
+    if(NOT line MATCHES " texts=\\[.*\"km/h\".*\\]$")
+      message(FATAL_ERROR "the BRAND line does not list the HUD's texts: ${line}")
+    endif()
     math(EXPR brands "${brands} + 1")
   elseif(line MATCHES "^${RESULT} ")
     if(NOT line MATCHES "${result_pattern}")
