@@ -3,6 +3,7 @@
 
 #include "src/world/district/landmark_compositions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -94,12 +95,63 @@ struct Layout {
             turn({centre.x, s.y / 2.f, centre.y}, yaw), true);
     }
     void collider(const glm::vec3& pos, const glm::vec3& s, float yaw = 0.f) { colliders.push_back({pos, s, yaw}); }
+    // One instanced group of a cached box, drawn in one flat colour (one draw for them all).
+    void boxes(const std::string& name, const glm::vec3& s, const std::vector<glm::mat4>& at, const std::string& key,
+               const char* colour) {
+        own_triangles += LandmarkCompositions::triangles_of(*LandmarkCompositions::box_mesh(s)) * at.size();
+        auto n = LandmarkCompositions::multimesh_node(name, LandmarkCompositions::box_mesh(s), at);
+        n->material_override = LandmarkCompositions::flat_material(key, colour);
+        root.add_child(std::move(n));
+    }
 };
 
 const char* pal(const char* key) {
     for (const PaletteColor& c : ModelLibrary::PAL)
         if (std::strcmp(c.key, key) == 0) return c.hex;
     return "#ff00ff";
+}
+
+// The covered hall over the middle of the stall grid: an open-sided pitched tin roof on posts
+// that stand on column boundaries and aisle lines, so none of them meets a stall.
+void market_hall(Layout& L, int cols, int rows) {
+    // Centred on the grid: as many columns and rows left out on each side.
+    int n = std::max(2, cols / 2), m = std::max(1, rows / 2);
+    if ((cols - n) % 2 != 0) ++n;
+    if ((rows - m) % 2 != 0) ++m;
+    const int c0 = (cols - n) / 2, r0 = (rows - m) / 2;
+    const float half_cols = float(cols - 1) / 2.f, half_rows = float(rows - 1) / 2.f;
+    const float xl = (float(c0) - 0.5f - half_cols) * 5.2f, xr = (float(c0 + n - 1) + 0.5f - half_cols) * 5.2f;
+    const float zf = (float(r0) - 0.5f - half_rows) * 8.0f, zb = (float(r0 + m - 1) + 0.5f - half_rows) * 8.0f;
+    const float eave = LandmarkCompositions::HALL_EAVE_M, rise = LandmarkCompositions::HALL_RISE_M;
+    std::vector<glm::mat4> posts;
+    const auto post = [&](float x, float z) { posts.push_back(turn({x, eave / 2.f, z}, 0.f)); };
+    for (int c = 0; c <= n; c += 2)
+        for (float z : {zf, zb})
+            post(xl + float(c) * 5.2f, z);
+    if (n % 2 == 1)
+        for (float z : {zf, zb})
+            post(xr, z);
+    for (int r = 1; r < m; ++r)
+        for (float x : {xl, xr})
+            post(x, zf + float(r) * 8.0f);
+    L.boxes("HallPosts", {0.35f, eave, 0.35f}, posts, "lm_hall_post", pal("pal_concrete"));
+    const float cx = (xl + xr) / 2.f, cz = (zf + zb) / 2.f;
+    const float hd = (zb - zf) / 2.f + LandmarkCompositions::HALL_OVERHANG_M;
+    const float slope = std::atan2(rise, hd), run = std::sqrt(hd * hd + rise * rise);
+    const glm::vec3 sheet(xr - xl + 2.f * LandmarkCompositions::HALL_OVERHANG_M, 0.22f, run);
+    std::vector<glm::mat4> halves;
+    for (int side : {-1, 1}) {
+        const glm::mat4 at = turn({cx, eave + rise / 2.f, cz + float(side) * hd / 2.f}, 0.f);
+        halves.push_back(glm::rotate(at, float(side) * slope, glm::vec3(1.f, 0.f, 0.f)));
+    }
+    // The raised vent along the ridge, a smaller roof of the same sheets over a gap.
+    const float vent = std::min(3.f, 0.3f * hd);
+    for (int side : {-1, 1}) {
+        const glm::mat4 at = turn({cx, eave + rise + 1.1f, cz + float(side) * vent / 2.f}, 0.f);
+        halves.push_back(
+            glm::scale(glm::rotate(at, float(side) * slope, glm::vec3(1.f, 0.f, 0.f)), {1.f, 1.f, vent / run * 1.1f}));
+    }
+    L.boxes("HallRoof", sheet, halves, "lm_hall_roof", LandmarkCompositions::HALL_ROOF_COLOR);
 }
 
 void market(Layout& L) {
@@ -174,6 +226,7 @@ void market(Layout& L) {
         people.push_back(p);
     }
     StreetProps::add_people(L.root, people);
+    market_hall(L, cols, rows);
 }
 
 void port(Layout& L) {
@@ -224,6 +277,48 @@ void square(Layout& L) {
         L.box("Bench" + std::to_string(i), {2.0f, 0.5f, 0.6f}, {std::cos(a) * 0.45f * R, std::sin(a) * 0.45f * R},
               PI / 2.f - a, "lm_bench", pal("pal_wood"));
     }
+    // The monument in the middle, shrunk to keep clear of the benches' ring.
+    const glm::vec3 n = ModelLibrary::nominal_size("monument_roundabout");
+    const float k = std::clamp((0.45f * R - 1.2f) / (n.x / 2.f), 0.25f, 1.f);
+    const float up = std::min(1.f, 1.4f * k);
+    L.model("monument_roundabout", {0.f, 0.06f, 0.f}, 0.f, {k, up, k});
+    L.collider(glm::vec3(0.f), {0.7f * n.x * k, n.y * up, 0.7f * n.z * k});
+}
+
+// The hospital's white main block between the wings, facing the driveway, with window bands
+// on both long faces, a red cross on a sign standing on its front edge and one on its roof.
+void hospital_main(Layout& L, float hx, float hz) {
+    const float w = std::clamp(2.f * hx - 18.f, 12.f, LandmarkCompositions::HOSPITAL_MAX_WIDTH_M);
+    const float h = LandmarkCompositions::HOSPITAL_HEIGHT_M, d = LandmarkCompositions::HOSPITAL_DEPTH_M;
+    const glm::vec2 c(0.f, hz - 15.f);
+    const char* white = LandmarkCompositions::HOSPITAL_WHITE;
+    L.box("HospitalBlock", {w, h, d}, c, 0.f, "lm_hospital_white", white);
+    L.collider({c.x, 0.f, c.y}, {w, h, d});
+    // Window bands on both long faces, short of the front's ends, where a cross stands on the wall.
+    const float end = LandmarkCompositions::HOSPITAL_SIGN_M + 2.f;
+    std::vector<glm::mat4> bands;
+    for (int floor = 0; floor < 4; ++floor)
+        for (int side : {-1, 1})
+            bands.push_back(turn({c.x, 4.2f + 3.0f * float(floor), c.y + float(side) * (d / 2.f + 0.04f)}, 0.f));
+    L.boxes("HospitalWindows", {w - 2.f * end, 1.3f, 0.12f}, bands, "lm_hospital_glass", pal("pal_glass"));
+    // The sign: a white board on the front edge of the roof, the cross just proud of it.
+    const float sign = LandmarkCompositions::HOSPITAL_SIGN_M, front = c.y - d / 2.f + 0.4f;
+    L.own("CrossSign", LandmarkCompositions::box_mesh({sign, sign, 0.3f}),
+          LandmarkCompositions::flat_material("lm_hospital_white", white), turn({0.f, h + sign / 2.f, front}, 0.f),
+          true);
+    const float arm = 0.75f * sign, bar = 0.25f * sign, sy = h + sign / 2.f, sz = front - 0.2f;
+    const glm::vec3 roof(0.f, h + 0.14f, c.y + 1.f);
+    const float big = 2.2f;
+    std::vector<glm::mat4> cross;
+    const auto add_cross = [&](const glm::mat4& at) {
+        cross.push_back(at);
+        cross.push_back(glm::rotate(at, PI / 2.f, glm::vec3(0.f, 0.f, 1.f)));
+    };
+    add_cross(turn({0.f, sy, sz}, 0.f));
+    add_cross(glm::scale(glm::rotate(turn(roof, 0.f), PI / 2.f, glm::vec3(1.f, 0.f, 0.f)), glm::vec3(big)));
+    for (int side : {-1, 1})
+        add_cross(turn({float(side) * (w / 2.f - end / 2.f), 0.55f * h, c.y - d / 2.f - 0.06f}, 0.f));
+    L.boxes("RedCross", {arm, bar, 0.12f}, cross, "lm_hospital_red", LandmarkCompositions::HOSPITAL_RED);
 }
 
 void hospital(Layout& L) {
@@ -245,6 +340,7 @@ void hospital(Layout& L) {
     L.model("barrier", {-4.2f, 0.f, -D / 2.f + 0.5f}, 0.f);
     L.model("barrier", {4.2f, 0.f, -D / 2.f + 0.5f}, 0.f);
     L.flat("Driveway", 5.0f, D / 2.f, 0.05f, "lm_lot", LandmarkCompositions::LOT_COLOR, {0.f, -D / 4.f});
+    hospital_main(L, hx, hz);
 }
 
 void station(Layout& L) {

@@ -47,6 +47,18 @@ public:
     static constexpr const char* LOT_COLOR = "#55575c";
     static constexpr const char* LINE_COLOR = "#ece6d2";
     static constexpr const char* SHELL_COLORS[4] = {"#b8452f", "#2f5d8a", "#c89b3c", "#3f7a4a"};
+    // What makes the market, the square and the hospital read as what they are: the market's
+    // covered hall, the square's monument, the hospital's white block and its red crosses.
+    static constexpr float HALL_EAVE_M = 5.5f;
+    static constexpr float HALL_RISE_M = 2.6f;
+    static constexpr float HALL_OVERHANG_M = 0.8f;
+    static constexpr const char* HALL_ROOF_COLOR = "#66777c";
+    static constexpr const char* HOSPITAL_WHITE = "#f2f1ea";
+    static constexpr const char* HOSPITAL_RED = "#d32222";
+    static constexpr float HOSPITAL_HEIGHT_M = 15.0f;
+    static constexpr float HOSPITAL_DEPTH_M = 13.0f;
+    static constexpr float HOSPITAL_MAX_WIDTH_M = 48.0f;
+    static constexpr float HOSPITAL_SIGN_M = 5.0f;
     static constexpr uint32_t BODY_LAYER = 1;
     static constexpr float MAX_QUAY_DISTANCE_M = 250.0f;
     static constexpr float QUAY_INSET_M = 4.0f;

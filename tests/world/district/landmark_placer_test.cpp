@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/multi_mesh_instance_3d.h"
+#include "engine/render/visual_instance_3d.h"
 #include "src/world/district/landmark_compositions.h"
 #include "src/world/district/landmark_placer.h"
 #include "src/world/static_body.h"
@@ -199,6 +200,102 @@ TEST(LandmarkPlacer, WithoutCrowdsTheMarketArrivesWithoutItsPeople) {
     EXPECT_FALSE(m->find_child("Crowd"));
     EXPECT_TRUE(m->find_child("Stalls"));
     EXPECT_EQ(LandmarkPlacer::drop_crowd(nullptr), 0);
+}
+
+kv::Node3D* child_starting(kv::Node3D& root, const std::string& prefix) {
+    for (const auto& c : root.children())
+        if (c->name().rfind(prefix, 0) == 0) return dynamic_cast<kv::Node3D*>(c.get());
+    return nullptr;
+}
+
+std::vector<glm::mat4> instance_transforms(const kv::Node& root, const char* name) {
+    std::vector<glm::mat4> out;
+    if (auto* mm = root.find_child_as<kv::MultiMeshInstance3D>(name); mm && mm->multimesh())
+        for (size_t i = 0; i < mm->multimesh()->instance_count(); ++i)
+            out.push_back(mm->multimesh()->instance_transform(i));
+    return out;
+}
+
+// What makes three compositions read as what they are: the square's monument in its middle,
+// the market's roofed hall over the middle of the stalls, the hospital's white block with its
+// red crosses between the wings. Sizes are the default ones and those of douala_b.
+TEST(LandmarkCompositions, TheMonumentTheHallAndTheHospitalCrossStandWhereTheyRead) {
+    struct Case {
+        const char* id;
+        double w, d;
+        const char* part; // a node whose position is checked
+        glm::vec2 at;     // where it stands in the composition (x, z), within 1 m
+        float above;      // the least height its top reaches
+    } cases[] = {
+        {"place", 0, 0, "monument_roundabout", {0.f, 0.f}, 0.f},
+        {"place", 25.68, 25.68, "monument_roundabout", {0.f, 0.f}, 0.f},
+        {"marche", 0, 0, "HallRoof", {0.f, 0.f}, 5.5f},
+        {"marche", 90, 70, "HallRoof", {0.f, 0.f}, 5.5f},
+        {"hopital", 0, 0, "HospitalBlock", {0.f, 0.5f}, 15.f},
+        {"hopital", 120, 90, "HospitalBlock", {0.f, 21.5f}, 15.f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.w));
+        std::unique_ptr<kv::Node3D> m = LandmarkCompositions::build(composition(c.id, c.w, c.d));
+        ASSERT_TRUE(m);
+        kv::Node3D* part = child_starting(*m, c.part);
+        ASSERT_NE(part, nullptr);
+        glm::vec3 p = part->position();
+        if (auto* mm = dynamic_cast<kv::MultiMeshInstance3D*>(part)) {
+            const kv::Aabb box = mm->multimesh()->aabb();
+            p = box.center();
+            EXPECT_GE(box.max.y, c.above);
+        } else if (c.above > 0.f) {
+            EXPECT_GE(p.y + LandmarkCompositions::HOSPITAL_HEIGHT_M / 2.f, c.above);
+        }
+        EXPECT_NEAR(p.x, c.at.x, 1.f);
+        EXPECT_NEAR(p.z, c.at.y, 1.f);
+    }
+}
+
+TEST(LandmarkCompositions, TheAddedPartsKeepClearOfWhatWasThere) {
+    // The monument stays inside the benches' ring and stops the car.
+    for (double side : {25.68, 44.0}) {
+        std::unique_ptr<kv::Node3D> sq = LandmarkCompositions::build(composition("place", side, side));
+        const float r = float(side) / 2.f;
+        const float k = glm::length(glm::vec3(child_starting(*sq, "monument_roundabout")->transform()[0]));
+        EXPECT_LT(7.f * k, 0.45f * r - 1.f) << side;
+        EXPECT_TRUE(sq->find_child_as<StaticBody>("Collider")) << side;
+    }
+    // No hall post stands in a stall, and the roof's eaves clear the stalls' awnings.
+    for (glm::vec2 size : {glm::vec2(56.f, 40.f), glm::vec2(90.f, 70.f), glm::vec2(20.f, 10.f)}) {
+        std::unique_ptr<kv::Node3D> m = LandmarkCompositions::build(composition("marche", size.x, size.y));
+        const std::vector<glm::mat4> posts = instance_transforms(*m, "HallPosts");
+        ASSERT_GE(posts.size(), 4u);
+        for (const glm::mat4& s : instance_transforms(*m, "Stalls"))
+            for (const glm::mat4& q : posts) {
+                const glm::vec2 d = glm::abs(glm::vec2(q[3].x - s[3].x, q[3].z - s[3].z));
+                EXPECT_FALSE(d.x < 2.3f && d.y < 1.8f) << size.x << ": post at " << q[3].x << ", " << q[3].z;
+            }
+        EXPECT_GT(LandmarkCompositions::HALL_EAVE_M, 3.0f * 1.08f + 1.5f);
+    }
+    // The hospital's block stands between its wings, the sign's cross on its front (-z) side
+    // above the roof line, a second one lying on the roof.
+    for (glm::vec2 size : {glm::vec2(64.f, 48.f), glm::vec2(120.f, 90.f)}) {
+        std::unique_ptr<kv::Node3D> h = LandmarkCompositions::build(composition("hopital", size.x, size.y));
+        auto* block = h->find_child_as<kv::VisualInstance3D>("HospitalBlock");
+        ASSERT_TRUE(block);
+        const glm::vec3 half = block->local_aabb().size() / 2.f;
+        for (const auto& c : h->children())
+            if (c->name().rfind("building_c", 0) == 0) {
+                const glm::vec3 w = static_cast<kv::Node3D*>(c.get())->position();
+                const float half_w = 8.f * glm::length(glm::vec3(static_cast<kv::Node3D*>(c.get())->transform()[0]));
+                const glm::vec3 b = block->position();
+                const bool apart = std::fabs(w.x - b.x) >= half_w + half.x || std::fabs(w.z - b.z) >= half_w + half.z;
+                EXPECT_TRUE(apart) << c->name();
+            }
+        const std::vector<glm::mat4> cross = instance_transforms(*h, "RedCross");
+        ASSERT_EQ(cross.size(), 8u);
+        const float front = block->position().z - LandmarkCompositions::HOSPITAL_DEPTH_M / 2.f;
+        EXPECT_LT(cross[0][3].z, front + 0.5f);
+        EXPECT_GT(cross[0][3].y, LandmarkCompositions::HOSPITAL_HEIGHT_M);
+        EXPECT_NEAR(cross[2][3].y, LandmarkCompositions::HOSPITAL_HEIGHT_M, 0.3f);
+    }
 }
 
 } // namespace
