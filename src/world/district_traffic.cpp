@@ -254,11 +254,23 @@ std::int32_t DistrictTraffic::biased_start_(const std::vector<std::int32_t>& can
 }
 
 bool DistrictTraffic::spawn_into_(Slot& slot, SpawnKind kind, double fraction) {
-    if (kind == SpawnKind::LATER && try_ring_(slot, FAR_SPAWN_M, fraction)) return true;
-    return try_ring_(slot, PLAYER_CLEAR_M, fraction);
+    if (kind == SpawnKind::LATER && try_ring_(slot, FAR_SPAWN_M, kind, fraction)) return true;
+    return try_ring_(slot, PLAYER_CLEAR_M, kind, fraction);
 }
 
-bool DistrictTraffic::try_ring_(Slot& slot, double inner_m, double fraction) {
+// Ahead of the car, within the view cone around its heading (the chase camera looks that way).
+bool DistrictTraffic::in_view_(const glm::vec3& p) const {
+    kv::Node3D* car = player();
+    if (!car) return false;
+    const glm::vec3 z = car->global_transform()[2];
+    const glm::vec2 forward = -glm::vec2(z.x, z.z);
+    const glm::vec3 at = car->global_position();
+    const glm::vec2 to(p.x - at.x, p.z - at.z);
+    const float lf = glm::length(forward), lt = glm::length(to);
+    return lf > 1e-4f && lt > 1e-4f && glm::dot(forward, to) > float(VIEW_CONE_COS) * lf * lt;
+}
+
+bool DistrictTraffic::try_ring_(Slot& slot, double inner_m, SpawnKind kind, double fraction) {
     const std::vector<std::int32_t> candidates = ring_candidates_(inner_m, RING_OUTER_M);
     if (candidates.empty()) return false;
     for (int attempt = 0; attempt < SPAWN_ATTEMPTS; ++attempt) {
@@ -272,6 +284,8 @@ bool DistrictTraffic::try_ring_(Slot& slot, double inner_m, double fraction) {
         const glm::vec3 at = glm::mix(lanes[0], lanes[1], float(t));
         const double d = ground_distance_to_player_(at);
         if (d < PLAYER_CLEAR_M || d > RING_OUTER_M || agent_within_(at, MIN_SPAWN_GAP_M)) continue;
+        // A later spawn never pops up in front of the player, where the whole road is in sight.
+        if (kind == SpawnKind::LATER && in_view_(at)) continue;
         activate_(slot, lanes, t, route, fraction);
         return true;
     }

@@ -5,10 +5,12 @@
 // Each agent drives an open route of the larger roads (classes 0 to 3) in their permitted
 // directions, chosen by a bounded shortest-path search and lengthened before it runs out.
 // New agents appear out of sight when possible (160 to 445 m from the player, never closer
-// than 40 m); agents beyond 450 m or standing still for 20 s with nothing ahead (or nose to
-// nose with the player car: each would wait for the other for good) are recycled, and when the wanted
-// count falls the farthest agent beyond 200 m is retired. Every spawn's vehicle comes from the
-// traffic mix. Retired agents are parked and reused, never freed until `clear`.
+// than 40 m, and after the set-up never in the cone ahead of the player car, where a car
+// popping up on the open road would be seen and soon caught up with); agents beyond 450 m or
+// standing still for 20 s with nothing ahead (or nose to nose with the player car: each would
+// wait for the other for good) are recycled, and when the wanted count falls the farthest agent
+// beyond 200 m is retired. Every spawn's vehicle comes from the traffic mix. Retired agents are
+// parked and reused, never freed until `clear`.
 //
 // The node has no transform of its own, so the agents' local and world positions coincide.
 
@@ -48,6 +50,9 @@ public:
     static constexpr double FAR_SPAWN_M = 160.0;
     static constexpr double RING_MARGIN_M = 5.0;
     static constexpr double RETIRE_MIN_M = 200.0;
+    // Cosine of the half-angle of the cone ahead of the player that later spawns avoid (60 degrees,
+    // a little wider than the chase camera's widest view).
+    static constexpr double VIEW_CONE_COS = 0.5;
     static constexpr double EXTEND_AHEAD_M = 70.0;
     static constexpr double BALANCE_PERIOD_S = 0.25;
     static constexpr int SPAWNS_PER_FRAME = 2;
@@ -139,7 +144,8 @@ private:
     // The far-target pick of one search; empty when nothing qualifies.
     std::vector<std::int32_t> pick_route_(std::int32_t start, std::int32_t banned);
     bool spawn_into_(Slot& slot, SpawnKind kind, double fraction);
-    bool try_ring_(Slot& slot, double inner_m, double fraction);
+    bool try_ring_(Slot& slot, double inner_m, SpawnKind kind, double fraction);
+    bool in_view_(const glm::vec3& p) const;
     void activate_(Slot& slot, const std::vector<glm::vec3>& lanes, double t, const std::vector<std::int32_t>& nodes,
                    double fraction);
     bool extend_(Slot& slot);

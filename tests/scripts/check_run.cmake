@@ -1,7 +1,7 @@
 # Runs the game once and checks its exit code and output.
 #   cmake -DPROGRAM=<korvane> -DARGS="a|b" -DEXPECT_CODE=0 [-DEXPECT_TEXT=<text>]
-#         [-DALLOWED_ERRORS=<regex>] -P check_run.cmake
-# EXPECT_TEXT must appear in the output; every line holding "ERROR" must match ALLOWED_ERRORS.
+#         [-DEXPECT_LINE=<regex>] [-DALLOWED_ERRORS=<regex>] -P check_run.cmake
+# EXPECT_TEXT must appear in the output; some line must match EXPECT_LINE; every line holding "ERROR" must match ALLOWED_ERRORS.
 string(REPLACE "|" ";" args "${ARGS}")
 execute_process(COMMAND ${PROGRAM} ${args}
   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 240)
@@ -17,6 +17,17 @@ if(DEFINED EXPECT_TEXT)
   endif()
 endif()
 string(REPLACE "\n" ";" lines "${all}")
+if(DEFINED EXPECT_LINE)
+  set(matched FALSE)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "${EXPECT_LINE}")
+      set(matched TRUE)
+    endif()
+  endforeach()
+  if(NOT matched)
+    message(FATAL_ERROR "no output line matches: ${EXPECT_LINE}")
+  endif()
+endif()
 foreach(line IN LISTS lines)
   if(line MATCHES "ERROR")
     if(NOT DEFINED ALLOWED_ERRORS OR NOT line MATCHES "${ALLOWED_ERRORS}")

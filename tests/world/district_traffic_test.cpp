@@ -110,8 +110,12 @@ TEST(DistrictTraffic, AgentsLeftBehindAreRecycledIntoTheFarRingTwoAStep) {
     std::set<const TrafficAgent*> first;
     for (const TrafficAgent* a : town.active())
         first.insert(a);
-    // The car jumps 900 m: every agent is now beyond the keep radius.
+    // The car jumps 900 m and turns to face the town (+z): every agent is now beyond the keep
+    // radius, and none may reappear on the roads ahead, in full sight of the player.
     town.player->set_global_position({1000.f, 0.f, 100.f});
+    town.player->set_yaw(float(M_PI));
+    const glm::vec3 z = town.player->global_transform()[2];
+    ASSERT_NEAR(-z.z, 1.f, 1e-4f);
     for (int s = 0; s < 20; ++s) {
         const int64_t before = town.traffic->spawn_count();
         town.step();
@@ -124,6 +128,8 @@ TEST(DistrictTraffic, AgentsLeftBehindAreRecycledIntoTheFarRingTwoAStep) {
         const double d = ground(a->global_position(), town.player->global_position());
         EXPECT_GE(d, DistrictTraffic::FAR_SPAWN_M);
         EXPECT_LE(d, 445.0);
+        const glm::vec3 to = a->global_position() - town.player->global_position();
+        EXPECT_LE(double(to.z) / d, DistrictTraffic::VIEW_CONE_COS) << "spawned in view at " << to.x << ", " << to.z;
     }
     // Parked agents stay hidden children of the node.
     for (const DistrictTraffic::Slot& slot : town.traffic->slots())
