@@ -46,6 +46,8 @@ public:
     const std::string& name() const { return name_; }
     void set_name(std::string name);
     Node* parent() const { return parent_; }
+    // A Node3D (or a subclass): lets transform walks skip a dynamic_cast per ancestor.
+    bool is_node_3d() const { return is_node_3d_; }
     // Takes ownership; a clashing name among siblings gets a numeric suffix.
     Node* add_child(std::unique_ptr<Node> child);
     template <class T, class... A> T* add_new_child(A&&... args) {
@@ -150,6 +152,8 @@ protected:
     // event.consumed, no further node of either phase sees the event.
     virtual void _input(const InputEvent& /*event*/) {}
     virtual void _unhandled_input(const InputEvent& /*event*/) {}
+
+    bool is_node_3d_ = false; // set by Node3D's constructor
 
 private:
     inline static uint64_t structure_version_ = 1;

@@ -10,7 +10,7 @@ namespace {
 
 const Node3D* parent_3d(const Node* n) {
     for (const Node* p = n->parent(); p; p = p->parent())
-        if (auto* p3 = dynamic_cast<const Node3D*>(p)) return p3;
+        if (p->is_node_3d()) return static_cast<const Node3D*>(p);
     return nullptr;
 }
 

@@ -10,7 +10,7 @@ namespace kv {
 
 class Node3D : public Node {
 public:
-    explicit Node3D(std::string name = "Node3D") : Node(std::move(name)) {}
+    explicit Node3D(std::string name = "Node3D") : Node(std::move(name)) { is_node_3d_ = true; }
 
     // Local transform (relative to the nearest Node3D ancestor).
     const glm::mat4& transform() const { return transform_; }
