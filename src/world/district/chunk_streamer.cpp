@@ -50,9 +50,10 @@ std::vector<ChunkStreamer::Change> ChunkStreamer::update(const glm::vec3& pos) c
     const double keep_solid2 = keep_solid * keep_solid;
     const double load2 = load_radius_m * load_radius_m;
     const double unload2 = unload_radius_m * unload_radius_m;
-    for (const ChunkKey& k : keys_) {
+    // The state map holds exactly the listed keys, in the same row-then-column order as keys_:
+    // walking it spares a lookup per chunk.
+    for (const auto& [k, now] : states_) {
         const double d2 = distance2_to(k, pos);
-        const State now = state_of(k);
         State want;
         if (d2 <= solid2 || (now == State::SOLID && d2 <= keep_solid2))
             want = State::SOLID;
