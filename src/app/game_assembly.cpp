@@ -21,6 +21,7 @@
 #include "src/ui/ride_card.h"
 #include "src/ui/settings_screen.h"
 #include "src/ui/summary_screen.h"
+#include "src/ui/touch_controls.h"
 #include "src/ui/ui.h"
 #include "src/ui/ui_settings.h"
 #include "src/world/world_root.h"
@@ -45,6 +46,7 @@ void GameAssembly::register_scenes(kv::SceneRegistry& registry) {
     PauseOverlay::register_scene(registry);
     SummaryScreen::register_scene(registry);
     SettingsScreen::register_scene(registry);
+    TouchControls::register_scene(registry);
 }
 
 UiParts GameAssembly::ui_parts() {

@@ -34,6 +34,7 @@
 #include "src/ui/speed_block.h"
 #include "src/ui/status_line.h"
 #include "src/ui/tag_stack.h"
+#include "src/ui/touch_controls.h"
 #include "src/ui/ui.h"
 #include "src/ui/ui_screen_links.h"
 #include "src/ui/ui_settings.h"
@@ -100,6 +101,7 @@ void Hud::_enter_tree() {
     make_notification_stack_();
     make_result_card_();
     make_pause_overlay_();
+    make_touch_controls_();
 
     root_->resized.connect(lifetime(), [this] { layout_slots(); });
     if (ui) {
@@ -129,6 +131,7 @@ void Hud::_enter_tree() {
 }
 
 void Hud::on_touch_visibility_changed_() {
+    make_touch_controls_();
     apply_element_visibility();
     layout_slots();
 }
@@ -319,6 +322,7 @@ void Hud::set_route_guide(RouteGuide* guide) {
 void Hud::set_map_open(bool open) {
     if (guidance) guidance->set_hidden_by_map(open);
     map_open_ = open;
+    if (TouchControls* t = touch_controls()) t->set_map_open(open);
     apply_element_visibility();
 }
 
@@ -355,11 +359,12 @@ void Hud::layout_slots() {
     safe_frame_->set_offset(kv::Side::TOP, in.top);
     safe_frame_->set_offset(kv::Side::RIGHT, -in.right);
     safe_frame_->set_offset(kv::Side::BOTTOM, -in.bottom);
-    Ui* ui = ui_();
-    const HudLayout::Rects rects = HudLayout::slot_rects(screen, in, ui ? &ui->tokens() : nullptr);
+    const HudLayout::Rects rects = touch_fitted_rects_(screen, in);
+    empty_slots_.clear();
     for (size_t i = 0; i < HudLayout::SLOTS.size(); ++i) {
         auto it = rects.find(HudLayout::SLOTS[i]);
         if (it == rects.end()) continue;
+        if (!it->second.has_area()) empty_slots_.insert(HudLayout::SLOTS[i]);
         slots_[i]->set_position(it->second.position - glm::vec2(in.left, in.top));
         slots_[i]->set_size(it->second.size);
     }
@@ -370,7 +375,6 @@ void Hud::layout_slots() {
     }
     if (status_line) status_line->set_slot_width(slot("top_left")->size().x);
     if (tag_stack) tag_stack->fit_recover(slot("right_mid")->size().x);
-    empty_slots_.clear();
     apply_slot_visibility_();
 }
 

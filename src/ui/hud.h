@@ -11,6 +11,7 @@
 //   hud.cpp            assembly, the slot layout, element visibility and density, queries
 //   hud_reactions.cpp  the session signals, the per-frame work (street label, guidance
 //                      hold), the routing of unhandled input, toasts and their texts
+//   hud_touch.cpp      the touch controls: made, kept informed, the slots fitted around them
 //
 // The parts that other areas of the interface build (cards, pause overlay, phone, touch
 // controls) are made by scene path and reached through run-time checks: a missing one leaves
@@ -58,6 +59,7 @@ class RouteGuide;
 class SpeedBlock;
 class StatusLine;
 class TagStack;
+class TouchControls;
 class Ui;
 
 class Hud : public kv::CanvasLayer, public HudLink {
@@ -124,6 +126,8 @@ public:
     RideCard* ride_card = nullptr;
     ChoiceCard* choice_card = nullptr;
     ResultCard* result_card = nullptr;
+    // The touch controls (scenes/touch_controls), or null until they are first to show.
+    TouchControls* touch_controls() const;
 
     // --- skeleton (null before the HUD entered the tree) ---
     kv::Control* root_control() const { return root_; }
@@ -213,6 +217,10 @@ private:
     void apply_slot_visibility_();
     void on_touch_visibility_changed_();
     void on_setting_changed_(const std::string& key);
+    // hud_touch.cpp
+    void make_touch_controls_();
+    void cover_touch_controls_();
+    HudLayout::Rects touch_fitted_rects_(glm::vec2 screen, const Insets& in) const;
     // hud_reactions.cpp
     void connect_session_();
     void reset_for_session_();
@@ -235,6 +243,8 @@ private:
     kv::Control* minimap_slot_ = nullptr;
     kv::Node* pause_ = nullptr;
     std::weak_ptr<void> pause_alive_;
+    TouchControls* touch_ = nullptr;
+    std::weak_ptr<void> touch_alive_;
 
     std::string density_ = DENSITY_STANDARD;
     std::vector<std::string> phone_hidden_;

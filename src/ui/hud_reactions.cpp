@@ -26,6 +26,7 @@
 #include "src/ui/guidance.h"
 #include "src/ui/hint_line.h"
 #include "src/ui/hud.h"
+
 #include "src/ui/input_router.h"
 #include "src/ui/notification_center.h"
 #include "src/ui/notification_stack.h"
@@ -34,6 +35,7 @@
 #include "src/ui/speed_block.h"
 #include "src/ui/status_line.h"
 #include "src/ui/tag_stack.h"
+#include "src/ui/touch_controls.h"
 #include "src/ui/ui.h"
 #include "src/ui/ui_kit.h"
 #include "src/ui/ui_motion.h"
@@ -105,6 +107,7 @@ void Hud::connect_session_() {
 
 void Hud::reset_for_session_() {
     if (root_) root_->show();
+    if (TouchControls* t = touch_controls()) t->set_context(TouchLayout::DRIVING);
     const GameState* game = GameState::instance();
     const double length = game ? game->shift_duration_s : Tunables::SHIFT_DURATION_S;
     if (status_line) status_line->reset(length);
@@ -190,6 +193,7 @@ void Hud::set_target(const glm::vec3& position) {
 void Hud::set_recover_hint_visible(bool shown) {
     stuck_ = shown;
     if (tag_stack) tag_stack->show_recover(shown);
+    if (TouchControls* t = touch_controls()) t->set_stuck(shown);
 }
 
 void Hud::refresh_map_hint(std::optional<bool> gamepad) {
@@ -241,6 +245,7 @@ void Hud::refresh_street_label() {
 }
 
 void Hud::_process(double delta) {
+    cover_touch_controls_();
     street_clock_ += delta;
     if (street_clock_ + 1e-9 >= street_period_s()) refresh_street_label();
     if (holding_) {

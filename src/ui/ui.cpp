@@ -292,6 +292,9 @@ void Ui::apply_sound_settings() {
 bool Ui::touch_controls_visible() const {
     const std::string setting =
         settings ? settings->text_value(TOUCH_CONTROLS_SETTING, InputDeviceTracker::TOUCH_AUTO) : "auto";
+    // Under --touch a desktop keeps its controls when the mouse clicks them (the mouse is
+    // their finger there), unless the player turned them off.
+    if (setting == InputDeviceTracker::TOUCH_AUTO && LaunchOptions::current().touch) return true;
     return input_device.touch_controls_visible(setting, profile.kind);
 }
 
