@@ -2,10 +2,10 @@
 // and at night in the rain, with the mean, the 95th percentile and the GPU time of every
 // pass; with "hud" at 1 the driving HUD of the game (the interface hub, the window's Gui and
 // the world's scenes/hud) is built and drawn over every frame, so the pair of runs gives
-// what the HUD costs a frame. Run with SDL_VIDEODRIVER=offscreen for the software rasteriser (LP_NUM_THREADS sets
-// its threads). The quality preset's renderer knobs come from --quality=normal|low|mobile
-// among the benchmark's own flags (default normal); --models=none draws the box-built
-// stand-ins instead of the model set.
+// what the HUD costs a frame; "hud" at 2 adds the on-screen touch controls ("--touch"). Run with
+// SDL_VIDEODRIVER=offscreen for the software rasteriser (LP_NUM_THREADS sets its threads). The quality preset's
+// renderer knobs come from --quality=normal|low|mobile among the benchmark's own flags (default normal); --models=none
+// draws the box-built stand-ins instead of the model set.
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +29,9 @@
 #include "engine/ui/gui.h"
 #include "src/app/cli_flags.h"
 #include "src/core/game_state.h"
+#include "src/core/launch_options.h"
 #include "src/ui/hud.h"
+#include "src/ui/touch_controls.h"
 #include "src/ui/ui.h"
 #include "src/vehicle/camera_rig.h"
 #include "src/world/world_root.h"
@@ -84,8 +86,13 @@ struct Town {
 
     double time_left_s;
 
-    Town(double left_s, bool hud) : time_left_s(left_s) {
-        korvane::CliFlags::set_test_args({"--quality=" + g_quality});
+    Town(double left_s, bool hud, bool touch) : time_left_s(left_s) {
+        std::vector<std::string> args = {"--quality=" + g_quality};
+        if (touch) args.push_back("--touch");
+        korvane::CliFlags::set_test_args(args);
+        korvane::LaunchOptions options = korvane::LaunchOptions::current();
+        options.touch = touch;
+        korvane::LaunchOptions::publish(options);
         game = tree.root()->add_new_child<korvane::GameState>();
         if (hud) {
             auto* ui = tree.root()->add_new_child<korvane::Ui>();
@@ -93,6 +100,7 @@ struct Town {
             gui->set_size({1280.f, 720.f});
             gui->set_theme(ui->theme_for_root());
             korvane::Hud::register_scene(tree.registry());
+            korvane::TouchControls::register_scene(tree.registry());
         }
         world = static_cast<korvane::WorldRoot*>(tree.root()->add_child(korvane::WorldRoot::make_grid_scene()));
         camera = world->add_new_child<kv::Camera3D>("BenchCamera");
@@ -123,7 +131,8 @@ void BM_GridTown(benchmark::State& state) {
     }
     const bool night = state.range(0) != 0;
     const bool hud = state.range(1) != 0;
-    Town town(night ? 1.0 : 90.0, hud);
+    const bool touch = state.range(1) == 2;
+    Town town(night ? 1.0 : 90.0, hud, touch);
     apply_knobs();
     renderer->set_shader_time(10.0);
     const kv::bench::CameraPath path = town_drive();
@@ -131,14 +140,14 @@ void BM_GridTown(benchmark::State& state) {
     for (auto _ : state) {
         times = kv::bench::time_path(
             *renderer, *town.tree.root(), *town.camera, path, size, 120, [&](int) { town.step(); },
-            std::string(night ? "town_night" : "town_dusk") + (hud ? "_hud" : ""),
+            std::string(night ? "town_night" : "town_dusk") + (hud ? "_hud" : "") + (touch ? "_touch" : ""),
             [&]() -> std::vector<const kv::Canvas*> {
                 if (!town.gui) return {};
                 return {&town.gui->build_canvas()};
             });
     }
-    const std::string name =
-        std::string(night ? "town night rain" : "town dusk") + (hud ? " hud" : "") + " [" + g_quality + "]";
+    const std::string name = std::string(night ? "town night rain" : "town dusk") + (hud ? " hud" : "") +
+                             (touch ? " touch" : "") + " [" + g_quality + "]";
     kv::bench::report(state, name, times);
     state.SetLabel(renderer->renderer_string());
 }
@@ -147,6 +156,7 @@ BENCHMARK(BM_GridTown)
     ->ArgNames({"night", "hud"})
     ->Args({0, 0})
     ->Args({0, 1})
+    ->Args({0, 2})
     ->Args({1, 0})
     ->Args({1, 1})
     ->Iterations(1)
