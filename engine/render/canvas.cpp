@@ -83,12 +83,21 @@ void Canvas::clear() {
 
 glm::vec2 Canvas::apply(const glm::vec2& p) const { return glm::vec2(transform_ * glm::vec3(p, 1.f)); }
 
-void Canvas::push_clip(const Rect2& rect) {
+void Canvas::push_clip(const Rect2& rect, float corner_radius) {
     std::vector<glm::vec2> corners = {apply(rect.position), apply({rect.end().x, rect.position.y}), apply(rect.end()),
                                       apply({rect.position.x, rect.end().y})};
-    Rect2 r = bounds_of(corners);
-    if (!clips_.empty()) r = clips_.back().intersection(r);
-    clips_.push_back(r);
+    Clip c;
+    const Rect2 bounds = bounds_of(corners);
+    c.rect = clips_.empty() ? bounds : clips_.back().rect.intersection(bounds);
+    if (corner_radius > 0.f) {
+        const float scale = glm::length(glm::vec2(transform_[0]));
+        c.round = bounds;
+        c.radius = std::min(corner_radius * scale, std::min(bounds.size.x, bounds.size.y) * 0.5f);
+    } else if (!clips_.empty()) {
+        c.round = clips_.back().round;
+        c.radius = clips_.back().radius;
+    }
+    clips_.push_back(c);
 }
 
 void Canvas::pop_clip() {
@@ -97,10 +106,13 @@ void Canvas::pop_clip() {
 
 CanvasBatch& Canvas::batch_for(const std::shared_ptr<Texture>& texture) {
     bool clipped = !clips_.empty();
-    Rect2 clip = clipped ? clips_.back() : Rect2();
+    Rect2 clip = clipped ? clips_.back().rect : Rect2();
+    Rect2 round = clipped ? clips_.back().round : Rect2();
+    float radius = clipped ? clips_.back().radius : 0.f;
     if (!batches_.empty()) {
         CanvasBatch& last = batches_.back();
-        bool same_clip = last.clipped == clipped && (!clipped || last.clip == clip);
+        bool same_clip = last.clipped == clipped && (!clipped || (last.clip == clip && last.round_radius == radius &&
+                                                                  (radius <= 0.f || last.round_clip == round)));
         if (same_clip && (!texture || last.texture == texture)) return last;
         if (same_clip && texture && !last.texture) {
             // A batch of plain shapes takes the texture of what follows it.
@@ -112,6 +124,8 @@ CanvasBatch& Canvas::batch_for(const std::shared_ptr<Texture>& texture) {
     b.texture = texture;
     b.clipped = clipped;
     b.clip = clip;
+    b.round_clip = round;
+    b.round_radius = radius;
     b.first_index = uint32_t(indices_.size());
     batches_.push_back(b);
     return batches_.back();
@@ -277,6 +291,28 @@ void Canvas::draw_arc(const glm::vec2& center, float radius, float start_rad, fl
         pts.push_back(center + glm::vec2(std::cos(a), std::sin(a)) * radius);
     }
     draw_polyline(pts, color, width, false);
+}
+
+void Canvas::draw_texture_quad(const std::shared_ptr<Texture>& texture, const std::array<glm::vec2, 4>& corners,
+                               const std::array<glm::vec2, 4>& uvs, const glm::vec4& modulate) {
+    if (!texture) {
+        draw_polygon({corners.begin(), corners.end()}, modulate);
+        return;
+    }
+    batch_for(texture);
+    uint32_t base = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        CanvasVertex v;
+        v.position = corners[i];
+        v.uv = uvs[i];
+        v.color = modulate;
+        v.mode = MODE_TEXTURED;
+        uint32_t id = add_vertex(v);
+        if (i == 0) base = id;
+    }
+    for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u})
+        add_index(base + k);
+    record(CanvasCommandType::TEXTURE_RECT, bounds_of({corners.begin(), corners.end()}), modulate);
 }
 
 void Canvas::draw_texture_rect(const std::shared_ptr<Texture>& texture, const Rect2& r, const glm::vec4& modulate,

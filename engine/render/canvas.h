@@ -33,6 +33,9 @@ struct CanvasBatch {
     std::shared_ptr<Texture> texture; // null: plain colour
     bool clipped = false;
     Rect2 clip;
+    // A round mask inside the clip (rounded rectangle, canvas pixels): radius 0 for none.
+    Rect2 round_clip;
+    float round_radius = 0.f;
     uint32_t first_index = 0;
     uint32_t index_count = 0;
 };
@@ -56,8 +59,10 @@ public:
     void set_transform(const glm::mat3& t) { transform_ = t; }
     const glm::mat3& transform() const { return transform_; }
     // Draws inside the rectangle only (in the current transform's space, as its bounds);
-    // nested clips intersect.
-    void push_clip(const Rect2& rect);
+    // nested clips intersect. With corner_radius > 0 the clip is also a rounded rectangle
+    // (a disc when the radius is half the shorter side), anti-aliased; a nested clip without
+    // corners keeps its parent's rounded mask.
+    void push_clip(const Rect2& rect, float corner_radius = 0.f);
     void pop_clip();
     // Multiplies every colour drawn after it.
     void set_modulate(const glm::vec4& m) { modulate_ = m; }
@@ -87,6 +92,11 @@ public:
     void draw_texture_rect(const std::shared_ptr<Texture>& texture, const Rect2& r,
                            const glm::vec4& modulate = glm::vec4(1.f), const Rect2& uv = Rect2(0, 0, 1, 1));
 
+    // Four corners (in order around the quad) with a texture coordinate each: a picture
+    // sampled at any rotation.
+    void draw_texture_quad(const std::shared_ptr<Texture>& texture, const std::array<glm::vec2, 4>& corners,
+                           const std::array<glm::vec2, 4>& uvs, const glm::vec4& modulate = glm::vec4(1.f));
+
     // --- text ---
     // Draws shaped text with its baseline starting at `baseline_left`; returns the advance.
     int draw_text(const Font& font, std::string_view text, int size, const glm::vec2& baseline_left,
@@ -114,7 +124,12 @@ private:
     std::vector<uint32_t> indices_;
     std::vector<CanvasBatch> batches_;
     std::vector<CanvasCommand> commands_;
-    std::vector<Rect2> clips_;
+    struct Clip {
+        Rect2 rect;
+        Rect2 round;
+        float radius = 0.f;
+    };
+    std::vector<Clip> clips_;
     glm::mat3 transform_{1.f};
     glm::vec4 modulate_{1.f};
 };

@@ -83,18 +83,30 @@ int GlCanvasRenderer::draw(const Canvas& canvas, glm::ivec2 target_size, bool fl
         programs[size_t(k)] = resources_.program(NAMES[k], glsl::CANVAS_VERTEX, fragment.c_str());
         if (!programs[size_t(k)]) return 0;
     }
+    const bool any_round = std::any_of(canvas.batches().begin(), canvas.batches().end(),
+                                       [](const CanvasBatch& b) { return b.clipped && b.round_radius > 0.f; });
+    if (any_round)
+        for (int k = 0; k < KIND_COUNT; ++k) {
+            if (round_programs_[size_t(k)]) continue;
+            const std::string fragment = std::string("#define ROUND_CLIP\n") + DEFINES[k] + glsl::CANVAS_FRAGMENT;
+            round_programs_[size_t(k)] =
+                resources_.program(std::string(NAMES[k]) + "_round", glsl::CANVAS_VERTEX, fragment.c_str());
+            if (!round_programs_[size_t(k)]) return 0;
+        }
     // Textures first: uploading binds other objects.
     std::vector<uint32_t> textures;
     textures.reserve(canvas.batches().size());
     for (const CanvasBatch& b : canvas.batches())
         textures.push_back(resources_.texture(b.texture.get()));
 
-    for (const GlShader* shader : programs) {
-        shader->use();
-        shader->set("u_target_size", glm::vec2(target_size));
-        shader->set("u_flip", flip ? -1.f : 1.f);
-        shader->set("u_texture", 0);
-    }
+    for (const auto* set : {&programs_, &round_programs_})
+        for (const GlShader* shader : *set) {
+            if (!shader) continue;
+            shader->use();
+            shader->set("u_target_size", glm::vec2(target_size));
+            shader->set("u_flip", flip ? -1.f : 1.f);
+            shader->set("u_texture", 0);
+        }
     const GlShader* bound = programs.back();
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -125,10 +137,19 @@ int GlCanvasRenderer::draw(const Canvas& canvas, glm::ivec2 target_size, bool fl
             glDisable(GL_SCISSOR_TEST);
             scissor = false;
         }
+        const bool round = b.clipped && b.round_radius > 0.f;
+        if (round) {
+            for (const GlShader* shader : round_programs_) {
+                shader->use();
+                shader->set("u_round_radius", b.round_radius);
+                shader->set("u_round_clip", glm::vec4(b.round_clip.position, b.round_clip.size));
+            }
+            bound = round_programs_.back();
+        }
         glBindTexture(GL_TEXTURE_2D, textures[i]);
         split_runs(canvas, b, runs_);
         for (const Run& run : runs_) {
-            const GlShader* shader = programs[size_t(run.kind)];
+            const GlShader* shader = (round ? round_programs_ : programs)[size_t(run.kind)];
             if (shader != bound) {
                 shader->use();
                 bound = shader;

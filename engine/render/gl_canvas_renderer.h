@@ -39,6 +39,8 @@ public:
 private:
     GlResources& resources_;
     std::array<const GlShader*, KIND_COUNT> programs_{};
+    // The same programs with the rounded clip mask, for batches clipped to a disc.
+    std::array<const GlShader*, KIND_COUNT> round_programs_{};
     std::vector<Run> runs_;
     uint32_t vao_ = 0, vbo_ = 0, ibo_ = 0;
 };

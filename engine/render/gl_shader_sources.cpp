@@ -510,6 +510,7 @@ layout(location = 5) in vec4 a_radii;
 layout(location = 6) in float a_mode;
 uniform vec2 u_target_size;
 uniform float u_flip;
+out vec2 v_pos;
 out vec2 v_uv;
 out vec4 v_color;
 out vec2 v_local;
@@ -519,6 +520,7 @@ flat out int v_mode;
 void main() {
     vec2 ndc = a_position / u_target_size * 2.0 - 1.0;
     ndc.y *= -u_flip;
+    v_pos = a_position;
     v_uv = a_uv;
     v_color = a_color;
     v_local = a_local;
@@ -533,6 +535,7 @@ void main() {
 // KIND_LINE): a software rasteriser runs every branch of a shader for every pixel, so one
 // program for all shapes would pay for a texture fetch and two distance fields everywhere.
 const char* const CANVAS_FRAGMENT = R"(
+in vec2 v_pos;
 in vec2 v_uv;
 in vec4 v_color;
 in vec2 v_local;
@@ -541,6 +544,8 @@ in vec4 v_radii;
 flat in int v_mode;
 out vec4 o_color;
 uniform sampler2D u_texture;
+uniform vec4 u_round_clip; // x, y, width, height in canvas pixels
+uniform float u_round_radius; // 0: no round mask
 float rounded_box(vec2 p, vec2 b, vec4 r) {
     float rr = p.x < 0.0 ? (p.y < 0.0 ? r.x : r.w) : (p.y < 0.0 ? r.y : r.z);
     vec2 q = abs(p) - b + rr;
@@ -563,6 +568,11 @@ void main() {
 #elif defined(KIND_LINE)
     float fw = max(fwidth(v_local.y), 1e-4);
     c.a *= clamp((v_half.y - abs(v_local.y)) / fw + 0.5, 0.0, 1.0);
+#endif
+#if defined(ROUND_CLIP)
+    vec2 half_size = u_round_clip.zw * 0.5;
+    float dc = rounded_box(v_pos - u_round_clip.xy - half_size, half_size, vec4(u_round_radius));
+    c.a *= clamp(0.5 - dc, 0.0, 1.0);
 #endif
     o_color = c;
 }

@@ -569,7 +569,7 @@ void Control::draw_tree(Canvas& canvas, const glm::mat3& parent_transform, const
     draw.emit(canvas);
     if (clip_contents) {
         canvas.set_transform(t);
-        canvas.push_clip(Rect2(glm::vec2(0.f), rect_.size));
+        canvas.push_clip(Rect2(glm::vec2(0.f), rect_.size), clip_corner_radius);
     }
     for (const auto& n : children())
         if (auto* c = dynamic_cast<Control*>(n.get())) c->draw_tree(canvas, t, mod);

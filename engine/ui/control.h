@@ -18,8 +18,8 @@
 // Drawing: _draw(canvas) in local px (origin at the rect's top-left), then the `draw` signal,
 // then the children in order (later children over earlier ones). queue_redraw() asks for a
 // new picture. modulate multiplies this control and its children, self_modulate this one only.
-// clip_contents clips the children to the rect (with clip_corner_radius > 0 the pointer
-// hit-test also keeps to the rounded shape, for discs).
+// clip_contents clips the children to the rect (with clip_corner_radius > 0 their drawing
+// and the pointer hit-test also keep to the rounded shape, for discs).
 //
 // Input (Gui phase): the pointer goes to the topmost visible control under it whose
 // mouse_filter is not IGNORE, then bubbles to the parents while not consumed; a STOP control

@@ -15,6 +15,7 @@
 #include "src/ui/hud.h"
 #include "src/ui/main_menu.h"
 #include "src/ui/menu_entries.h"
+#include "src/ui/minimap.h"
 #include "src/ui/orientation_gate.h"
 #include "src/ui/pause_overlay.h"
 #include "src/ui/result_card.h"
@@ -35,6 +36,7 @@ void GameAssembly::register_scenes(kv::SceneRegistry& registry) {
     RideCard::register_scene(registry);
     ResultCard::register_scene(registry);
     Guidance::register_scene(registry);
+    Minimap::register_scene(registry);
     // The grid world is heard: its sound nodes join it as it is made.
     registry.unregister(WorldRoot::SCENE_PATH);
     registry.register_scene(WorldRoot::SCENE_PATH, [] {

@@ -319,6 +319,8 @@ void Hud::set_route_guide(RouteGuide* guide) {
     if (guidance) guidance->set_route_guide(guide);
 }
 
+bool Hud::minimap_is_round() const { return std::string_view(UiTunables::MINIMAP_SHAPE) == "disc"; }
+
 void Hud::set_map_open(bool open) {
     if (guidance) guidance->set_hidden_by_map(open);
     map_open_ = open;

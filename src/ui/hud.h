@@ -108,6 +108,7 @@ public:
     bool is_active() const { return active_; }
     PauseOverlayLink* pause_overlay() override;
     kv::Control* get_minimap_slot() override { return minimap_slot_; }
+    bool minimap_is_round() const override;
     void set_map_open(bool open) override;
     void set_route_guide(RouteGuide* guide) override;
     bool is_map_open() const { return map_open_; }

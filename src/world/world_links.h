@@ -4,6 +4,7 @@
 // world root finds them by name or path and talks to them only through these interfaces,
 // so a world without them still runs; each part's own class implements its interface.
 
+#include <memory>
 #include <string>
 
 #include "src/world/district/quality_settings.h"
@@ -16,6 +17,8 @@ class Node3D;
 
 namespace korvane {
 
+class DistrictData;
+class RoadGraph;
 class RouteGuide;
 
 class PauseOverlayLink {
@@ -38,10 +41,29 @@ public:
     virtual PauseOverlayLink* pause_overlay() = 0;
     // The clipped control the minimap goes into, filling it; null when there is none.
     virtual kv::Control* get_minimap_slot() = 0;
+    // Whether that slot is a disc (the minimap's labels then keep inside it).
+    virtual bool minimap_is_round() const { return false; }
     // The full-screen map opened (true) or closed (false).
     virtual void set_map_open(bool open) = 0;
     // The district world's route guide, which the guidance strip follows.
     virtual void set_route_guide(RouteGuide* guide) = 0;
+};
+
+// The HUD's minimap (an instance of scenes/minimap): the world root hands it the car, the
+// road graph, the district bundle, the route guide, its shape and its redraw rate.
+class MinimapLink {
+public:
+    virtual ~MinimapLink() = default;
+    virtual void setup(kv::Node3D* car, std::shared_ptr<const RoadGraph> graph) = 0;
+    virtual void set_district_data(std::shared_ptr<const DistrictData> data) = 0;
+    virtual void set_route_guide(RouteGuide* guide) = 0;
+    // The view is a disc: labels keep inside it.
+    virtual void set_round_view(bool round) = 0;
+    // 0: every frame; else at most that many redraws a second.
+    virtual void set_redraw_hz(int hz) = 0;
+    virtual double window_radius_m() const = 0;
+    // The map's control itself.
+    virtual kv::Control* control() = 0;
 };
 
 class WorldSoundLink {

@@ -15,6 +15,8 @@
 #include "engine/render/light_3d.h"
 #include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
+#include "engine/ui/canvas_layer.h"
+#include "engine/ui/control.h"
 #include "src/core/day_curve.h"
 #include "src/core/game_state.h"
 #include "src/core/launch_options.h"
@@ -136,6 +138,7 @@ void WorldRoot::_ready() {
         apply_quality_parts_();
     else
         apply_grid_quality_();
+    attach_minimap_();
     connect_session_();
 
     built = true;
@@ -155,7 +158,37 @@ void WorldRoot::attach_hud_() {
         });
     }
     if (HudLink* link = hud_link_(); link && route_guide) link->set_route_guide(route_guide);
-    // The minimap goes into the HUD's minimap slot (get_minimap_slot) once it exists.
+}
+
+void WorldRoot::attach_minimap_() {
+    if (minimap || !tree() || !tree()->registry().has(MINIMAP_PATH)) return;
+    std::unique_ptr<kv::Node> scene = tree()->registry().instantiate(MINIMAP_PATH);
+    auto* link = dynamic_cast<MinimapLink*>(scene.get());
+    kv::Control* map = link ? link->control() : nullptr;
+    if (!map) return;
+    link->setup(car, world_graph());
+    if (district_builder && district_builder->data) link->set_district_data(district_builder->data);
+    if (route_guide) link->set_route_guide(route_guide);
+    link->set_redraw_hz(district_builder ? quality.minimap_hz : 0);
+    scene.release();
+    std::unique_ptr<kv::Control> owned(map);
+    HudLink* h = hud_link_();
+    if (kv::Control* slot = h ? h->get_minimap_slot() : nullptr) {
+        link->set_round_view(h->minimap_is_round());
+        owned->set_anchors_and_offsets_preset(kv::LayoutPreset::FULL_RECT);
+        slot->add_child(std::move(owned));
+    } else {
+        // No HUD: a layer of its own, at the window's top right whatever its width.
+        auto* layer = add_new_child<kv::CanvasLayer>(MINIMAP_LAYER);
+        owned->set_anchor(kv::Side::LEFT, 1.f);
+        owned->set_anchor(kv::Side::RIGHT, 1.f);
+        owned->set_offset(kv::Side::LEFT, -(MINIMAP_SIZE_PX + MINIMAP_MARGIN_PX));
+        owned->set_offset(kv::Side::RIGHT, -MINIMAP_MARGIN_PX);
+        owned->set_offset(kv::Side::TOP, MINIMAP_MARGIN_PX);
+        owned->set_offset(kv::Side::BOTTOM, MINIMAP_MARGIN_PX + MINIMAP_SIZE_PX);
+        layer->add_child(std::move(owned));
+    }
+    minimap = link;
 }
 
 HudLink* WorldRoot::hud_link_() const { return dynamic_cast<HudLink*>(hud); }

@@ -42,6 +42,7 @@ class WorldEnvironment;
 namespace korvane {
 
 class BeaconHolder;
+class MinimapLink;
 class CameraRig;
 class CarController;
 class DayCycle;
@@ -66,6 +67,12 @@ public:
     static constexpr const char* SCENE_PATH = "scenes/world";
     static constexpr const char* DISTRICT_SCENE_PATH = "scenes/world_district";
     static constexpr const char* HUD_PATH = "scenes/hud";
+    static constexpr const char* MINIMAP_PATH = "scenes/minimap";
+    // Without a HUD slot the minimap sits in its own layer, 200 px square, 16 px in from the
+    // window's top and right edges.
+    static constexpr const char* MINIMAP_LAYER = "MinimapLayer";
+    static constexpr float MINIMAP_SIZE_PX = 200.f;
+    static constexpr float MINIMAP_MARGIN_PX = 16.f;
     static constexpr int SPAWN_NODE = 48;
     static constexpr double LANE_OFFSET_M = 2.5;
     static constexpr double SPAWN_HEIGHT_M = 0.05;
@@ -117,6 +124,8 @@ public:
     // Optional parts: the HUD instance and the world sound node (null when absent).
     kv::Node* hud = nullptr;
     kv::Node* audio = nullptr;
+    // The minimap (an instance of scenes/minimap), in the HUD's slot or in a layer of its own.
+    MinimapLink* minimap = nullptr;
 
     kv::PhysicsWorld& physics_world() { return *physics_; }
 
@@ -154,6 +163,7 @@ protected:
 private:
     void find_children_();
     void attach_hud_();
+    void attach_minimap_();
     void connect_session_();
     HudLink* hud_link_() const;
     WorldSoundLink* sound_link_() const;

@@ -205,6 +205,37 @@ TEST_F(OffscreenRender, TwoDimensionalViewDrawsItsCanvasAndCanBeSaved) {
     std::remove(path.c_str());
 }
 
+// A disc clip: what is drawn inside a clip with half-side corners shows only within the
+// circle, anti-aliased at its rim; a nested square clip keeps the disc, and a later
+// unclipped shape is whole again.
+TEST_F(OffscreenRender, RoundClipKeepsShapesInsideTheDisc) {
+    kv::Node root("Root");
+    auto* face = root.add_new_child<kv::Viewport>("Disc", glm::ivec2(64, 64));
+    face->use_3d = false;
+    face->clear_color = {0.f, 0.f, 1.f, 1.f};
+    face->draw_2d.connect([](kv::Canvas& c) {
+        c.push_clip(kv::Rect2(0, 0, 40, 40), 20.f);
+        c.push_clip(kv::Rect2(0, 0, 40, 40));
+        c.draw_rect(kv::Rect2(0, 0, 64, 64), {1.f, 0.f, 0.f, 1.f});
+        c.pop_clip();
+        c.pop_clip();
+        c.draw_rect(kv::Rect2(44, 44, 20, 20), {0.f, 1.f, 0.f, 1.f});
+    });
+    renderer_->render_frame(&root, {64, 64});
+    kv::Image img = face->get_image();
+    ASSERT_FALSE(img.empty());
+    EXPECT_EQ(img.pixel(20, 20), glm::u8vec4(255, 0, 0, 255)); // centre of the disc
+    EXPECT_EQ(img.pixel(20, 1), glm::u8vec4(255, 0, 0, 255));  // just inside its top
+    EXPECT_EQ(img.pixel(2, 2), glm::u8vec4(0, 0, 255, 255));   // the square's corner, outside
+    EXPECT_EQ(img.pixel(37, 37), glm::u8vec4(0, 0, 255, 255));
+    EXPECT_EQ(img.pixel(50, 50), glm::u8vec4(0, 255, 0, 255)); // no clip left
+    // A pixel on the rim (its centre 0.2 px inside the circle) blends both colours.
+    const glm::u8vec4 rim = img.pixel(6, 5);
+    EXPECT_GT(rim.r, 40);
+    EXPECT_LT(rim.r, 250);
+    EXPECT_GT(rim.b, 5);
+}
+
 } // namespace
 
 TEST_F(OffscreenRender, LiveGpuCountsFollowUploadsAndTheDeletionOfFreedResources) {
