@@ -236,6 +236,25 @@ TEST(Minimap, ZoomsOutWithSpeedAndEasesTowardIt) {
     EXPECT_DOUBLE_EQ(map.window_radius_m(), 300.0); // grid mode answers the fixed radius
 }
 
+// At 60 frames a second a map limited to 10 redraws a second draws on every sixth frame; an
+// unlimited one on every frame.
+TEST(Minimap, RedrawsAtItsRate) {
+    for (auto [hz, wanted] : {std::pair{10, 10}, {0, 60}}) {
+        kv::SceneTree tree;
+        auto* gui = tree.root()->add_new_child<kv::Gui>();
+        auto* map = tree.root()->add_new_child<Minimap>();
+        map->set_size({200.f, 200.f});
+        map->redraw_hz = hz;
+        gui->build_canvas();
+        const int before = map->redraw_count();
+        for (int i = 0; i < 60; ++i) {
+            tree.process_frame(1.0 / 60.0, 1.0 / 60.0);
+            gui->build_canvas();
+        }
+        EXPECT_EQ(map->redraw_count() - before, wanted) << hz;
+    }
+}
+
 // Without a HUD the minimap takes a layer of its own at the window's top right, whatever the
 // window's width, and in the grid town it draws the grid's roads.
 TEST(Minimap, WithoutAHudItSitsAtTheTopRightOfTheRealWindow) {
