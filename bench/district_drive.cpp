@@ -27,7 +27,6 @@
 #include "engine/core/clock.h"
 #include "engine/io/file_io.h"
 #include "engine/io/paths.h"
-#include "engine/platform/gl_window.h"
 #include "engine/platform/headless_platform.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/gpu_handle.h"
@@ -77,14 +76,8 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
     const bool street_life = state.range(0) != 0;
     if (!korvane::bench::douala_present(state)) return;
     const glm::ivec2 size(1280, 720);
-    // One GL context for every run of the program: the process-wide mesh caches keep the
-    // buffers of the first context they were drawn in.
-    static std::unique_ptr<kv::GlWindow> window = kv::GlWindow::create("bench", size.x, size.y, true);
-    static std::unique_ptr<kv::GlRenderer> renderer = window ? kv::GlRenderer::create() : nullptr;
-    if (!renderer) {
-        state.SkipWithError("no GL 3.3 context");
-        return;
-    }
+    kv::GlRenderer* renderer = korvane::bench::frame_renderer(state, size);
+    if (!renderer) return;
     kv::HeadlessPlatform platform(size);
     kv::Platform::install(&platform);
     korvane::bench::publish_douala_normal();

@@ -17,7 +17,6 @@
 
 #include "bench/douala_world.h"
 #include "engine/core/clock.h"
-#include "engine/platform/gl_window.h"
 #include "engine/platform/headless_platform.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/gpu_handle.h"
@@ -35,13 +34,8 @@ void BM_DoualaTrafficFrames(benchmark::State& state) {
     const bool traffic_on = state.range(0) != 0;
     if (!korvane::bench::douala_present(state)) return;
     const glm::ivec2 size(1280, 720);
-    // One GL context for both arms: the process-wide mesh caches keep the first context's buffers.
-    static std::unique_ptr<kv::GlWindow> window = kv::GlWindow::create("bench", size.x, size.y, true);
-    static std::unique_ptr<kv::GlRenderer> renderer = window ? kv::GlRenderer::create() : nullptr;
-    if (!renderer) {
-        state.SkipWithError("no GL 3.3 context");
-        return;
-    }
+    kv::GlRenderer* renderer = korvane::bench::frame_renderer(state, size);
+    if (!renderer) return;
     kv::HeadlessPlatform platform(size);
     kv::Platform::install(&platform);
     korvane::bench::publish_douala_normal();

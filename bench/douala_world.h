@@ -3,12 +3,16 @@
 // district scene under a tree's root with a GameState, a shift started. Header-only: each
 // benchmark program is one translation unit.
 
+#include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
+#include <glm/vec2.hpp>
 
 #include "engine/io/file_io.h"
 #include "engine/io/paths.h"
+#include "engine/platform/gl_window.h"
+#include "engine/render/gl_renderer.h"
 #include "engine/scene/scene_tree.h"
 #include "src/core/game_state.h"
 #include "src/core/launch_options.h"
@@ -32,6 +36,16 @@ inline void publish_douala_normal() {
     options.quality = "normal";
     options.quality_given = true;
     LaunchOptions::publish(options);
+}
+
+// The program's one GL window and renderer, made on first use: the process-wide mesh caches
+// keep the buffers of the first context they were drawn in, so every run of the program shares
+// it. Null, with the benchmark skipped, without a GL 3.3 context.
+inline kv::GlRenderer* frame_renderer(benchmark::State& state, glm::ivec2 size) {
+    static std::unique_ptr<kv::GlWindow> window = kv::GlWindow::create("bench", size.x, size.y, true);
+    static std::unique_ptr<kv::GlRenderer> renderer = window ? kv::GlRenderer::create() : nullptr;
+    if (!renderer) state.SkipWithError("no GL 3.3 context");
+    return renderer.get();
 }
 
 // The district world under the tree's root with its shift started; null, with the benchmark
