@@ -83,7 +83,7 @@ kv::Button* MainMenu::entry_button(const std::string& id) const {
     return nullptr;
 }
 
-kv::Node* MainMenu::settings_screen() const { return settings_alive_.expired() ? nullptr : settings_; }
+kv::Node* MainMenu::settings_screen() const { return settings_.screen(); }
 
 // --- life ---
 
@@ -107,8 +107,7 @@ void MainMenu::_enter_tree() {
 void MainMenu::_exit_tree() {
     // A settings screen beside the menu goes with it.
     if (kv::Node* s = settings_screen(); s && !is_ancestor_of(s)) s->queue_free();
-    settings_ = nullptr;
-    settings_alive_.reset();
+    settings_.forget();
     kv::Control::_exit_tree();
 }
 
@@ -390,23 +389,8 @@ void MainMenu::start_(const std::string& kind) {
 }
 
 void MainMenu::open_settings_() {
-    if (settings_screen() != nullptr) return;
-    kv::SceneTree* t = tree();
-    std::unique_ptr<kv::Node> made = t ? t->registry().instantiate(Ui::SETTINGS_SCENE) : nullptr;
-    if (!made) {
-        kv::log_warning(std::string("MainMenu: the settings screen is not available (") + Ui::SETTINGS_SCENE + ")");
-        return;
-    }
-    if (auto* link = dynamic_cast<SettingsScreenLink*>(made.get())) {
-        link->closed().connect(lifetime(), [this] {
-            settings_ = nullptr;
-            settings_alive_.reset();
-            focus_later_("settings");
-        });
-    }
-    settings_alive_ = made->lifetime().token();
     kv::Node* host = dynamic_cast<kv::CanvasLayer*>(parent()) ? parent() : this;
-    settings_ = host->add_child(std::move(made));
+    settings_.open(*this, *host, "MainMenu", [this] { focus_later_("settings"); });
 }
 
 // --- input ---

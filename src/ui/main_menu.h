@@ -20,6 +20,7 @@
 #include "engine/core/signal.h"
 #include "engine/ui/control.h"
 #include "src/ui/menu_entries.h"
+#include "src/ui/settings_screen_slot.h"
 #include "src/ui/ui_screen_links.h"
 
 namespace kv {
@@ -125,8 +126,7 @@ private:
     std::vector<std::pair<std::string, kv::Button*>> buttons_;
     std::map<std::string, kv::Label*> descriptions_;
     std::map<std::string, kv::Control*> desc_boxes_;
-    kv::Node* settings_ = nullptr;
-    std::weak_ptr<void> settings_alive_;
+    SettingsScreenSlot settings_;
     std::vector<std::unique_ptr<kv::Node>> retired_;
     std::unique_ptr<MenuEntries> own_registry_; // without a hub
     bool built_ = false;

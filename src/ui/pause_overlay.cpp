@@ -75,7 +75,7 @@ std::vector<std::string> PauseOverlay::shown_entries() const {
     return out;
 }
 
-kv::Node* PauseOverlay::settings_screen() const { return settings_alive_.expired() ? nullptr : settings_; }
+kv::Node* PauseOverlay::settings_screen() const { return settings_.screen(); }
 
 // --- life ---
 
@@ -274,28 +274,12 @@ bool PauseOverlay::activate_entry(const std::string& id) {
 }
 
 void PauseOverlay::open_settings_() {
-    if (settings_screen() != nullptr) return;
-    kv::SceneTree* t = tree();
-    std::unique_ptr<kv::Node> made = t ? t->registry().instantiate(Ui::SETTINGS_SCENE) : nullptr;
-    if (!made) {
-        kv::log_warning(std::string("PauseOverlay: the settings screen is not available (") + Ui::SETTINGS_SCENE + ")");
-        return;
-    }
-    if (auto* link = dynamic_cast<SettingsScreenLink*>(made.get())) {
-        link->closed().connect(lifetime(), [this] {
-            settings_ = nullptr;
-            settings_alive_.reset();
-            focus_later_("settings");
-        });
-    }
-    settings_alive_ = made->lifetime().token();
-    settings_ = add_child(std::move(made));
+    settings_.open(*this, *this, "PauseOverlay", [this] { focus_later_("settings"); });
 }
 
 void PauseOverlay::free_settings_() {
     if (kv::Node* s = settings_screen()) s->queue_free();
-    settings_ = nullptr;
-    settings_alive_.reset();
+    settings_.forget();
 }
 
 // --- input ---

@@ -18,6 +18,7 @@
 
 #include "engine/core/signal.h"
 #include "engine/ui/control.h"
+#include "src/ui/settings_screen_slot.h"
 #include "src/ui/ui_screen_links.h"
 #include "src/world/world_links.h"
 
@@ -98,8 +99,7 @@ private:
     kv::Label* title_ = nullptr;
     kv::Control* header_gap_ = nullptr;
     std::vector<std::pair<std::string, kv::Button*>> buttons_;
-    kv::Node* settings_ = nullptr;
-    std::weak_ptr<void> settings_alive_;
+    SettingsScreenSlot settings_;
 };
 
 } // namespace korvane
