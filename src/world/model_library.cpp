@@ -15,6 +15,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/standard_material.h"
+#include "engine/render/surface_merger.h"
 #include "src/world/fallback_model_builder.h"
 #include "src/world/gltf_scene.h"
 #include "src/world/model_root.h"
@@ -44,6 +45,9 @@ struct Caches {
     std::unordered_map<std::string, std::shared_ptr<kv::Material>> shared;
     std::unordered_map<std::string, kv::Aabb> aabbs;
     std::unordered_map<std::string, std::shared_ptr<kv::Mesh>> proxies; // null: no proxy
+    // A file's mesh to its copy with the surfaces merged by material kind (null: kept as is).
+    std::unordered_map<const kv::Mesh*, std::pair<std::shared_ptr<kv::Mesh>, std::shared_ptr<kv::Mesh>>> merged;
+    std::map<std::pair<std::string, std::string>, std::shared_ptr<kv::Mesh>> merged_models;
 };
 
 Caches& caches() {
@@ -137,6 +141,32 @@ void add_shadow_proxy(std::string_view name, kv::Node3D& root) {
     proxy->cast_shadow = kv::ShadowCasting::SHADOWS_ONLY;
 }
 
+// The mesh a file's mesh draws as: with two or more surfaces of one material kind (body
+// surfaces apart, they are tinted per instance), a copy with those merged into one.
+std::shared_ptr<kv::Mesh> merged_mesh(const std::shared_ptr<kv::Mesh>& mesh) {
+    auto& merged = caches().merged;
+    auto it = merged.find(mesh.get());
+    if (it == merged.end()) {
+        kv::SurfaceMerger merger;
+        for (size_t i = 0; i < mesh->surface_count(); ++i) {
+            const kv::Surface& s = mesh->surface(i);
+            merger.add(s, s.material, glm::mat4(1.f), !s.material || s.material->name != "pal_body");
+        }
+        std::shared_ptr<kv::Mesh> out;
+        if (merger.group_count() < mesh->surface_count()) out = merger.build(mesh->name);
+        it = merged.emplace(mesh.get(), std::make_pair(mesh, std::move(out))).first;
+    }
+    return it->second.second ? it->second.second : mesh;
+}
+
+void merge_surfaces(kv::Node3D& root) {
+    walk(root, [](kv::Node& n, const glm::mat4&) {
+        auto* mi = dynamic_cast<kv::MeshInstance3D*>(&n);
+        if (mi && mi->mesh() && mi->mesh()->surface_count() > 1) mi->set_mesh(merged_mesh(mi->mesh()));
+        return true;
+    });
+}
+
 // The display colour of a palette code; a bad code warns and shows MAGENTA.
 glm::vec4 srgb_from_hex(std::string_view key, const char* hex) {
     const std::optional<kv::HexColor> c = kv::HexColor::parse(hex);
@@ -157,6 +187,7 @@ std::unique_ptr<kv::Node3D> ModelLibrary::instantiate(std::string_view name) {
         auto root = std::make_unique<ModelRoot>(std::string(name), false);
         scene->instantiate_into(*root);
         add_shadow_proxy(name, *root);
+        merge_surfaces(*root);
         return root;
     }
     return FallbackModelBuilder::build(name);
@@ -165,6 +196,26 @@ std::unique_ptr<kv::Node3D> ModelLibrary::instantiate(std::string_view name) {
 bool ModelLibrary::is_fallback(const kv::Node* root) {
     auto* r = dynamic_cast<const ModelRoot*>(root);
     return r && r->fallback;
+}
+
+std::shared_ptr<kv::Mesh> ModelLibrary::merged_mesh(std::string_view name, std::string_view part) {
+    auto& slot = caches().merged_models[{std::string(name), std::string(part)}];
+    if (slot) return slot;
+    std::unique_ptr<kv::Node3D> instance = instantiate(name);
+    share_materials(*instance);
+    kv::SurfaceMerger merger;
+    // The root's own transform is a placement, not part of the model.
+    walk(*instance, glm::mat4(1.f), [&](kv::Node& n, const glm::mat4& to_root) {
+        auto* mi = dynamic_cast<kv::MeshInstance3D*>(&n);
+        if (!mi || !mi->mesh() || mi->name() == "ShadowProxy" || (!part.empty() && mi->name() != part)) return true;
+        for (size_t i = 0; i < mi->mesh()->surface_count(); ++i) {
+            const kv::Surface& s = mi->mesh()->surface(i);
+            if (s.primitive == kv::PrimitiveType::TRIANGLES) merger.add(s, mi->active_material(i), to_root);
+        }
+        return true;
+    });
+    slot = merger.build("merged_" + std::string(name) + (part.empty() ? "" : "|" + std::string(part)));
+    return slot;
 }
 
 glm::vec3 ModelLibrary::nominal_size(std::string_view name) {

@@ -112,11 +112,19 @@ public:
     // True when the model's file exists and loads as a scene (asked once per name).
     static bool has_model(std::string_view name);
     // A new instance, never null; its root (a ModelRoot) is named after the model.
-    // With a file: the file's scene plus, when it qualifies, a shadow-only `ShadowProxy`.
+    // With a file: the file's scene, each mesh with its surfaces of one material kind merged
+    // into one (colours in the vertices; "pal_body" surfaces stay apart), plus, when it
+    // qualifies, a shadow-only `ShadowProxy`.
     // Without one: the box-built stand-in, flagged as fallback.
     static std::unique_ptr<kv::Node3D> instantiate(std::string_view name);
     // Whether `root` is a stand-in made by instantiate (false for any other node).
     static bool is_fallback(const kv::Node* root);
+
+    // The model's mesh surfaces (or those of its mesh nodes named `part`)
+    // in its root's space, merged by material kind (see kv::SurfaceMerger) with each node's
+    // active materials, its shadow proxy left out: one mesh for drawing many copies at once.
+    // Made once per (name, part) and shared; empty when nothing matches.
+    static std::shared_ptr<kv::Mesh> merged_mesh(std::string_view name, std::string_view part = {});
 
     // Width, height, length in metres; (2, 2, 2) for a name not in SIZES.
     static glm::vec3 nominal_size(std::string_view name);

@@ -7,9 +7,11 @@
 
 #include <tiny_gltf.h>
 
+#include "engine/core/format.h"
 #include "engine/io/paths.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_instance_3d.h"
+#include "engine/render/standard_material.h"
 #include "src/world/model_library.h"
 
 namespace korvane {
@@ -22,7 +24,7 @@ struct NodeSpec {
     int parent = -1;  // index in the list, -1 for a scene root
     int surfaces = 0; // triangles, one surface each; 0: no mesh
     glm::vec3 offset{0.f};
-    std::string material = "pal_wood";
+    std::string material = "pal_wood"; // or a list "a,b,...": surface k takes entry k modulo its length
 };
 
 // Writes a binary glTF whose nodes each hold `surfaces` one-triangle primitives. The vertex
@@ -56,14 +58,18 @@ void write_glb(const fs::path& path, const std::vector<NodeSpec>& specs, size_t 
         node.name = s.name;
         node.translation = {s.offset.x, s.offset.y, s.offset.z};
         if (s.surfaces > 0) {
-            tinygltf::Material mat;
-            mat.name = s.material;
-            m.materials.push_back(mat);
+            const std::vector<std::string> names = kv::split(s.material, ',');
+            const int first = int(m.materials.size());
+            for (const std::string& name : names) {
+                tinygltf::Material mat;
+                mat.name = name;
+                m.materials.push_back(mat);
+            }
             tinygltf::Mesh mesh;
             for (int k = 0; k < s.surfaces; ++k) {
                 tinygltf::Primitive p;
                 p.attributes["POSITION"] = 0;
-                p.material = int(m.materials.size()) - 1;
+                p.material = first + k % int(names.size());
                 p.mode = TINYGLTF_MODE_TRIANGLES;
                 mesh.primitives.push_back(p);
             }
@@ -137,13 +143,38 @@ TEST_F(ModelLibraryFile, LoadedModelWithThreeSurfacesOutsideItsWheelsCastsThroug
             EXPECT_EQ(mi->cast_shadow, kv::ShadowCasting::OFF) << mi->name();
         }
 
-    // Every instance gets the proxy, and the surfaces keep their file materials.
+    // Every instance gets the proxy.
     auto again = ModelLibrary::instantiate("test_proxy_car");
     EXPECT_EQ(again->find_child_as<kv::MeshInstance3D>("ShadowProxy")->mesh(), proxy->mesh());
-    auto* body = root->find_child_as<kv::MeshInstance3D>("Body");
-    EXPECT_EQ(body->mesh()->surface_material(0)->name, "pal_wood");
     // Bounds include every mesh node: the wheel sits 5 m to the side.
     EXPECT_FLOAT_EQ(ModelLibrary::local_aabb("test_proxy_car").max.x, 6.f);
+}
+
+TEST_F(ModelLibraryFile, SurfacesOfOneKindDrawAsOneWithTheirColoursInTheVerticesAndTheBodyApart) {
+    write_glb(models_ / "test_merge.glb",
+              {{"Body", -1, 4, {}, "pal_wood,pal_dark,pal_body"}, {"Lamp", 0, 1, {0.f, 1.f, 0.f}, "pal_lamp"}});
+    auto root = ModelLibrary::instantiate("test_merge");
+    auto* body = root->find_child_as<kv::MeshInstance3D>("Body");
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(body->mesh()->surface_count(), 2u);
+    const kv::Surface& merged = body->mesh()->surface(0);
+    EXPECT_EQ(merged.triangle_count(), 3u); // wood, dark, wood
+    auto* kind = dynamic_cast<kv::StandardMaterial*>(merged.material.get());
+    ASSERT_NE(kind, nullptr);
+    EXPECT_TRUE(kind->vertex_color_as_albedo);
+    ASSERT_EQ(merged.colors.size(), 9u);
+    EXPECT_EQ(body->mesh()->surface_material(1)->name, "pal_body");
+    // The lamp keeps its own node and material; every instance shares the merged mesh.
+    auto* lamp = body->find_child_as<kv::MeshInstance3D>("Lamp");
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_EQ(lamp->mesh()->surface_material(0)->name, "pal_lamp");
+    EXPECT_EQ(ModelLibrary::instantiate("test_merge")->find_child_as<kv::MeshInstance3D>("Body")->mesh(), body->mesh());
+    // The proxy casts for every surface the file holds.
+    EXPECT_EQ(root->find_child_as<kv::MeshInstance3D>("ShadowProxy")->mesh()->triangle_count(), 5u);
+
+    ModelLibrary::tint_body(*root, glm::vec4(1.f, 0.f, 0.f, 1.f));
+    EXPECT_EQ(body->surface_override_material(1)->name, "pal_body_ff0000");
+    EXPECT_EQ(body->surface_override_material(0), nullptr);
 }
 
 TEST_F(ModelLibraryFile, LoadedModelWithTwoSurfacesOutsideItsWheelsKeepsItsOwnShadows) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <glm/gtc/epsilon.hpp>
 #include <gtest/gtest.h>
 
 #include "engine/io/file_io.h"
@@ -107,14 +108,32 @@ TEST_F(ModelSet, EveryNameTheGameAsksForLoadsAsAFileDrawnInPaletteMaterials) {
                 ++surfaces;
                 const auto mat = mi.mesh()->surface_material(i);
                 ASSERT_TRUE(mat) << mi.name();
-                EXPECT_TRUE(in_palette(mat->name)) << mi.name() << " draws with " << mat->name;
+                // Surfaces of one material kind are merged at load: the kind's material is
+                // named after the first palette material met, its colours are in the vertices.
+                const kv::Surface& s = mi.mesh()->surface(i);
+                const bool merged = mat->name.rfind("merged_", 0) == 0;
+                const std::string key = merged ? mat->name.substr(7) : mat->name;
+                EXPECT_TRUE(in_palette(key)) << mi.name() << " draws with " << mat->name;
                 // The first material met under a palette name is shared by every model: each
                 // file's must look like the library's own palette material.
                 const auto* got = dynamic_cast<const kv::StandardMaterial*>(mat.get());
-                const auto want = ModelLibrary::pal(mat->name);
+                const auto want = ModelLibrary::pal(key);
                 ASSERT_NE(got, nullptr);
-                for (int c = 0; c < 4; ++c)
-                    EXPECT_NEAR(got->albedo[c], want->albedo[c], 1e-4f) << mat->name;
+                EXPECT_EQ(got->vertex_color_as_albedo, merged) << mat->name;
+                if (merged) {
+                    EXPECT_EQ(got->albedo, glm::vec4(1.f)) << mat->name;
+                    ASSERT_EQ(s.colors.size(), s.positions.size()) << mat->name;
+                    for (const glm::vec4& c : s.colors) {
+                        const bool palette_colour =
+                            std::any_of(ModelLibrary::PAL.begin(), ModelLibrary::PAL.end(), [&](const PaletteColor& p) {
+                                return glm::all(glm::epsilonEqual(c, ModelLibrary::pal(p.key)->albedo, 1e-4f));
+                            });
+                        ASSERT_TRUE(palette_colour) << mat->name;
+                    }
+                } else {
+                    for (int c = 0; c < 4; ++c)
+                        EXPECT_NEAR(got->albedo[c], want->albedo[c], 1e-4f) << mat->name;
+                }
                 EXPECT_FLOAT_EQ(got->roughness, want->roughness) << mat->name;
                 EXPECT_FLOAT_EQ(got->metallic, want->metallic) << mat->name;
                 EXPECT_EQ(got->emission_enabled, want->emission_enabled) << mat->name;

@@ -87,7 +87,7 @@ public:
 
     // --- mesh helpers ---
     // The merged mesh of a library model, or of its mesh parts named `node_name`; one per
-    // (model, part) for the whole run.
+    // (model, part) for the whole run, its surfaces merged by material kind.
     static std::shared_ptr<kv::Mesh> model_mesh(const std::string& model_name, const std::string& node_name = "");
     // One instance per transform; `custom` (per-instance colours) is used only when it is
     // exactly as long as `transforms`. Bounds are the instances' grown by 0.5 m.

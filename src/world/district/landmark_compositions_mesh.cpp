@@ -21,75 +21,9 @@
 
 namespace korvane {
 
-namespace {
-
-struct Group {
-    std::shared_ptr<kv::Material> material;
-    kv::Surface surface;
-};
-
-void merge_node(const kv::Node& node, const glm::mat4& parent_to_root, const std::string& part,
-                std::vector<Group>& groups) {
-    glm::mat4 to_root = parent_to_root;
-    if (auto* n3 = dynamic_cast<const kv::Node3D*>(&node)) to_root = parent_to_root * n3->transform();
-    auto* mi = dynamic_cast<const kv::MeshInstance3D*>(&node);
-    if (mi && mi->mesh() && mi->name() != "ShadowProxy" && (part.empty() || mi->name() == part)) {
-        const glm::mat3 normal_m = glm::transpose(glm::inverse(glm::mat3(to_root)));
-        const kv::Mesh& mesh = *mi->mesh();
-        for (size_t i = 0; i < mesh.surface_count(); ++i) {
-            const kv::Surface& s = mesh.surface(i);
-            if (s.positions.empty() || s.primitive != kv::PrimitiveType::TRIANGLES) continue;
-            std::shared_ptr<kv::Material> m = mi->surface_override_material(i);
-            if (!m) m = mi->material_override;
-            if (!m) m = s.material;
-            auto it = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.material == m; });
-            if (it == groups.end()) {
-                groups.push_back({m, {}});
-                it = groups.end() - 1;
-            }
-            kv::Surface& out = it->surface;
-            const uint32_t base = uint32_t(out.positions.size());
-            for (size_t v = 0; v < s.positions.size(); ++v) {
-                out.positions.push_back(glm::vec3(to_root * glm::vec4(s.positions[v], 1.f)));
-                const glm::vec3 n = s.normals.size() == s.positions.size() ? s.normals[v] : glm::vec3(0.f, 1.f, 0.f);
-                const glm::vec3 t = normal_m * n;
-                out.normals.push_back(glm::length(t) > 0.f ? glm::normalize(t) : glm::vec3(0.f, 1.f, 0.f));
-            }
-            if (s.indices.empty())
-                for (uint32_t v = 0; v < uint32_t(s.positions.size()); ++v)
-                    out.indices.push_back(base + v);
-            else
-                for (uint32_t idx : s.indices)
-                    out.indices.push_back(base + idx);
-        }
-    }
-    const auto& kids = node.children();
-    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-        merge_node(**it, to_root, part, groups);
-}
-
-} // namespace
-
 std::shared_ptr<kv::Mesh> LandmarkCompositions::model_mesh(const std::string& model_name,
                                                            const std::string& node_name) {
-    static std::map<std::pair<std::string, std::string>, std::shared_ptr<kv::Mesh>> cache;
-    auto& slot = cache[{model_name, node_name}];
-    if (slot) return slot;
-    std::unique_ptr<kv::Node3D> instance = ModelLibrary::instantiate(model_name);
-    ModelLibrary::share_materials(*instance);
-    std::vector<Group> groups;
-    // The root's own transform is the placement, not part of the model.
-    for (auto it = instance->children().rbegin(); it != instance->children().rend(); ++it)
-        merge_node(**it, glm::mat4(1.f), node_name, groups);
-    auto mesh = std::make_shared<kv::Mesh>();
-    mesh->name = "merged_" + model_name + "|" + node_name;
-    for (Group& g : groups) {
-        if (g.surface.indices.empty()) continue;
-        g.surface.material = g.material;
-        mesh->add_surface(std::move(g.surface));
-    }
-    slot = mesh;
-    return slot;
+    return ModelLibrary::merged_mesh(model_name, node_name);
 }
 
 std::unique_ptr<kv::MultiMeshInstance3D> LandmarkCompositions::multimesh_node(const std::string& node_name,
