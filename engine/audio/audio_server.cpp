@@ -121,21 +121,27 @@ float AudioServer::spatial_gain_(const AudioVoice& v, float* pan) const {
     return d <= v.unit_size_ ? 1.f : float(v.unit_size_ / d);
 }
 
-void AudioServer::mix_voice_(AudioVoice& v, float* out, int frames, const std::vector<float>& chain) {
-    if (!v.playing_ || v.held_ || v.stream_paused_ || !v.stream_) return;
-    const AudioStream& s = *v.stream_;
-    const int64_t n = s.frame_count();
-    if (n <= 0) {
+bool AudioServer::voice_gains_(AudioVoice& v, float* target_l, float* target_r) {
+    if (!v.playing_ || v.held_ || v.stream_paused_ || !v.stream_) return false;
+    if (v.stream_->frame_count() <= 0) {
         v.playing_ = false;
-        return;
+        return false;
     }
     int bus = bus_index_locked_(v.bus_);
     if (bus < 0) bus = 0;
     float pan = 0.f;
-    const float g = chain[size_t(bus)] * db_to_linear(v.volume_db_) * spatial_gain_(v, &pan);
+    const float g = chain_[size_t(bus)] * db_to_linear(v.volume_db_) * spatial_gain_(v, &pan);
     // A source on the right keeps the right channel and loses up to half of the left.
-    const float target_l = g * (1.f - 0.5f * std::max(pan, 0.f));
-    const float target_r = g * (1.f - 0.5f * std::max(-pan, 0.f));
+    *target_l = g * (1.f - 0.5f * std::max(pan, 0.f));
+    *target_r = g * (1.f - 0.5f * std::max(-pan, 0.f));
+    return true;
+}
+
+void AudioServer::mix_voice_(AudioVoice& v, float* out, int frames) {
+    float target_l = 0.f, target_r = 0.f;
+    if (!voice_gains_(v, &target_l, &target_r)) return;
+    const AudioStream& s = *v.stream_;
+    const int64_t n = s.frame_count();
     const float start_l = v.applied_l_ < 0.f ? target_l : v.applied_l_;
     const float start_r = v.applied_r_ < 0.f ? target_r : v.applied_r_;
     v.applied_l_ = target_l;
@@ -187,10 +193,67 @@ void AudioServer::mix_voice_(AudioVoice& v, float* out, int frames, const std::v
     v.pos_ = pos;
 }
 
-void AudioServer::mix(float* out, int frames) {
-    if (frames <= 0) return;
-    std::fill(out, out + 2 * size_t(frames), 0.f);
-    std::lock_guard lock(mutex_);
+namespace {
+
+// True when `pos` and `step` sit on a grid of 1/2^k with every sum of a walk of `frames` steps
+// (up to `top`, the loop's end) held exactly by a double: then n steps at once land where n
+// single steps would.
+bool exact_walk(double pos, double step, int64_t frames, double top) {
+    if (!(step > 0.0) || !(pos >= 0.0)) return false;
+    const double reach = std::max(pos, top) + double(frames + 1) * step;
+    for (int k = 0; k <= 24; ++k) {
+        const double p = std::ldexp(pos, k), s = std::ldexp(step, k);
+        if (p == std::floor(p) && s == std::floor(s)) return std::ldexp(reach, k) < 0x1p52;
+    }
+    return false;
+}
+
+} // namespace
+
+void AudioServer::skip_voice_(AudioVoice& v, int64_t frames) {
+    float target_l = 0.f, target_r = 0.f;
+    if (!voice_gains_(v, &target_l, &target_r)) return;
+    v.applied_l_ = target_l;
+    v.applied_r_ = target_r;
+    const AudioStream& s = *v.stream_;
+    const int64_t n = s.frame_count();
+    const bool loop = v.loop_;
+    const int64_t end = loop && v.loop_end_ > 0 && v.loop_end_ <= n ? v.loop_end_ : n;
+    const int64_t begin = std::clamp<int64_t>(v.loop_begin_, 0, end - 1);
+    const double top = double(end);
+    const double span = double(end - begin);
+    const double step = v.pitch_ * double(s.mix_rate()) / double(MIX_RATE);
+    double pos = v.pos_;
+    if (exact_walk(pos, step, frames, top)) {
+        // On that grid the loop wraps of a walk add up to one: the whole walk, then one wrap.
+        pos += double(frames) * step;
+    } else {
+        // The mixing loop's walk: a wrap (or the end) where a frame would be read past the
+        // end, then one step per frame.
+        for (int64_t i = 0; i < frames; ++i) {
+            if (pos >= top) {
+                if (!loop) {
+                    v.playing_ = false;
+                    pos = 0.0;
+                    break;
+                }
+                pos = double(begin) + std::fmod(pos - top, span);
+            }
+            pos += step;
+        }
+    }
+    if (v.playing_ && pos >= top) {
+        if (loop) {
+            pos = double(begin) + std::fmod(pos - top, span);
+        } else {
+            v.playing_ = false;
+            pos = 0.0;
+        }
+    }
+    v.pos_ = pos;
+}
+
+void AudioServer::chain_gains_locked_() {
     // Each bus's gain down its chain of sends to the main bus (a send loop is cut off).
     std::vector<float>& chain = chain_;
     chain.assign(buses_.size(), 0.f);
@@ -210,10 +273,25 @@ void AudioServer::mix(float* out, int frames) {
         }
         chain[b] = reached ? g : 0.f;
     }
+}
+
+void AudioServer::mix(float* out, int frames) {
+    if (frames <= 0) return;
+    std::fill(out, out + 2 * size_t(frames), 0.f);
+    std::lock_guard lock(mutex_);
+    chain_gains_locked_();
     for (AudioVoice* v : voices_)
-        mix_voice_(*v, out, frames, chain);
+        mix_voice_(*v, out, frames);
     for (size_t i = 0; i < 2 * size_t(frames); ++i)
         out[i] = std::clamp(out[i], -1.f, 1.f);
+}
+
+void AudioServer::skip(int64_t frames) {
+    if (frames <= 0) return;
+    std::lock_guard lock(mutex_);
+    chain_gains_locked_();
+    for (AudioVoice* v : voices_)
+        skip_voice_(*v, frames);
 }
 
 std::vector<float> AudioServer::mix(int frames) {
@@ -225,14 +303,9 @@ std::vector<float> AudioServer::mix(int frames) {
 void AudioServer::advance(double seconds) {
     if (!std::isfinite(seconds) || seconds <= 0.0) return;
     advance_carry_ += seconds * MIX_RATE;
-    int64_t frames = int64_t(advance_carry_);
+    const int64_t frames = int64_t(advance_carry_);
     advance_carry_ -= double(frames);
-    scratch_.resize(2 * DEVICE_BUFFER_FRAMES);
-    while (frames > 0) {
-        const int chunk = int(std::min<int64_t>(frames, DEVICE_BUFFER_FRAMES));
-        mix(scratch_.data(), chunk);
-        frames -= chunk;
-    }
+    skip(frames);
 }
 
 int AudioServer::playing_voice_count() const {

@@ -56,8 +56,12 @@ public:
     // Writes `frames` stereo frames (2 x frames floats) of the mix, clamped to -1 .. 1.
     void mix(float* out, int frames);
     std::vector<float> mix(int frames);
-    // Mixes `seconds` of sound and drops it (whole frames; the rest carries to the next call).
+    // Moves playback on by `seconds` as mixing them would (whole frames; the rest carries to
+    // the next call), without making the sound nobody hears.
     void advance(double seconds);
+    // Moves every voice on by `frames` exactly as mix() of that many frames would (positions,
+    // loops, ends, gain glides), without mixing.
+    void skip(int64_t frames);
     int playing_voice_count() const;
 
     // --- device ---
@@ -79,7 +83,12 @@ private:
     AudioServer();
     ~AudioServer();
     int bus_index_locked_(std::string_view name) const;
-    void mix_voice_(AudioVoice& v, float* out, int frames, const std::vector<float>& chain);
+    void chain_gains_locked_();
+    // The gains of a voice's mix from now on; false (and the voice stopped) when it has
+    // nothing to play.
+    bool voice_gains_(AudioVoice& v, float* target_l, float* target_r);
+    void mix_voice_(AudioVoice& v, float* out, int frames);
+    void skip_voice_(AudioVoice& v, int64_t frames);
     float spatial_gain_(const AudioVoice& v, float* pan) const;
     static void device_callback_(void* userdata, unsigned char* stream, int len);
 
@@ -91,7 +100,6 @@ private:
     glm::vec3 listener_right_{1.f, 0.f, 0.f};
     std::vector<float> chain_; // per bus, its gain down to the main bus (mix only)
     double advance_carry_ = 0.0;
-    std::vector<float> scratch_;
     uint32_t device_ = 0;
     bool started_audio_ = false;
     std::string device_error_;

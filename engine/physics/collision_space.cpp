@@ -15,6 +15,9 @@ constexpr float FACE_DEPTH_TOLERANCE_M = 0.2f;
 constexpr float MIN_APPROACH = 1e-4f;
 // Horizontal part below which a contact is flat for a body that slides horizontally.
 constexpr float MIN_HORIZONTAL = 0.05f;
+// Boxes farther apart than this (beyond their collision margins, which their boxes already
+// hold) never give a sweep hit or a contact: a moving box with nothing that near skips Bullet.
+constexpr float NEAR_M = 0.05f;
 
 bool accepts(const btBroadphaseProxy* proxy, std::uint32_t mask, ColliderId self,
              const std::vector<ColliderId>* exclude) {
@@ -301,6 +304,7 @@ ColliderId CollisionSpace::add(std::unique_ptr<ColliderRecord> record, const btT
     world_->addCollisionObject(&record->object, 1, -1);
     count_layers_(*record, 1);
     if (record->ref.kind == ColliderKind::KINEMATIC) kinematics_.push_back(record.get());
+    file_static_(*record);
     records_.emplace(id, std::move(record));
     return id;
 }
@@ -311,8 +315,28 @@ bool CollisionSpace::remove(ColliderId id) {
     world_->removeCollisionObject(&it->second->object);
     count_layers_(*it->second, -1);
     std::erase(kinematics_, it->second.get());
+    statics_.erase(it->second.get());
     records_.erase(it);
     return true;
+}
+
+void CollisionSpace::file_static_(const ColliderRecord& record) {
+    if (record.ref.kind != ColliderKind::STATIC) return;
+    const btBroadphaseProxy* proxy = record.object.getBroadphaseHandle();
+    if (!proxy) return;
+    statics_.insert(&record, to_glm(proxy->m_aabbMin), to_glm(proxy->m_aabbMax));
+}
+
+bool CollisionSpace::may_meet_(const ColliderRecord& body, const btVector3& lo, const btVector3& hi,
+                               std::uint32_t mask) const {
+    const btVector3 near(NEAR_M, NEAR_M, NEAR_M);
+    const btVector3 q_lo = lo - near, q_hi = hi + near;
+    for (const ColliderRecord* rec : kinematics_) {
+        if (rec == &body || (rec->ref.layer & mask) == 0) continue;
+        const btBroadphaseProxy* proxy = rec->object.getBroadphaseHandle();
+        if (proxy && TestAabbAgainstAabb2(q_lo, q_hi, proxy->m_aabbMin, proxy->m_aabbMax)) return true;
+    }
+    return (static_layers_() & mask) != 0 && statics_.any_overlap(to_glm(q_lo), to_glm(q_hi), mask);
 }
 
 void CollisionSpace::count_layers_(const ColliderRecord& record, int sign) {
@@ -352,6 +376,7 @@ const ColliderRecord* CollisionSpace::find(ColliderId id) const {
 void CollisionSpace::set_transform(ColliderRecord& record, const btTransform& transform) {
     record.object.setWorldTransform(transform);
     world_->updateSingleAabb(&record.object);
+    file_static_(record);
 }
 
 void CollisionSpace::set_box(ColliderRecord& record, glm::vec3 half_extents, float margin) {
@@ -381,6 +406,12 @@ std::optional<SweepHit> CollisionSpace::sweep_box(const ColliderRecord& body, gl
     cb.direction = cb.motion / length;
     cb.basis = from.getBasis();
     cb.half = body.cast_size;
+    btVector3 lo, hi, to_lo, to_hi;
+    body.cast_shape->getAabb(from, lo, hi);
+    body.cast_shape->getAabb(to, to_lo, to_hi);
+    lo.setMin(to_lo);
+    hi.setMax(to_hi);
+    if (!may_meet_(body, lo, hi, filter.mask)) return std::nullopt;
     world_->convexSweepTest(body.cast_shape.get(), from, to, cb);
     return cb.best;
 }
@@ -389,6 +420,9 @@ std::vector<Penetration> CollisionSpace::penetrations(ColliderRecord& body, glm:
                                                       float min_depth) {
     if (!body.cast_shape) return {};
     btTransform at(body.object.getWorldTransform().getBasis(), to_bt(center));
+    btVector3 lo, hi;
+    body.cast_shape->getAabb(at, lo, hi);
+    if (!may_meet_(body, lo, hi, filter.mask)) return {};
     body.cast_object.setWorldTransform(at);
     PenetrationCallback cb;
     cb.self_object = &body.cast_object;

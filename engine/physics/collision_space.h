@@ -15,6 +15,7 @@
 #include <btBulletCollisionCommon.h>
 
 #include "engine/physics/physics_world.h"
+#include "engine/physics/static_grid.h"
 
 namespace kv {
 
@@ -122,9 +123,15 @@ private:
     // mask meets no static collider is tested against the moving boxes alone.
     std::vector<ColliderRecord*> kinematics_;
     std::uint32_t static_layer_count_[32] = {};
+    // The static colliders' boxes, so a moving box with nothing near skips the tree walk.
+    StaticGrid statics_;
     ColliderId next_id_ = 1;
 
     void count_layers_(const ColliderRecord& record, int sign);
+    void file_static_(const ColliderRecord& record);
+    // False when no collider `body` could meet (not itself, not an area, on `mask`) has its box
+    // within reach of lo .. hi: a Bullet query over that box would find nothing.
+    bool may_meet_(const ColliderRecord& body, const btVector3& lo, const btVector3& hi, std::uint32_t mask) const;
     std::uint32_t static_layers_() const;
     friend class PhysicsWorld;
 };

@@ -232,6 +232,65 @@ TEST_F(AudioServerTest, AdvanceMovesPlaybackByWholeFramesAndCarriesTheRest) {
     EXPECT_EQ(p.playback_position_frames(), 44101);
 }
 
+// advance() walks the voices on without mixing: each voice must stand where mixing the same
+// frames leaves it (position, loop wraps, end of a one-shot, the gain it glides from).
+TEST_F(AudioServerTest, SkippingFramesLeavesVoicesWhereMixingThemDoes) {
+    struct Case {
+        const char* name;
+        double pitch;
+        int rate;
+        int frames;
+        bool loop;
+        int64_t loop_begin, loop_end;
+        double from_s;
+        std::vector<int> walk; // frames per call
+    };
+    const Case cases[] = {
+        {"unit pitch, looping", 1.0, 44100, 44100, true, 0, 0, 0.0, {735, 735, 1024, 50000, 1}},
+        {"loop points", 1.0, 44100, 44100, true, 1000, 3000, 0.01, {735, 4000, 2999, 7}},
+        {"half rate stream", 1.0, 22050, 22050, true, 0, 0, 0.25, {735, 30000, 733}},
+        {"octave up, small loop", 2.0, 44100, 8000, true, 100, 301, 0.0, {735, 735, 999}},
+        {"odd pitch, looping", 1.0372, 44100, 44100, true, 0, 0, 0.5, {735, 735, 20000, 735}},
+        {"one-shot ends mid call", 1.0, 44100, 2000, false, 0, 0, 0.0, {735, 735, 735, 735}},
+        {"odd pitch one-shot", 0.77, 44100, 2000, false, 0, 0, 0.0, {735, 735, 735, 735}},
+    };
+    for (const Case& c : cases) {
+        auto stream = kv::AudioStream::from_samples(std::vector<float>(size_t(c.frames), 0.5f), 1, c.rate);
+        if (c.loop) {
+            stream->loop_whole();
+            if (c.loop_end > 0) {
+                stream->loop_begin = c.loop_begin;
+                stream->loop_end = c.loop_end;
+            }
+        }
+        struct Seen {
+            double position = 0.0;
+            bool playing = false;
+            std::vector<float> after;
+        };
+        auto run = [&](bool mix) {
+            kv::AudioPlayer p;
+            p.set_stream(stream);
+            p.set_pitch_scale(c.pitch);
+            p.play(c.from_s);
+            for (int frames : c.walk) {
+                if (mix)
+                    server().mix(frames);
+                else
+                    server().skip(frames);
+            }
+            Seen seen{p.playback_position(), p.is_playing(), {}};
+            p.set_volume_db(-6.0); // the next mix glides from the gain the walk left
+            seen.after = server().mix(128);
+            return seen;
+        };
+        const Seen mixed = run(true), skipped = run(false);
+        EXPECT_EQ(skipped.position, mixed.position) << c.name;
+        EXPECT_EQ(skipped.playing, mixed.playing) << c.name;
+        EXPECT_EQ(skipped.after, mixed.after) << c.name;
+    }
+}
+
 TEST_F(AudioServerTest, PlayWithoutAStreamDoesNothingAndAStreamChangeStops) {
     kv::AudioPlayer p;
     p.play();

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +219,65 @@ TEST(KinematicBodyLayers, MaskAndLayerDecideWhoBlocksWhom) {
             mover.move_and_slide({0, 0, -10}, DT);
         EXPECT_EQ(mover.position().z > 0.f, c.blocked) << mover.position().z;
         EXPECT_EQ(world.intersect_ray({-20, 0.6f, 0}, {20, 0.6f, 0}, 4).has_value(), c.other_layer == 4);
+    }
+}
+
+// Moving boxes skip the collision tree when no collider is near: every way a static collider
+// comes, goes, moves or changes layer must still be seen by the next move.
+TEST(KinematicBodyNearby, StaticCollidersChangedAfterTheFirstMovesStillBlock) {
+    struct Case {
+        const char* what;
+        bool way_blocked; // the wall ids[1] stands in the way from the start
+        std::function<void(PhysicsWorld&, std::vector<ColliderId>&)> change; // after the first moves
+        float stop_z; // where the mover's centre must stay (NAN: nothing stops it)
+    };
+    const Pose far{{500, 2, 500}};
+    const Pose ahead{{0, 2, 0}};
+    const glm::vec3 wall(3, 2, 0.5f);
+    // Blocked by the wall at z = 0 (its face at 0.5, the mover's half length 2).
+    const float wall_stop = 2.5f;
+    const std::vector<Case> cases = {
+        {"added late", false, [&](PhysicsWorld& w, auto&) { w.add_static_box(ahead, wall, 1, 0); }, wall_stop},
+        {"moved into the way", false, [&](PhysicsWorld& w, auto& ids) { w.set_pose(ids[0], ahead); }, wall_stop},
+        {"moved out of the way", true, [&](PhysicsWorld& w, auto& ids) { w.set_pose(ids[1], far); }, NAN},
+        {"layer set on the mask", false, [&](PhysicsWorld& w, auto& ids) { w.set_layer_mask(ids[2], 1, 0); },
+         wall_stop},
+        {"removed", true, [&](PhysicsWorld& w, auto& ids) { w.remove(ids[1]); }, NAN},
+        {"a wall across the whole town", false,
+         [&](PhysicsWorld& w, auto&) {
+             w.add_static_box(ahead, {400, 2, 0.5f}, 1, 0);
+         },
+         wall_stop},
+        // The mover's front is at z = 9.83: pushed out backwards to the new wall's face.
+        {"added into the body", false,
+         [&](PhysicsWorld& w, auto&) {
+             w.add_static_box({{0, 2, 10}}, wall, 1, 0);
+         },
+         12.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PhysicsWorld world;
+        std::vector<ColliderId> ids = {
+            world.add_static_box(far, wall, 1, 0), // may be moved into the way
+            world.add_static_box(c.way_blocked ? ahead : far, wall, 1, 0),
+            world.add_static_box(ahead, wall, 0, 0), // in the way, seen by nothing
+        };
+        world.remove(ids[1]);
+        ids[1] = world.add_static_box(c.way_blocked ? ahead : far, wall, 1, 0);
+        world.optimize();
+        KinematicBody mover(world, {1, 0.6f, 2}, {0, 0.65f, 0}, 4, 1);
+        mover.motion_mode = MotionMode::FLOATING;
+        mover.set_position({0, 0, 12});
+        for (int i = 0; i < 10; ++i)
+            mover.move_and_slide({0, 0, -1}, DT);
+        c.change(world, ids);
+        for (int i = 0; i < 120; ++i)
+            mover.move_and_slide({0, 0, -10}, DT);
+        if (std::isnan(c.stop_z))
+            EXPECT_LT(mover.position().z, -8.f);
+        else
+            EXPECT_NEAR(mover.position().z, c.stop_z, 0.05f);
     }
 }
 
