@@ -83,7 +83,7 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
     korvane::bench::publish_douala_normal();
 
     std::vector<double> frame_ms;
-    double update_sum = 0.0, draw_sum = 0.0;
+    double update_sum = 0.0, draw_sum = 0.0, gather_sum = 0.0;
     double draw_calls = 0, triangles = 0;
     for (auto _ : state) {
         kv::SceneTree tree;
@@ -118,6 +118,7 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
             frame_ms.push_back(double(end - start) / 1000.0);
             update_sum += double(drawn - start) / 1000.0;
             draw_sum += double(end - drawn) / 1000.0;
+            gather_sum += renderer->stats().gather_ms;
         }
         draw_calls = renderer->stats().draw_calls;
         triangles = double(renderer->stats().triangles);
@@ -135,6 +136,8 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
     state.counters["max_ms"] = sorted.back();
     state.counters["update_avg_ms"] = update_sum / double(frame_ms.size()); // physics, process, streaming
     state.counters["draw_avg_ms"] = draw_sum / double(frame_ms.size());
+    // Main-thread time walking the tree and gathering, culling and sorting the draw items.
+    state.counters["gather_avg_ms"] = gather_sum / double(frame_ms.size());
     state.counters["frames"] = double(frame_ms.size());
     state.counters["draw_calls"] = draw_calls;
     state.counters["triangles"] = triangles;

@@ -48,6 +48,7 @@ struct CameraPath {
 struct PathTimes {
     std::vector<double> frame_ms;
     std::vector<double> cpu_ms;     // issuing the frame on the calling thread
+    std::vector<double> gather_ms;  // of which walking the tree and gathering the draw items
     std::vector<double> process_ms; // processor time of every thread of the process (the
                                     // rasteriser's included): the work, whatever the load
     std::array<std::vector<double>, RenderStats::PASS_COUNT> pass_ms;
@@ -115,6 +116,7 @@ PathTimes time_path(GlRenderer& renderer, Node& root, Camera3D& camera, const Ca
         out.frame_ms.push_back(ms);
         out.process_ms.push_back(cpu);
         out.cpu_ms.push_back(renderer.stats().cpu_ms);
+        out.gather_ms.push_back(renderer.stats().gather_ms);
         out.last = renderer.stats();
         // The same frame again, pass by pass.
         renderer.set_pass_timing(pass_timing_mode());
@@ -132,13 +134,15 @@ inline void report(benchmark::State& state, const std::string& name, const PathT
     state.counters["mean_ms"] = mean;
     state.counters["p95_ms"] = p95;
     state.counters["cpu_ms"] = PathTimes::mean(t.cpu_ms);
+    state.counters["gather_ms"] = PathTimes::mean(t.gather_ms);
     state.counters["process_ms"] = PathTimes::mean(t.process_ms);
     state.counters["draws"] = t.last.draw_calls;
     state.counters["tris"] = double(t.last.triangles);
-    std::printf("%-28s frame mean %6.2f ms  p95 %6.2f ms  issue %5.2f ms  all threads %6.2f ms"
+    std::printf("%-28s frame mean %6.2f ms  p95 %6.2f ms  issue %5.2f ms (gather %4.2f)  all threads %6.2f ms"
                 "  (%zu frames, %d draws, %lld triangles)\n",
-                name.c_str(), mean, p95, PathTimes::mean(t.cpu_ms), PathTimes::mean(t.process_ms), t.frame_ms.size(),
-                t.last.draw_calls, static_cast<long long>(t.last.triangles));
+                name.c_str(), mean, p95, PathTimes::mean(t.cpu_ms), PathTimes::mean(t.gather_ms),
+                PathTimes::mean(t.process_ms), t.frame_ms.size(), t.last.draw_calls,
+                static_cast<long long>(t.last.triangles));
     std::printf("%-28s",
                 pass_timing_mode() == PassTiming::QUERIES ? "  per pass, queries (ms):" : "  per pass, finish (ms):");
     for (int p = 0; p < RenderStats::PASS_COUNT; ++p) {

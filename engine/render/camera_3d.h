@@ -5,6 +5,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/render/render_kind.h"
 #include "engine/scene/node_3d.h"
 
 namespace kv {
@@ -13,7 +14,7 @@ class Environment;
 
 class Camera3D : public Node3D {
 public:
-    explicit Camera3D(std::string name = "Camera3D") : Node3D(std::move(name)) {}
+    explicit Camera3D(std::string name = "Camera3D") : Node3D(std::move(name)) { render_kind_ = render_kind::CAMERA; }
 
     float fov_deg = 70.f; // vertical field of view
     float near_m = 0.05f;

@@ -7,6 +7,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/render/render_kind.h"
 #include "engine/scene/node.h"
 
 namespace kv {
@@ -68,7 +69,9 @@ public:
 // The node that gives its world an environment.
 class WorldEnvironment : public Node {
 public:
-    explicit WorldEnvironment(std::string name = "WorldEnvironment") : Node(std::move(name)) {}
+    explicit WorldEnvironment(std::string name = "WorldEnvironment") : Node(std::move(name)) {
+        render_kind_ = render_kind::WORLD_ENV;
+    }
     std::shared_ptr<Environment> environment;
 };
 

@@ -72,6 +72,26 @@ struct GlFrame {
     bool shadow_on = false;
     glm::mat4 shadow_matrix{1.f};
     float shadow_normal_bias = 0.f;
+
+    // Forgets what the last view worked out, keeping the lists' storage.
+    void begin_view() {
+        camera = nullptr;
+        environment = nullptr;
+        canvas = nullptr;
+        overlays.clear();
+        clear_color = glm::vec4(0.f, 0.f, 0.f, 1.f);
+        draw_3d = true;
+        view = projection = glm::mat4(1.f);
+        camera_position = glm::vec3(0.f);
+        flip = false;
+        opaque.clear();
+        transparent.clear();
+        shadow_casters.clear();
+        particle_surfaces.clear();
+        shadow_on = false;
+        shadow_matrix = glm::mat4(1.f);
+        shadow_normal_bias = 0.f;
+    }
 };
 
 namespace detail {
@@ -103,14 +123,18 @@ const StandardMaterial& default_material();
 // Walks the tree below `n`: offscreen views are listed and not entered; invisible 3D
 // branches are skipped.
 void collect(Node* n, GlFrame& f, bool is_root);
-// The node lists of a tree as collect() makes them, kept while no node of the process has
-// changed (Node::structure_version).
+// The first current camera and the first environment set, of the lists collected.
+void pick_camera_and_environment(GlFrame& f);
+// A tree's frame: its node lists as collect() makes them, walked again only when a node of
+// the process has changed (Node::structure_version), and the storage of its views' items,
+// kept from frame to frame.
 struct CollectedTree {
     uint64_t version = 0;
     uint64_t last_frame = 0;
-    GlFrame lists;
+    GlFrame frame;
 };
-void collect_cached(Node* root, CollectedTree& cache, GlFrame& f, uint64_t frame);
+// The tree's frame, its lists up to date and its view's working cleared.
+GlFrame& collect_cached(Node* root, CollectedTree& cache, uint64_t frame);
 
 } // namespace detail
 

@@ -112,8 +112,10 @@ void GlRenderer::render_frame(Node* root, glm::ivec2 size, const std::vector<con
     uint64_t frame_no = stats_.frame;
     in_frame_ = true;
 
-    GlFrame frame;
-    if (root) collect_cached(root, collected_[root], frame, frame_no);
+    GlFrame no_tree;
+    const uint64_t walk0 = ticks_usec();
+    GlFrame& frame = root ? collect_cached(root, collected_[root], frame_no) : no_tree;
+    stats_.gather_ms += double(ticks_usec() - walk0) / 1000.0;
     {
         GlPassScope timing(*pass_timer_, RenderPass::VIEWS);
         for (Viewport* vp : frame.viewports) {
@@ -175,9 +177,11 @@ void GlRenderer::render_viewport(Viewport& vp) {
 void GlRenderer::render_viewport_now(Viewport& vp) {
     ViewTarget& vt = target_for(&vp);
     vt.last_frame = stats_.frame;
-    GlFrame frame;
+    GlFrame no_3d;
+    const uint64_t walk0 = ticks_usec();
+    GlFrame& frame = vp.use_3d ? collect_cached(&vp, collected_[&vp], stats_.frame) : no_3d;
+    stats_.gather_ms += double(ticks_usec() - walk0) / 1000.0;
     frame.draw_3d = vp.use_3d;
-    if (vp.use_3d) collect_cached(&vp, collected_[&vp], frame, stats_.frame);
     // Views inside this one draw first.
     for (Viewport* inner : frame.viewports)
         if (inner->needs_render()) render_viewport_now(*inner);
@@ -254,7 +258,9 @@ void GlRenderer::draw_view(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo, bool 
         f.flip = flip;
         f.camera_position = f.camera->global_position();
 
+        const uint64_t gather0 = ticks_usec();
         gather_items(f);
+        stats_.gather_ms += double(ticks_usec() - gather0) / 1000.0;
 
         {
             GlPassScope timing(*pass_timer_, RenderPass::SHADOW);

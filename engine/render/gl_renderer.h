@@ -26,6 +26,7 @@ namespace kv {
 
 class Node;
 class Camera3D;
+class DirectionalLight3D;
 class Viewport;
 class GlResources;
 class GlCanvasRenderer;
@@ -72,6 +73,10 @@ private:
     void render_viewport_now(Viewport& viewport);
     void draw_view(GlFrame& frame, glm::ivec2 size, uint32_t dest_fbo, bool flip, int msaa);
     void gather_items(GlFrame& frame);
+    // The sun that casts the view's shadows (null: no shadow map this frame).
+    DirectionalLight3D* shadow_sun(const GlFrame& frame) const;
+    // Sets the frame's shadow matrix for that sun: the light's view the casters are culled by.
+    void place_shadow_map(GlFrame& frame, const DirectionalLight3D& sun) const;
     void draw_shadows(GlFrame& frame);
     void draw_items(GlFrame& frame, bool transparent);
     void draw_sky(GlFrame& frame);

@@ -7,7 +7,6 @@
 #include "engine/render/gl_renderer.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "engine/render/camera_3d.h"
 #include "engine/render/environment.h"
@@ -17,6 +16,7 @@
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/multi_mesh_instance_3d.h"
 #include "engine/render/particles_3d.h"
+#include "engine/render/render_kind.h"
 #include "engine/render/standard_material.h"
 #include "engine/render/viewport.h"
 
@@ -51,32 +51,46 @@ const StandardMaterial& default_material() {
 }
 
 void collect(Node* n, GlFrame& f, bool is_root) {
-    if (!is_root) {
-        if (auto* vp = dynamic_cast<Viewport*>(n)) {
-            f.viewports.push_back(vp);
-            return;
-        }
+    const uint8_t kind = n->render_kind();
+    if (kind == render_kind::VIEWPORT && !is_root) {
+        f.viewports.push_back(static_cast<Viewport*>(n));
+        return;
     }
-    if (auto* n3 = dynamic_cast<Node3D*>(n)) {
-        if (!n3->visible()) return;
-        if (auto* mi = dynamic_cast<MeshInstance3D*>(n))
-            f.meshes.push_back(mi);
-        else if (auto* mm = dynamic_cast<MultiMeshInstance3D*>(n))
-            f.multimeshes.push_back(mm);
-        else if (auto* p = dynamic_cast<Particles3D*>(n))
-            f.particles.push_back(p);
-        else if (auto* d = dynamic_cast<DirectionalLight3D*>(n))
-            f.suns.push_back(d);
-        else if (auto* l = dynamic_cast<Light3D*>(n))
-            f.lights.push_back(l);
-        else if (auto* c = dynamic_cast<Camera3D*>(n))
-            f.cameras.push_back(c);
-    } else if (auto* we = dynamic_cast<WorldEnvironment*>(n)) {
-        f.world_environments.push_back(we);
+    if (n->is_node_3d()) {
+        if (!static_cast<Node3D*>(n)->visible()) return;
+        switch (kind) {
+        case render_kind::MESH:
+            f.meshes.push_back(static_cast<MeshInstance3D*>(n));
+            break;
+        case render_kind::MULTIMESH:
+            f.multimeshes.push_back(static_cast<MultiMeshInstance3D*>(n));
+            break;
+        case render_kind::PARTICLES:
+            f.particles.push_back(static_cast<Particles3D*>(n));
+            break;
+        case render_kind::SUN:
+            f.suns.push_back(static_cast<DirectionalLight3D*>(n));
+            break;
+        case render_kind::LIGHT:
+            f.lights.push_back(static_cast<Light3D*>(n));
+            break;
+        case render_kind::CAMERA:
+            f.cameras.push_back(static_cast<Camera3D*>(n));
+            break;
+        default:
+            break;
+        }
+    } else if (kind == render_kind::WORLD_ENV) {
+        f.world_environments.push_back(static_cast<WorldEnvironment*>(n));
     }
     for (const auto& child : n->children())
         collect(child.get(), f, false);
-    if (!is_root) return;
+    if (is_root) pick_camera_and_environment(f);
+}
+
+void pick_camera_and_environment(GlFrame& f) {
+    f.camera = nullptr;
+    f.environment = nullptr;
     for (Camera3D* c : f.cameras)
         if (c->current) {
             f.camera = c;
@@ -89,34 +103,28 @@ void collect(Node* n, GlFrame& f, bool is_root) {
         }
 }
 
-void collect_cached(Node* root, CollectedTree& cache, GlFrame& f, uint64_t frame) {
+GlFrame& collect_cached(Node* root, CollectedTree& cache, uint64_t frame) {
     cache.last_frame = frame;
+    GlFrame& f = cache.frame;
     if (cache.version != Node::structure_version()) {
-        cache.lists = GlFrame{};
-        collect(root, cache.lists, true);
+        // Cleared, not freed: the lists keep their storage from one walk to the next.
+        f.meshes.clear();
+        f.multimeshes.clear();
+        f.particles.clear();
+        f.suns.clear();
+        f.lights.clear();
+        f.viewports.clear();
+        f.cameras.clear();
+        f.world_environments.clear();
+        collect(root, f, true);
         cache.version = Node::structure_version();
     }
-    const GlFrame& c = cache.lists;
-    f.meshes = c.meshes;
-    f.multimeshes = c.multimeshes;
-    f.particles = c.particles;
-    f.suns = c.suns;
-    f.lights = c.lights;
-    f.viewports = c.viewports;
-    f.cameras = c.cameras;
-    f.world_environments = c.world_environments;
+    // What the view works out is made anew each frame, in the storage of the last.
+    f.begin_view();
     // Which camera is current and which environment is set may change without a change
     // of the tree.
-    for (Camera3D* cam : f.cameras)
-        if (cam->current) {
-            f.camera = cam;
-            break;
-        }
-    for (WorldEnvironment* we : f.world_environments)
-        if (we->environment) {
-            f.environment = we->environment.get();
-            break;
-        }
+    pick_camera_and_environment(f);
+    return f;
 }
 
 } // namespace detail
@@ -126,19 +134,13 @@ using detail::Frustum;
 
 void GlRenderer::gather_items(GlFrame& f) {
     Frustum frustum(f.projection * f.view);
-    // Programs by material, looked up once a frame: [instanced][shadow pass].
-    struct Programs {
-        const GlShader* p[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};
-        bool known[2][2] = {{false, false}, {false, false}};
-    };
-    std::unordered_map<const Material*, Programs> programs;
+    // Shadow casters are culled against the light's view here, before their items are made.
+    const DirectionalLight3D* sun = shadow_sun(f);
+    if (sun) place_shadow_map(f, *sun);
+    const Frustum light_frustum(f.shadow_matrix);
+    // Each material keeps its programs (GlResources::scene_program).
     auto program_of = [&](const Material& m, bool instanced, bool shadow) {
-        Programs& e = programs[&m];
-        if (!e.known[instanced][shadow]) {
-            e.p[instanced][shadow] = resources_->scene_program(m, instanced, shadow);
-            e.known[instanced][shadow] = true;
-        }
-        return e.p[instanced][shadow];
+        return resources_->scene_program(m, instanced, shadow);
     };
     auto add = [&](const VisualInstance3D& node, const Surface& s, const Material* m, const MultiMesh* mm,
                    const glm::mat4& model, const Aabb& bounds) {
@@ -151,29 +153,40 @@ void GlRenderer::gather_items(GlFrame& f) {
         it.model = model;
         it.distance = glm::length(glm::vec3(model[3]) - f.camera_position);
         it.shadow = node.cast_shadow;
-        if (it.shadow != ShadowCasting::OFF && !it.material->is_transparent() && quality_.shadows) {
-            it.shadow_program = program_of(*it.material, mm != nullptr, true);
-            f.shadow_casters.push_back(it);
+        if (sun && it.shadow != ShadowCasting::OFF && !it.material->is_transparent() &&
+            it.material->billboard == BillboardMode::DISABLED) {
+            if (light_frustum.intersects(bounds)) {
+                it.shadow_program = program_of(*it.material, mm != nullptr, true);
+                f.shadow_casters.push_back(it);
+            } else {
+                ++stats_.shadow_casters_culled;
+            }
         }
         if (it.shadow == ShadowCasting::SHADOWS_ONLY) return;
         (it.material->is_transparent() ? f.transparent : f.opaque).push_back(it);
     };
     Aabb box;
-    auto visible = [&](const VisualInstance3D& node, const glm::mat4& model) {
-        if (!node.within_visibility_range(f.camera_position)) return false;
-        box = node.local_aabb().transformed(model).grown(node.extra_cull_margin_m);
+    auto visible = [&](const VisualInstance3D& node) {
+        const Aabb world = node.world_aabb();
+        if (node.visibility_range_end_m > 0.f) {
+            const glm::vec3 centre = world.valid ? world.center() : node.global_position();
+            const float limit = node.visibility_range_end_m + node.visibility_range_end_margin_m;
+            const glm::vec3 d = centre - f.camera_position;
+            if (glm::dot(d, d) > limit * limit) return false;
+        }
+        box = world.grown(node.extra_cull_margin_m);
         // Shadow-only geometry may be out of view and still cast into it.
         if (node.cast_shadow == ShadowCasting::SHADOWS_ONLY) return box.valid;
         return frustum.intersects(box);
     };
     for (MeshInstance3D* mi : f.meshes) {
         if (!mi->mesh()) continue;
-        glm::mat4 model = mi->global_transform();
-        if (!visible(*mi, model)) {
+        if (!visible(*mi)) {
             ++stats_.objects_culled;
             continue;
         }
         ++stats_.objects_drawn;
+        const glm::mat4 model = mi->global_transform();
         for (size_t i = 0; i < mi->mesh()->surface_count(); ++i) {
             auto m = mi->active_material(i);
             add(*mi, mi->mesh()->surface(i), m.get(), nullptr, model, box);
@@ -182,12 +195,12 @@ void GlRenderer::gather_items(GlFrame& f) {
     for (MultiMeshInstance3D* mmi : f.multimeshes) {
         const auto& mm = mmi->multimesh();
         if (!mm || !mm->mesh || mm->drawn_count() == 0) continue;
-        glm::mat4 model = mmi->global_transform();
-        if (!visible(*mmi, model)) {
+        if (!visible(*mmi)) {
             ++stats_.objects_culled;
             continue;
         }
         ++stats_.objects_drawn;
+        const glm::mat4 model = mmi->global_transform();
         for (size_t i = 0; i < mm->mesh->surface_count(); ++i) {
             auto m = mmi->active_material(i);
             add(*mmi, mm->mesh->surface(i), m.get(), mm.get(), model, box);

@@ -202,15 +202,37 @@ int64_t submit_draw(GlResources& resources, const DrawItem& it) {
 
 } // namespace
 
+DirectionalLight3D* GlRenderer::shadow_sun(const GlFrame& f) const {
+    if (!quality_.shadows) return nullptr;
+    for (DirectionalLight3D* s : f.suns)
+        if (s->shadows && s->energy > 0.f) return s;
+    return nullptr;
+}
+
+void GlRenderer::place_shadow_map(GlFrame& f, const DirectionalLight3D& sun) const {
+    // One map around the nearer part of the view, snapped to whole texels so it does not shimmer.
+    float reach = std::min(sun.shadow_max_distance_m, f.camera->far_m);
+    glm::vec3 fwd = f.camera->forward();
+    glm::vec3 centre = f.camera_position + fwd * reach * 0.5f;
+    float radius = reach * 0.6f;
+    glm::vec3 dir = sun.direction();
+    glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    glm::mat4 light_view = glm::lookAt(glm::vec3(0.f), dir, up);
+    float texel = 2.f * radius / float(shadow_size_);
+    glm::vec3 c_ls = glm::vec3(light_view * glm::vec4(centre, 1.f));
+    c_ls.x = std::floor(c_ls.x / texel) * texel;
+    c_ls.y = std::floor(c_ls.y / texel) * texel;
+    float depth_reach = radius * 4.f;
+    glm::mat4 proj = glm::ortho(c_ls.x - radius, c_ls.x + radius, c_ls.y - radius, c_ls.y + radius,
+                                -c_ls.z - depth_reach, -c_ls.z + depth_reach);
+    f.shadow_matrix = proj * light_view;
+    f.shadow_normal_bias = texel * 1.5f;
+}
+
 void GlRenderer::draw_shadows(GlFrame& f) {
     f.shadow_on = false;
-    DirectionalLight3D* sun = nullptr;
-    for (DirectionalLight3D* s : f.suns)
-        if (s->shadows && s->energy > 0.f) {
-            sun = s;
-            break;
-        }
-    if (!quality_.shadows || !sun || f.shadow_casters.empty()) return;
+    // The map was placed, and its casters culled against the light's view, with the items.
+    if (!shadow_sun(f) || f.shadow_casters.empty()) return;
     if (shadow_allocated_ != shadow_size_) {
         if (shadow_fbo_) glDeleteFramebuffers(1, &shadow_fbo_);
         if (shadow_tex_) glDeleteTextures(1, &shadow_tex_);
@@ -231,24 +253,6 @@ void GlRenderer::draw_shadows(GlFrame& f) {
         glReadBuffer(GL_NONE);
         shadow_allocated_ = shadow_size_;
     }
-    // One map around the nearer part of the view, snapped to whole texels so it does not shimmer.
-    float reach = std::min(sun->shadow_max_distance_m, f.camera->far_m);
-    glm::vec3 fwd = f.camera->forward();
-    glm::vec3 centre = f.camera_position + fwd * reach * 0.5f;
-    float radius = reach * 0.6f;
-    glm::vec3 dir = sun->direction();
-    glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-    glm::mat4 light_view = glm::lookAt(glm::vec3(0.f), dir, up);
-    float texel = 2.f * radius / float(shadow_size_);
-    glm::vec3 c_ls = glm::vec3(light_view * glm::vec4(centre, 1.f));
-    c_ls.x = std::floor(c_ls.x / texel) * texel;
-    c_ls.y = std::floor(c_ls.y / texel) * texel;
-    float depth_reach = radius * 4.f;
-    glm::mat4 proj = glm::ortho(c_ls.x - radius, c_ls.x + radius, c_ls.y - radius, c_ls.y + radius,
-                                -c_ls.z - depth_reach, -c_ls.z + depth_reach);
-    f.shadow_matrix = proj * light_view;
-    f.shadow_normal_bias = texel * 1.5f;
-
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
     glViewport(0, 0, shadow_size_, shadow_size_);
     glDepthMask(GL_TRUE);
@@ -260,17 +264,11 @@ void GlRenderer::draw_shadows(GlFrame& f) {
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
     resources_->set_single_instance_attributes();
-    Frustum light_frustum(f.shadow_matrix);
     const GlShader* current = nullptr;
     for (const DrawItem& it : f.shadow_casters) {
         if (it.material->billboard != BillboardMode::DISABLED) continue;
         const GlShader* s = it.shadow_program;
         if (!s) continue;
-        const Aabb box = (it.multimesh ? it.multimesh->aabb() : it.surface->aabb()).transformed(it.model);
-        if (!light_frustum.intersects(box)) {
-            ++stats_.shadow_casters_culled;
-            continue;
-        }
         if (s != current) {
             s->use();
             s->set("u_view", glm::mat4(1.f));

@@ -14,7 +14,17 @@
 
 namespace kv {
 
-GlResources::GlResources() {
+namespace {
+
+// Each GlResources' own number: a material's cached program names the one that made it.
+uint64_t next_resources_id() {
+    static uint64_t next = 0;
+    return ++next;
+}
+
+} // namespace
+
+GlResources::GlResources() : id_(next_resources_id()) {
     glGenTextures(1, &white_);
     glBindTexture(GL_TEXTURE_2D, white_);
     const uint8_t px[4] = {255, 255, 255, 255};
@@ -219,46 +229,104 @@ const GlShader* GlResources::program(const std::string& name, const char* vertex
     return (programs_[name] = std::move(p)).get();
 }
 
+namespace {
+
+// The switches a scene program is built from: one bit each, the billboard mode in bits
+// 16-17 and the shadow taps from bit 24. Every define of scene_program comes from these.
+enum VariantBit : uint64_t {
+    V_INSTANCED = 1u << 0,
+    V_SHADOW_PASS = 1u << 1,
+    V_UNSHADED = 1u << 2,
+    V_FOG = 1u << 3,
+    V_ADDITIVE = 1u << 4,
+    V_ALBEDO_TEX = 1u << 5,
+    V_EMISSION_TEX = 1u << 6,
+    V_VERTEX_COLOR = 1u << 7,
+    V_DISTANCE_FADE = 1u << 8,
+    V_ALPHA_SCISSOR = 1u << 9,
+    V_CUSTOM = 1u << 10,
+    V_VERTEX_STAGE = 1u << 11,
+};
+
+uint64_t variant_of(const Material& m, bool instanced, bool shadow_pass, int shadow_taps) {
+    uint64_t v = 0;
+    auto set = [&v](bool on, VariantBit bit) {
+        if (on) v |= bit;
+    };
+    set(instanced, V_INSTANCED);
+    set(shadow_pass, V_SHADOW_PASS);
+    set(m.unshaded, V_UNSHADED);
+    set(m.fog, V_FOG);
+    set(m.blend == BlendMode::ADDITIVE, V_ADDITIVE);
+    const uint64_t billboard = m.billboard == BillboardMode::ENABLED   ? 1
+                               : m.billboard == BillboardMode::FIXED_Y ? 2
+                                                                       : 0;
+    v |= billboard << 16;
+    if (!shadow_pass) v |= uint64_t(uint32_t(shadow_taps)) << 24;
+    if (auto* sm = dynamic_cast<const StandardMaterial*>(&m)) {
+        set(sm->albedo_texture != nullptr, V_ALBEDO_TEX);
+        set(sm->emission_enabled && sm->emission_texture, V_EMISSION_TEX);
+        set(sm->vertex_color_as_albedo, V_VERTEX_COLOR);
+        set(sm->distance_fade_max_m > sm->distance_fade_min_m, V_DISTANCE_FADE);
+        set(sm->alpha_scissor > 0.f, V_ALPHA_SCISSOR);
+    } else if (auto* cm = dynamic_cast<const ShaderMaterial*>(&m)) {
+        set(true, V_CUSTOM);
+        set(cm->has_vertex_stage(), V_VERTEX_STAGE);
+    }
+    return v;
+}
+
+} // namespace
+
 const GlShader* GlResources::scene_program(const Material& m, bool instanced, bool shadow_pass) {
+    const uint64_t variant = variant_of(m, instanced, shadow_pass, shadow_taps);
+    // Custom code changes only through ShaderMaterial::set_code, which bumps the version.
+    const uint64_t code_version = (variant & V_CUSTOM) ? m.version() : 0;
+    Material::ProgramSlot& slot = m.program_slots[instanced][shadow_pass];
+    if (slot.owner == id_ && slot.variant == variant && slot.code_version == code_version)
+        return static_cast<const GlShader*>(slot.program);
+
     std::string defines;
     auto def = [&](const char* d) { defines += std::string("#define ") + d + "\n"; };
-    int billboard = m.billboard == BillboardMode::ENABLED ? 1 : m.billboard == BillboardMode::FIXED_Y ? 2 : 0;
-    defines += str_format("#define BILLBOARD %d\n", billboard);
-    if (instanced) def("INSTANCED");
-    if (shadow_pass)
+    defines += str_format("#define BILLBOARD %d\n", int((variant >> 16) & 3));
+    if (variant & V_INSTANCED) def("INSTANCED");
+    if (variant & V_SHADOW_PASS)
         def("SHADOW_PASS");
     else
-        defines += str_format("#define SHADOW_TAPS %d\n", shadow_taps);
-    if (m.unshaded) def("UNSHADED");
-    if (m.fog) def("FOG");
-    if (m.blend == BlendMode::ADDITIVE) def("ADDITIVE");
+        defines += str_format("#define SHADOW_TAPS %d\n", int(variant >> 24));
+    if (variant & V_UNSHADED) def("UNSHADED");
+    if (variant & V_FOG) def("FOG");
+    if (variant & V_ADDITIVE) def("ADDITIVE");
+    if (variant & V_ALBEDO_TEX) def("ALBEDO_TEX");
+    if (variant & V_EMISSION_TEX) def("EMISSION_TEX");
+    if (variant & V_VERTEX_COLOR) def("VERTEX_COLOR");
+    if (variant & V_DISTANCE_FADE) def("DISTANCE_FADE");
+    if (variant & V_ALPHA_SCISSOR) def("ALPHA_SCISSOR");
     std::string user;
-    if (auto* sm = dynamic_cast<const StandardMaterial*>(&m)) {
-        if (sm->albedo_texture) def("ALBEDO_TEX");
-        if (sm->emission_enabled && sm->emission_texture) def("EMISSION_TEX");
-        if (sm->vertex_color_as_albedo) def("VERTEX_COLOR");
-        if (sm->distance_fade_max_m > sm->distance_fade_min_m) def("DISTANCE_FADE");
-        if (sm->alpha_scissor > 0.f) def("ALPHA_SCISSOR");
-    } else if (auto* cm = dynamic_cast<const ShaderMaterial*>(&m)) {
+    if (variant & V_CUSTOM) {
         def("CUSTOM");
-        if (cm->has_vertex_stage()) def("HAS_VERTEX_STAGE");
-        user = cm->code();
+        if (variant & V_VERTEX_STAGE) def("HAS_VERTEX_STAGE");
+        user = static_cast<const ShaderMaterial&>(m).code();
         defines += str_format("// code %zx\n", std::hash<std::string>{}(user));
     }
-    auto it = programs_.find(defines);
-    if (it != programs_.end()) return it->second.get();
-
-    auto assemble = [&](const char* body, const char* stage) {
-        std::string src =
-            std::string("#version 330 core\n") + defines + "#define " + stage + "\n" + glsl::SCENE_STRUCTS + body;
-        size_t at = src.find("USER_CODE");
-        if (at != std::string::npos) src.replace(at, 9, user);
-        return src;
-    };
-    std::string label = m.name.empty() ? std::string("material") : m.name;
-    auto p = GlShader::build(label, assemble(glsl::SCENE_VERTEX, "VERTEX_STAGE"),
-                             assemble(glsl::SCENE_FRAGMENT, "FRAGMENT_STAGE"));
-    return (programs_[defines] = std::move(p)).get();
+    const GlShader* found = nullptr;
+    if (auto it = programs_.find(defines); it != programs_.end()) {
+        found = it->second.get();
+    } else {
+        auto assemble = [&](const char* body, const char* stage) {
+            std::string src =
+                std::string("#version 330 core\n") + defines + "#define " + stage + "\n" + glsl::SCENE_STRUCTS + body;
+            size_t at = src.find("USER_CODE");
+            if (at != std::string::npos) src.replace(at, 9, user);
+            return src;
+        };
+        std::string label = m.name.empty() ? std::string("material") : m.name;
+        auto p = GlShader::build(label, assemble(glsl::SCENE_VERTEX, "VERTEX_STAGE"),
+                                 assemble(glsl::SCENE_FRAGMENT, "FRAGMENT_STAGE"));
+        found = (programs_[defines] = std::move(p)).get();
+    }
+    slot = Material::ProgramSlot{id_, variant, code_version, found};
+    return found;
 }
 
 } // namespace kv

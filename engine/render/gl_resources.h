@@ -44,6 +44,7 @@ public:
     std::function<uint32_t(const Viewport*)> viewport_texture;
 
     // The program for a material in this pass, or null when it does not build (logged once).
+    // Kept on the material until one of the switches it is built from changes.
     const GlShader* scene_program(const Material& m, bool instanced, bool shadow_pass);
     const GlShader* program(const std::string& name, const char* vertex, const char* fragment);
 
@@ -52,6 +53,7 @@ public:
     int shadow_taps = 4;
 
 private:
+    uint64_t id_ = 0;
     uint32_t white_ = 0;
     uint32_t vertex_array_ = 0; // for fullscreen draws
     std::unordered_map<std::string, std::unique_ptr<GlShader>> programs_;

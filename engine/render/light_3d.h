@@ -4,6 +4,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/render/render_kind.h"
 #include "engine/scene/node_3d.h"
 
 namespace kv {
@@ -18,12 +19,14 @@ public:
     bool in_sky = true;
 
 protected:
-    explicit Light3D(std::string name) : Node3D(std::move(name)) {}
+    explicit Light3D(std::string name) : Node3D(std::move(name)) { render_kind_ = render_kind::LIGHT; }
 };
 
 class DirectionalLight3D : public Light3D {
 public:
-    explicit DirectionalLight3D(std::string name = "DirectionalLight3D") : Light3D(std::move(name)) {}
+    explicit DirectionalLight3D(std::string name = "DirectionalLight3D") : Light3D(std::move(name)) {
+        render_kind_ = render_kind::SUN;
+    }
     float shadow_max_distance_m = 140.f;
     // Direction the light travels, world space, unit.
     glm::vec3 direction() const { return forward(); }

@@ -12,9 +12,12 @@ namespace kv {
 // --- Surface ---
 
 Aabb Surface::aabb() const {
+    BoundsCache& c = bounds_cache;
+    if (c.known && c.data == positions.data() && c.size == positions.size()) return c.box;
     Aabb box;
     for (const glm::vec3& p : positions)
         box.expand(p);
+    c = BoundsCache{box, positions.data(), positions.size(), true};
     return box;
 }
 
@@ -64,6 +67,7 @@ bool Surface::is_consistent() const {
 Surface& Mesh::edit_surface(size_t i) {
     ++version_;
     surfaces_[i].gpu.version = UINT64_MAX;
+    surfaces_[i].bounds_cache.known = false;
     return surfaces_[i];
 }
 
@@ -86,10 +90,12 @@ std::shared_ptr<Material> Mesh::surface_material(size_t i) const {
 }
 
 Aabb Mesh::aabb() const {
-    Aabb box;
+    if (aabb_version_ == version_) return aabb_;
+    aabb_ = Aabb{};
     for (const Surface& s : surfaces_)
-        box.merge(s.aabb());
-    return box;
+        aabb_.merge(s.aabb());
+    aabb_version_ = version_;
+    return aabb_;
 }
 
 size_t Mesh::triangle_count() const {

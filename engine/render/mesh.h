@@ -32,6 +32,8 @@ struct Surface {
     size_t vertex_count() const { return positions.size(); }
     size_t index_count() const { return indices.empty() ? positions.size() : indices.size(); }
     size_t triangle_count() const { return primitive == PrimitiveType::TRIANGLES ? index_count() / 3 : 0; }
+    // Bounds of the positions, kept from one call to the next while the positions array keeps
+    // its storage and size (Mesh::edit_surface forgets them: edit a mesh's surfaces through it).
     Aabb aabb() const;
     // Appends another surface's vertices (offsetting its indices); arrays present in either are kept.
     void append(const Surface& other, const glm::mat4& transform = glm::mat4(1.f));
@@ -39,6 +41,15 @@ struct Surface {
     bool is_consistent() const;
 
     mutable GpuHandle gpu;
+
+    // The bounds aabb() worked out last, and the positions they were worked out from.
+    struct BoundsCache {
+        Aabb box;
+        const glm::vec3* data = nullptr;
+        size_t size = 0;
+        bool known = false;
+    };
+    mutable BoundsCache bounds_cache;
 };
 
 class Mesh {
@@ -54,6 +65,7 @@ public:
     void set_surface_material(size_t i, std::shared_ptr<Material> m);
     std::shared_ptr<Material> surface_material(size_t i) const;
 
+    // Bounds of every surface, kept until the mesh changes.
     Aabb aabb() const;
     size_t triangle_count() const;
     size_t vertex_count() const;
@@ -85,6 +97,8 @@ public:
 private:
     std::vector<Surface> surfaces_;
     uint64_t version_ = 0;
+    mutable Aabb aabb_;
+    mutable uint64_t aabb_version_ = UINT64_MAX;
 };
 
 } // namespace kv

@@ -5,15 +5,19 @@
 #include <vector>
 
 #include "engine/render/mesh.h"
+#include "engine/render/render_kind.h"
 #include "engine/render/visual_instance_3d.h"
 
 namespace kv {
 
 class MeshInstance3D : public VisualInstance3D {
 public:
-    explicit MeshInstance3D(std::string name = "MeshInstance3D") : VisualInstance3D(std::move(name)) {}
+    explicit MeshInstance3D(std::string name = "MeshInstance3D") : VisualInstance3D(std::move(name)) {
+        render_kind_ = render_kind::MESH;
+    }
     MeshInstance3D(std::string name, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> material = nullptr)
         : VisualInstance3D(std::move(name)), mesh_(std::move(mesh)) {
+        render_kind_ = render_kind::MESH;
         material_override = std::move(material);
     }
 
@@ -27,6 +31,9 @@ public:
     std::shared_ptr<Material> active_material(size_t surface) const;
 
     Aabb local_aabb() const override { return mesh_ ? mesh_->aabb() : Aabb{}; }
+
+protected:
+    BoundsKey bounds_key() const override { return {nullptr, mesh_.get(), 0, mesh_ ? mesh_->version() : 0, 0, true}; }
 
 private:
     std::shared_ptr<Mesh> mesh_;

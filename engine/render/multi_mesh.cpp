@@ -34,7 +34,9 @@ void MultiMesh::set_instance_custom_data(size_t i, const glm::vec4& c) {
 
 Aabb MultiMesh::aabb() const {
     uint64_t mv = mesh ? mesh->version() : 0;
-    if (aabb_version_ == version_ && aabb_mesh_version_ == mv && aabb_drawn_ == drawn_count()) return aabb_;
+    if (aabb_version_ == version_ && aabb_mesh_ == mesh.get() && aabb_mesh_version_ == mv &&
+        aabb_drawn_ == drawn_count())
+        return aabb_;
     aabb_ = Aabb{};
     if (mesh) {
         Aabb local = mesh->aabb();
@@ -42,6 +44,7 @@ Aabb MultiMesh::aabb() const {
             aabb_.merge(local.transformed(transforms_[i]));
     }
     aabb_version_ = version_;
+    aabb_mesh_ = mesh.get();
     aabb_mesh_version_ = mv;
     aabb_drawn_ = drawn_count();
     return aabb_;

@@ -45,6 +45,7 @@ private:
     uint64_t version_ = 0;
     mutable Aabb aabb_;
     mutable uint64_t aabb_version_ = UINT64_MAX;
+    mutable const Mesh* aabb_mesh_ = nullptr;
     mutable uint64_t aabb_mesh_version_ = UINT64_MAX;
     mutable size_t aabb_drawn_ = 0;
 };

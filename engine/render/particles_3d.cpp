@@ -5,9 +5,12 @@
 
 #include <glm/gtc/constants.hpp>
 
+#include "engine/render/render_kind.h"
+
 namespace kv {
 
 Particles3D::Particles3D(std::string name) : VisualInstance3D(std::move(name)), rng_(0x9a1e5eedULL) {
+    render_kind_ = render_kind::PARTICLES;
     cast_shadow = ShadowCasting::OFF;
     visibility_aabb.expand({-1, -1, -1});
     visibility_aabb.expand({1, 1, 1});

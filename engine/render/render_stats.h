@@ -29,7 +29,8 @@ struct RenderStats {
     int instances_drawn = 0;
     int64_t triangles = 0;
     int viewports_rendered = 0;
-    double cpu_ms = 0.0; // time spent issuing the frame
+    double cpu_ms = 0.0;    // time spent issuing the frame
+    double gather_ms = 0.0; // of which walking the trees and gathering, culling and sorting the views' items
     // GPU milliseconds per pass (RenderPass order), with pass timing on; 0 otherwise. The
     // offscreen views drawn in the frame count whole under "views".
     double pass_ms[PASS_COUNT] = {};

@@ -4,10 +4,12 @@
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/render/render_kind.h"
 
 namespace kv {
 
 Viewport::Viewport(std::string name, glm::ivec2 size) : Node(std::move(name)), texture_(std::make_shared<Texture>()) {
+    render_kind_ = render_kind::VIEWPORT;
     texture_->viewport_ = this;
     texture_->repeat = false;
     texture_->filter = TextureFilter::LINEAR;

@@ -29,8 +29,28 @@ public:
 
     // Bounds in the node's own space.
     virtual Aabb local_aabb() const = 0;
+    // Bounds in the world: local_aabb() moved by the global transform, kept until either
+    // changes (not grown by extra_cull_margin_m).
+    Aabb world_aabb() const;
     // Inside the draw distance seen from `camera_position`.
     bool within_visibility_range(const glm::vec3& camera_position) const;
+
+protected:
+    // What local_aabb() depends on, compared by world_aabb() to keep its box: a node whose
+    // bounds can change without a change of these returns `cacheable` false.
+    struct BoundsKey {
+        const void* source = nullptr;
+        const void* mesh = nullptr;
+        uint64_t source_version = 0, mesh_version = 0, count = 0;
+        bool cacheable = false;
+        bool operator==(const BoundsKey&) const = default;
+    };
+    virtual BoundsKey bounds_key() const { return {}; }
+
+private:
+    mutable Aabb world_box_;
+    mutable BoundsKey world_key_;
+    mutable uint64_t world_serial_ = 0;
 };
 
 } // namespace kv

@@ -95,6 +95,7 @@ Node* Node::add_child(std::unique_ptr<Node> child) {
     names_->by_name[c->name_] = c;
     c->parent_ = this;
     children_.push_back(std::move(child));
+    c->mark_global_transforms_stale();
     note_structure_change();
     if (tree_) {
         tree_->impl_->order_dirty = true;
@@ -123,8 +124,18 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
     note_structure_change();
     names_->by_name.erase(out->name_);
     out->parent_ = nullptr;
+    out->mark_global_transforms_stale();
     if (tree_) tree_->impl_->order_dirty = true;
     return out;
+}
+
+void Node::mark_global_transforms_stale() {
+    if (is_node_3d_) {
+        if (global_stale_) return;
+        global_stale_ = true;
+    }
+    for (const auto& c : children_)
+        c->mark_global_transforms_stale();
 }
 
 Node* Node::find_child(std::string_view name, bool recursive) const {

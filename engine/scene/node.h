@@ -48,6 +48,7 @@ public:
     Node* parent() const { return parent_; }
     // A Node3D (or a subclass): lets transform walks skip a dynamic_cast per ancestor.
     bool is_node_3d() const { return is_node_3d_; }
+    uint8_t render_kind() const { return render_kind_; }
     // Takes ownership; a clashing name among siblings gets a numeric suffix.
     Node* add_child(std::unique_ptr<Node> child);
     template <class T, class... A> T* add_new_child(A&&... args) {
@@ -154,6 +155,14 @@ protected:
     virtual void _unhandled_input(const InputEvent& /*event*/) {}
 
     bool is_node_3d_ = false; // set by Node3D's constructor
+    // What kind of drawable, light, camera or view the node is (engine/render/render_kind.h;
+    // 0: none): set by those classes' constructors, read by the renderer's walk.
+    uint8_t render_kind_ = 0;
+    // A Node3D's cached global transform is out of date. Cleared only by working it out,
+    // which works out every ancestor's first: so below a stale node every Node3D is stale.
+    mutable bool global_stale_ = true;
+    // Marks every Node3D from this node down as stale, stopping at those already stale.
+    void mark_global_transforms_stale();
 
 private:
     inline static uint64_t structure_version_ = 1;

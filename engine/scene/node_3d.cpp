@@ -20,6 +20,7 @@ void Node3D::set_yaw(float yaw_rad) {
     glm::vec3 p = position();
     transform_ = glm::rotate(glm::mat4(1.f), yaw_rad, glm::vec3(0.f, 1.f, 0.f));
     transform_[3] = glm::vec4(p, 1.f);
+    transform_changed();
 }
 
 float Node3D::yaw() const {
@@ -29,15 +30,19 @@ float Node3D::yaw() const {
 }
 
 glm::mat4 Node3D::global_transform() const {
-    glm::mat4 t = transform_;
-    for (const Node3D* p = parent_3d(this); p; p = parent_3d(p))
-        t = p->transform_ * t;
-    return t;
+    if (global_stale_) {
+        const Node3D* p = parent_3d(this);
+        global_ = p ? p->global_transform() * transform_ : transform_;
+        global_stale_ = false;
+        ++global_serial_;
+    }
+    return global_;
 }
 
 void Node3D::set_global_transform(const glm::mat4& t) {
     const Node3D* p = parent_3d(this);
     transform_ = p ? glm::inverse(p->global_transform()) * t : t;
+    transform_changed();
 }
 
 void Node3D::set_global_position(const glm::vec3& pos) {

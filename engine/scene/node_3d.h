@@ -14,15 +14,25 @@ public:
 
     // Local transform (relative to the nearest Node3D ancestor).
     const glm::mat4& transform() const { return transform_; }
-    void set_transform(const glm::mat4& t) { transform_ = t; }
+    void set_transform(const glm::mat4& t) {
+        transform_ = t;
+        transform_changed();
+    }
     glm::vec3 position() const { return glm::vec3(transform_[3]); }
-    void set_position(const glm::vec3& p) { transform_[3] = glm::vec4(p, 1.f); }
+    void set_position(const glm::vec3& p) {
+        transform_[3] = glm::vec4(p, 1.f);
+        transform_changed();
+    }
     // Rotation about +y in radians (keeps the position, drops any other rotation and scale).
     void set_yaw(float yaw_rad);
     float yaw() const;
 
-    // Transform in world space (through every Node3D ancestor).
+    // Transform in world space (through every Node3D ancestor). Kept from one call to the
+    // next until this node or an ancestor moves or the node changes parent.
     glm::mat4 global_transform() const;
+    // Grows each time global_transform() is worked out anew: what a cache of something in
+    // world space compares (after a call to global_transform()).
+    uint64_t global_transform_serial() const { return global_serial_; }
     void set_global_transform(const glm::mat4& t);
     glm::vec3 global_position() const { return glm::vec3(global_transform()[3]); }
     void set_global_position(const glm::vec3& p);
@@ -38,7 +48,11 @@ public:
     bool is_visible_in_tree() const;
 
 private:
+    void transform_changed() { mark_global_transforms_stale(); }
+
     glm::mat4 transform_{1.f};
+    mutable glm::mat4 global_{1.f};
+    mutable uint64_t global_serial_ = 0;
     bool visible_ = true;
 };
 

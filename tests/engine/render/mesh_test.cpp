@@ -1,12 +1,16 @@
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 #include "engine/render/image.h"
 #include "engine/render/mesh.h"
+#include "engine/render/mesh_instance_3d.h"
 #include "engine/render/multi_mesh.h"
+#include "engine/render/multi_mesh_instance_3d.h"
 
 namespace {
 
@@ -137,6 +141,77 @@ TEST(MultiMeshBounds, CoverEveryDrawnInstanceAndFollowChanges) {
     EXPECT_NEAR(mm.aabb().max.z, 20.5f, 1e-5f);
     mm.visible_instance_count = 2;
     EXPECT_NEAR(mm.aabb().max.z, 0.5f, 1e-5f);
+}
+
+// Bounds worked out afresh from the positions, against the kept ones, after each change of
+// a node, an ancestor, a mesh (through edit_surface) or a multimesh.
+TEST(WorldBounds, KeptBoundsFollowEveryChangeOfNodeMeshAndInstances) {
+    kv::Node3D parent("Parent");
+    auto* single = parent.add_new_child<kv::MeshInstance3D>("Single", kv::Mesh::box({2, 2, 2}));
+    auto mm = std::make_shared<kv::MultiMesh>();
+    mm->mesh = kv::Mesh::box({1, 1, 1});
+    mm->set_instance_count(2);
+    auto* many = parent.add_new_child<kv::MultiMeshInstance3D>("Many", mm);
+    auto mesh_box = [](const kv::Mesh& m, const glm::mat4& t) {
+        kv::Aabb b;
+        for (size_t i = 0; i < m.surface_count(); ++i)
+            for (const glm::vec3& p : m.surface(i).positions)
+                b.expand(glm::vec3(t * glm::vec4(p, 1.f)));
+        return b;
+    };
+    auto fresh = [&](const kv::VisualInstance3D* n) {
+        const glm::mat4 g = parent.transform() * n->transform();
+        if (n == single) return mesh_box(*single->mesh(), g);
+        kv::Aabb b;
+        for (size_t i = 0; i < mm->drawn_count(); ++i)
+            b.merge(mesh_box(*mm->mesh, g * mm->instance_transform(i)));
+        return b;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    const std::vector<Step> steps = {
+        {"nothing yet", [] {}},
+        {"the parent moves",
+         [&] {
+             parent.set_position({10.f, 0.f, 0.f});
+         }},
+        {"the node turns", [&] { single->set_yaw(0.7f); }},
+        {"a surface is edited",
+         [&] {
+             single->mesh()->edit_surface(0).positions[0] = {0.f, 9.f, 0.f};
+         }},
+        {"another mesh",
+         [&] {
+             single->set_mesh(kv::Mesh::box({6, 1, 1}));
+         }},
+        {"a surface is added",
+         [&] {
+             single->mesh()->add_surface(kv::Mesh::box_surface({1, 30, 1}));
+         }},
+        {"an instance moves",
+         [&] {
+             mm->set_instance_transform(1, glm::translate(glm::mat4(1.f), {0, 0, -40}));
+         }},
+        {"fewer instances drawn", [&] { mm->visible_instance_count = 1; }},
+        {"the multimesh's mesh is swapped",
+         [&] {
+             mm->mesh = kv::Mesh::box({8, 8, 8});
+         }},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        for (const kv::VisualInstance3D* n :
+             {static_cast<const kv::VisualInstance3D*>(single), static_cast<const kv::VisualInstance3D*>(many)}) {
+            const kv::Aabb want = fresh(n), got = n->world_aabb();
+            ASSERT_TRUE(got.valid) << step.what;
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(got.min[k], want.min[k], 1e-4f) << step.what << ": " << n->name();
+                EXPECT_NEAR(got.max[k], want.max[k], 1e-4f) << step.what << ": " << n->name();
+            }
+        }
+    }
 }
 
 TEST(RadialGradient, CentreEdgeAndCornersFollowTheStops) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -214,6 +215,53 @@ TEST_F(RenderSpeed, TheKeptNodeListsFollowEveryChangeOfTheTree) {
     other->current = false;
     camera->current = true;
     EXPECT_EQ(drawn(), 1);
+}
+
+TEST_F(RenderSpeed, ShadowCastersOutsideTheLightsViewAreLeftOutAndTheRestCast) {
+    kv::Node root("Root");
+    kv::Viewport* view = dark_view(root, 20.f);
+    auto* sun = view->add_new_child<kv::DirectionalLight3D>("Sun");
+    sun->aim(80.f, 0.f);
+    sun->shadows = true;
+    sun->shadow_max_distance_m = 40.f;
+    auto white = std::make_shared<kv::StandardMaterial>();
+    white->albedo = {1.f, 1.f, 1.f, 1.f};
+    view->add_new_child<kv::MeshInstance3D>("Ground", kv::Mesh::plane({60.f, 60.f}), white);
+    // Seen only through their shadows: one over the ground, one far outside the light's view.
+    for (auto [name, at] :
+         {std::pair{"Near", glm::vec3(0.f, 5.f, 0.f)}, std::pair{"Far", glm::vec3(600.f, 5.f, 0.f)}}) {
+        auto* caster = view->add_new_child<kv::MeshInstance3D>(name, kv::Mesh::box({4.f, 1.f, 4.f}), white);
+        caster->set_position(at);
+        caster->cast_shadow = kv::ShadowCasting::SHADOWS_ONLY;
+    }
+    renderer_->render_viewport(*view);
+    const kv::Image shot = view->get_image();
+    keep(shot, "shadow_casters");
+    EXPECT_EQ(renderer_->stats().shadow_casters_culled, 1);
+    EXPECT_EQ(renderer_->stats().shadow_draw_calls, 2); // the ground and the near box
+    // The near box's shadow (just north of the origin: the light comes from -z) against open ground.
+    const int shadowed = brightest(shot, pixel_of({0.f, 0.f, 0.8f}), 3);
+    const int open = brightest(shot, pixel_of({12.f, 0.f, 0.8f}), 3);
+    EXPECT_LT(shadowed + 40, open) << shadowed << " in the shadow, " << open << " in the open";
+}
+
+TEST_F(RenderSpeed, AMaterialsKeptProgramFollowsEverySwitchItIsBuiltFrom) {
+    kv::Node root("Root");
+    kv::Viewport* view = dark_view(root, 10.f);
+    auto m = std::make_shared<kv::StandardMaterial>();
+    m->albedo = {1.f, 1.f, 1.f, 1.f};
+    view->add_new_child<kv::MeshInstance3D>("Box", kv::Mesh::box({3.f, 1.f, 3.f}), m);
+    auto peak = [&] {
+        renderer_->render_viewport(*view);
+        return brightest(view->get_image(), pixel_of({0.f, 0.5f, 0.f}), 2);
+    };
+    const int lit = peak(); // the dim ambient alone
+    // Fields changed with no touch() of the material: the next frame draws them all the same.
+    m->unshaded = true;
+    const int unshaded = peak();
+    EXPECT_GT(unshaded, lit + 150);
+    m->unshaded = false;
+    EXPECT_EQ(peak(), lit);
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/log.h"
 #include "engine/scene/node.h"
@@ -312,6 +315,79 @@ TEST(Node3D, GlobalTransformGoesThroughNode3DAncestorsOnly) {
     base->set_visible(false);
     EXPECT_FALSE(child->is_visible_in_tree());
     EXPECT_TRUE(child->visible());
+}
+
+// The kept global transforms against the product of the local ones, worked out afresh,
+// after each move of a node or an ancestor and each change of parent, whatever was read in
+// between (reading a child first works out its ancestors too).
+TEST(Node3D, KeptGlobalTransformsFollowEveryMoveAndChangeOfParent) {
+    Node root("Root");
+    auto* a = root.add_new_child<kv::Node3D>("A");
+    Node* plain = a->add_new_child<Node>("Plain");
+    auto* b = plain->add_new_child<kv::Node3D>("B");
+    auto* c = b->add_new_child<kv::Node3D>("C");
+    auto* other = root.add_new_child<kv::Node3D>("Other");
+    other->set_position({0.f, 5.f, 0.f});
+    const std::vector<kv::Node3D*> all = {a, b, c, other};
+    std::unique_ptr<Node> detached;
+    auto fresh = [](const kv::Node3D* n) {
+        glm::mat4 t = n->transform();
+        for (const Node* p = n->parent(); p; p = p->parent())
+            if (p->is_node_3d()) t = static_cast<const kv::Node3D*>(p)->transform() * t;
+        return t;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    const std::vector<Step> steps = {
+        {"a moves",
+         [&] {
+             a->set_position({1.f, 0.f, 0.f});
+         }},
+        {"a turns", [&] { a->set_yaw(0.5f); }},
+        {"b moves below a plain node", [&] { b->set_transform(glm::scale(glm::mat4(1.f), glm::vec3(2.f))); }},
+        {"c placed in the world",
+         [&] {
+             c->set_global_position({3.f, 4.f, 5.f});
+         }},
+        {"a moves after c was read",
+         [&] {
+             a->set_position({-7.f, 0.f, 2.f});
+         }},
+        {"b goes under other, read on the way",
+         [&] {
+             std::unique_ptr<Node> moving = plain->remove_child(b);
+             (void)c->global_transform();
+             other->add_child(std::move(moving));
+         }},
+        {"other moves",
+         [&] {
+             other->set_global_transform(glm::translate(glm::mat4(1.f), {0.f, 0.f, 9.f}));
+         }},
+        {"b leaves the tree", [&] { detached = other->remove_child(b); }},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        // Read some nodes before the change so that their kept transforms are current.
+        if (i % 2 == 0)
+            (void)c->global_transform();
+        else
+            (void)a->global_transform();
+        steps[i].act();
+        for (const kv::Node3D* n : all) {
+            const glm::mat4 want = fresh(n), got = n->global_transform();
+            for (int col = 0; col < 4; ++col)
+                for (int row = 0; row < 4; ++row)
+                    EXPECT_NEAR(got[col][row], want[col][row], 1e-4f) << steps[i].what << ": " << n->name();
+        }
+    }
+    // A transform read twice with no change between is kept: its serial stays.
+    const uint64_t serial = c->global_transform_serial();
+    (void)c->global_transform();
+    EXPECT_EQ(c->global_transform_serial(), serial);
+    b->set_position({1.f, 1.f, 1.f});
+    (void)c->global_transform();
+    EXPECT_GT(c->global_transform_serial(), serial);
 }
 
 TEST(SceneRegistry, RegistersInstantiatesAndRefusesBadPaths) {
