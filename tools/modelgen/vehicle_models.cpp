@@ -23,6 +23,32 @@ void add_wheel(Model& m, const char* name, const glm::vec3& centre, float radius
     t.cylinder_x(CHROME, glm::vec3(0.f), radius * 0.55f, width + 0.03f, 8);
 }
 
+// Four wheels on two axles, each pair `half_track` either side of the middle at `z`.
+struct Axle {
+    float half_track, z, width;
+};
+
+void add_wheels(Model& m, float radius, const Axle& front, const Axle& rear) {
+    add_wheel(m, "Wheel_FL", {-front.half_track, radius, front.z}, radius, front.width);
+    add_wheel(m, "Wheel_FR", {front.half_track, radius, front.z}, radius, front.width);
+    add_wheel(m, "Wheel_RL", {-rear.half_track, radius, rear.z}, radius, rear.width);
+    add_wheel(m, "Wheel_RR", {rear.half_track, radius, rear.z}, radius, rear.width);
+}
+
+// A pair of lamps, the right one centred at `right` and the left one mirrored across x.
+struct LampPair {
+    glm::vec3 right, size;
+};
+
+// The head lamps in their own material and the tail lamps the game lights.
+void add_lamps(Model& m, const LampPair& head, const LampPair& tail) {
+    const glm::vec3 mirror(-1.f, 1.f, 1.f);
+    m.add_mesh_part("Headlight_L", head.right * mirror).box(LAMP, glm::vec3(0.f), head.size);
+    m.add_mesh_part("Headlight_R", head.right).box(LAMP, glm::vec3(0.f), head.size);
+    m.add_mesh_part("Taillight_L", tail.right * mirror).box(TAIL, glm::vec3(0.f), tail.size);
+    m.add_mesh_part("Taillight_R", tail.right).box(TAIL, glm::vec3(0.f), tail.size);
+}
+
 struct CarShape {
     float width, length;
     float wheel_r = 0.31f, wheel_w = 0.2f, overhang = 0.85f;
@@ -67,18 +93,11 @@ float add_car(Model& m, const CarShape& s) {
     const float mirror_z = s.cabin_z - s.cabin_len / 2.f + 0.25f;
     for (float side : {-1.f, 1.f})
         b.box(BODY, {side * (hw - 0.06f), s.belt + 0.06f, mirror_z}, {0.12f, 0.1f, 0.14f});
-    // Lamps: the game lights the tail lamps and leaves the head lamps to their own material.
+    // The lamps, and the wheels flush with the sides.
     const float lx = hw - 0.3f, ly = s.belt - 0.16f;
-    m.add_mesh_part("Headlight_L", {-lx, ly, -hl + 0.05f}).box(LAMP, glm::vec3(0.f), {0.32f, 0.13f, 0.06f});
-    m.add_mesh_part("Headlight_R", {lx, ly, -hl + 0.05f}).box(LAMP, glm::vec3(0.f), {0.32f, 0.13f, 0.06f});
-    m.add_mesh_part("Taillight_L", {-lx, ly, hl - 0.05f}).box(TAIL, glm::vec3(0.f), {0.3f, 0.14f, 0.06f});
-    m.add_mesh_part("Taillight_R", {lx, ly, hl - 0.05f}).box(TAIL, glm::vec3(0.f), {0.3f, 0.14f, 0.06f});
-    // Wheels flush with the sides.
+    add_lamps(m, {{lx, ly, -hl + 0.05f}, {0.32f, 0.13f, 0.06f}}, {{lx, ly, hl - 0.05f}, {0.3f, 0.14f, 0.06f}});
     const float wx = hw - 0.02f - s.wheel_w / 2.f, wz = hl - s.overhang;
-    add_wheel(m, "Wheel_FL", {-wx, s.wheel_r, -wz}, s.wheel_r, s.wheel_w);
-    add_wheel(m, "Wheel_FR", {wx, s.wheel_r, -wz}, s.wheel_r, s.wheel_w);
-    add_wheel(m, "Wheel_RL", {-wx, s.wheel_r, wz}, s.wheel_r, s.wheel_w);
-    add_wheel(m, "Wheel_RR", {wx, s.wheel_r, wz}, s.wheel_r, s.wheel_w);
+    add_wheels(m, s.wheel_r, {wx, -wz, s.wheel_w}, {wx, wz, s.wheel_w});
     if (s.roof_sign) {
         // The lit "TAXI" sign across the roof, a little behind its middle.
         MeshBuilder& sign = m.add_mesh_part("RoofSign", {0.f, top, s.cabin_z + s.cabin_top_shift + 0.05f});
@@ -225,15 +244,9 @@ Model truck_flatbed() {
                           {0.85f, 0.5f, 0.75f}, 0.08f, 0.08f);
     b.tapered_box("pal_wall_c", {0.f, 1.66f, bed_front + 1.0f}, {0.85f, 0.45f, 0.75f}, 0.08f, 0.08f);
     // Lamps and wheels: singles in front, wide doubles at the back.
-    m.add_mesh_part("Headlight_L", {-0.85f, 0.85f, -hl + 0.15f}).box(LAMP, glm::vec3(0.f), {0.3f, 0.18f, 0.06f});
-    m.add_mesh_part("Headlight_R", {0.85f, 0.85f, -hl + 0.15f}).box(LAMP, glm::vec3(0.f), {0.3f, 0.18f, 0.06f});
-    m.add_mesh_part("Taillight_L", {-0.95f, 0.85f, hl - 0.02f}).box(TAIL, glm::vec3(0.f), {0.3f, 0.16f, 0.05f});
-    m.add_mesh_part("Taillight_R", {0.95f, 0.85f, hl - 0.02f}).box(TAIL, glm::vec3(0.f), {0.3f, 0.16f, 0.05f});
-    const float fz_w = -hl + 1.15f, rz_w = hl - 1.4f;
-    add_wheel(m, "Wheel_FL", {-0.98f, r, fz_w}, r, 0.3f);
-    add_wheel(m, "Wheel_FR", {0.98f, r, fz_w}, r, 0.3f);
-    add_wheel(m, "Wheel_RL", {-0.9f, r, rz_w}, r, 0.5f);
-    add_wheel(m, "Wheel_RR", {0.9f, r, rz_w}, r, 0.5f);
+    add_lamps(m, {{0.85f, 0.85f, -hl + 0.15f}, {0.3f, 0.18f, 0.06f}},
+              {{0.95f, 0.85f, hl - 0.02f}, {0.3f, 0.16f, 0.05f}});
+    add_wheels(m, r, {0.98f, -hl + 1.15f, 0.3f}, {0.9f, hl - 1.4f, 0.5f});
     return m;
 }
 
