@@ -10,31 +10,18 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/platform/headless_platform.h"
-#include "engine/render/gpu_handle.h"
-#include "engine/render/viewport.h"
-#include "engine/scene/scene_registry.h"
-#include "engine/scene/scene_tree.h"
 #include "engine/ui/gui.h"
-#include "src/app/cli_flags.h"
 #include "src/core/game_state.h"
 #include "src/core/ride_result.h"
-#include "src/ui/game_notifier.h"
 #include "src/ui/hud.h"
 #include "src/ui/notification_center.h"
-#include "src/ui/pause_overlay.h"
 #include "src/ui/result_card.h"
 #include "src/ui/ride_card.h"
-#include "src/ui/ui.h"
 #include "src/world/world_root.h"
-#include "tests/support/gl_test_context.h"
+#include "tests/ui/hud_world_render.h"
 
 namespace korvane {
 namespace {
-
-// Cached meshes of the model library live until the process exits and then queue their
-// GPU objects for release: the queue must be made first so that it is destroyed last.
-const bool RELEASE_QUEUE_FIRST = (kv::gpu_release_queue(), true);
 
 constexpr double DT = 1.0 / 60.0;
 
@@ -54,33 +41,20 @@ double mean_diff(const kv::Image& a, const kv::Image& b, kv::Rect2 inside, kv::R
     return n ? sum / n : 0.0;
 }
 
-class CardLook : public kv::GlTestContext {
+class CardLook : public HudWorldRender {
 protected:
     void SetUp() override {
-        kv::GlTestContext::SetUp();
+        HudWorldRender::SetUp();
         if (IsSkipped()) return;
         CliFlags::set_test_args({"--district=grid", "--profile=pc"});
-        game = tree.root()->add_new_child<GameState>();
-        auto hub = std::make_unique<Ui>();
-        GameNotifier::provide(hub->parts);
-        tree.root()->add_child(std::move(hub));
-        Hud::register_scene(tree.registry());
-        RideCard::register_scene(tree.registry());
-        ResultCard::register_scene(tree.registry());
-        PauseOverlay::register_scene(tree.registry());
-        view = tree.root()->add_new_child<kv::Viewport>("Shot", glm::ivec2(1280, 720));
-        view->update_mode = kv::ViewportUpdate::DISABLED;
-        gui = view->add_new_child<kv::Gui>();
-        world = static_cast<WorldRoot*>(view->add_child(WorldRoot::make_grid_scene()));
-        hud = dynamic_cast<Hud*>(world->hud);
+        open_world(WorldRoot::make_grid_scene(), {1280, 720}, {&RideCard::register_scene, &ResultCard::register_scene});
+        if (HasFatalFailure()) return;
         game->start_shift();
     }
-    void TearDown() override { CliFlags::set_test_args({}); }
     bool run_until(const std::function<bool()>& done, double max_s) {
         for (int i = 0; i < int(max_s / DT); ++i) {
             if (done()) return true;
-            tree.physics_step(DT);
-            tree.process_frame(DT, DT);
+            step();
         }
         return done();
     }
@@ -88,14 +62,12 @@ protected:
         run_until([] { return false; }, s);
     }
     kv::Control* find(const char* name) const { return kv::Control::find(hud, std::string("**/") + name); }
+    // The picture laid out and at a fixed shader time.
     kv::Image shoot(const std::string& name) {
         gui->layout();
         renderer_->set_shader_time(10.0);
         view->request_render();
-        renderer_->render_viewport(*view);
-        kv::Image img = view->get_image();
-        if (const char* dir = std::getenv("KORVANE_SHOT_DIR")) img.save_png(std::string(dir) + "/" + name + ".png");
-        return img;
+        return HudWorldRender::shoot(name);
     }
     // The picture with `card` shown and hidden: the card changes its rectangle and nothing else.
     void expect_drawn_alone(kv::Control* card, const std::string& name) {
@@ -107,13 +79,6 @@ protected:
         EXPECT_GT(mean_diff(with, without, r), 8.0) << name << " drew little inside its rectangle";
         EXPECT_LT(mean_diff(with, without, {}, r), 0.05) << name << " drew outside its rectangle";
     }
-
-    kv::SceneTree tree;
-    GameState* game = nullptr;
-    kv::Viewport* view = nullptr;
-    kv::Gui* gui = nullptr;
-    WorldRoot* world = nullptr;
-    Hud* hud = nullptr;
 };
 
 TEST_F(CardLook, OfferChoiceAndResultCardsDrawOverTheTown) {

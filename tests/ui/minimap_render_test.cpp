@@ -3,99 +3,38 @@
 // picture, with roads, labels, the route and the car, and nothing of it shows outside the
 // disc. With KORVANE_SHOT_DIR set, the pictures are also written there.
 
+#include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "engine/io/file_io.h"
-#include "engine/io/paths.h"
-#include "engine/render/gpu_handle.h"
-#include "engine/render/viewport.h"
-#include "engine/scene/scene_registry.h"
-#include "engine/scene/scene_tree.h"
-#include "engine/ui/gui.h"
-#include "src/app/cli_flags.h"
-#include "src/core/district_link.h"
 #include "src/core/game_state.h"
-#include "src/core/launch_options.h"
-#include "src/district/district_session.h"
-#include "src/ui/game_notifier.h"
 #include "src/ui/guidance.h"
 #include "src/ui/hud.h"
 #include "src/ui/minimap.h"
+#include "src/ui/minimap_cache.h"
 #include "src/ui/minimap_disc.h"
-#include "src/ui/pause_overlay.h"
-#include "src/ui/ui.h"
 #include "src/world/world_root.h"
-#include "tests/support/gl_test_context.h"
+#include "tests/ui/hud_world_render.h"
 
 namespace korvane {
 namespace {
 
-const bool RELEASE_QUEUE_FIRST = (kv::gpu_release_queue(), true);
-
-class MinimapRender : public kv::GlTestContext {
-protected:
-    void TearDown() override {
-        CliFlags::set_test_args({});
-        LaunchOptions::publish(LaunchOptions());
-    }
-    void step() {
-        tree.physics_step(1.0 / 60.0);
-        tree.process_frame(1.0 / 60.0, 1.0 / 60.0);
-    }
-    kv::Image shoot(const std::string& name) {
-        renderer_->render_viewport(*view);
-        kv::Image img = view->get_image();
-        if (const char* d = std::getenv("KORVANE_SHOT_DIR")) img.save_png(std::string(d) + "/" + name + ".png");
-        return img;
-    }
-
-    kv::SceneTree tree;
-    GameState* game = nullptr;
-    kv::Viewport* view = nullptr;
-};
+using MinimapRender = HudWorldRender;
 
 TEST_F(MinimapRender, TheMinimapFillsTheHudDiscInDoualaB) {
-    const std::string dir = kv::resource_path("assets/districts/douala_b");
-    if (!kv::file_exists(kv::path_join(dir, "manifest.json"))) GTEST_SKIP() << "no douala_b bundle (run ./setup.sh)";
-    CliFlags::set_test_args({"--profile=pc"});
-    LaunchOptions o;
-    o.district_path = dir;
-    LaunchOptions::publish(o);
-    DistrictLink::set_factory(DistrictSession::factory());
-
-    game = tree.root()->add_new_child<GameState>();
-    auto hub = std::make_unique<Ui>();
-    GameNotifier::provide(hub->parts);
-    tree.root()->add_child(std::move(hub));
-    Hud::register_scene(tree.registry());
-    PauseOverlay::register_scene(tree.registry());
-    Guidance::register_scene(tree.registry());
-    Minimap::register_scene(tree.registry());
-    view = tree.root()->add_new_child<kv::Viewport>("Shot", glm::ivec2(1280, 720));
-    view->update_mode = kv::ViewportUpdate::DISABLED;
-    view->add_new_child<kv::Gui>();
-    auto* world = static_cast<WorldRoot*>(view->add_child(WorldRoot::make_district_scene()));
-    ASSERT_TRUE(world->built);
-    auto* hud = dynamic_cast<Hud*>(world->hud);
-    ASSERT_NE(hud, nullptr);
+    if (!use_douala_b()) GTEST_SKIP() << "no douala_b bundle (run ./setup.sh)";
+    open_world(WorldRoot::make_district_scene(), {1280, 720}, {&Guidance::register_scene, &Minimap::register_scene});
+    if (HasFatalFailure()) return;
     ASSERT_NE(world->minimap, nullptr);
     auto* map = static_cast<Minimap*>(world->minimap->control());
     EXPECT_EQ(hud->minimap_disc->map(), map);
     EXPECT_TRUE(map->round_view);
     EXPECT_TRUE(map->is_district_mode());
 
-    game->async_offers = false;
-    game->start_shift();
-    for (int i = 0; i < 600 && !game->offer(); ++i)
-        step();
-    ASSERT_NE(game->offer(), nullptr) << game->state_name();
-    game->accept_offer();
-    for (int i = 0; i < 40; ++i)
-        step();
+    take_first_offer(40);
+    if (HasFatalFailure()) return;
     ASSERT_NE(map->cache(), nullptr);
     EXPECT_TRUE(map->cache()->has_picture());
     EXPECT_TRUE(map->has_target);
