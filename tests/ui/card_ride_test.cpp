@@ -10,80 +10,22 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/platform/headless_platform.h"
-#include "engine/scene/scene_registry.h"
-#include "engine/scene/scene_tree.h"
 #include "engine/ui/button.h"
 #include "engine/ui/control.h"
-#include "engine/ui/gui.h"
 #include "engine/ui/label.h"
-#include "src/app/cli_flags.h"
 #include "src/core/game_state.h"
 #include "src/core/ride.h"
-#include "src/core/ride_offer.h"
-#include "src/core/ride_result.h"
-#include "src/core/road_graph.h"
-#include "src/ui/game_notifier.h"
 #include "src/ui/hud.h"
-#include "src/ui/notification_center.h"
-#include "src/ui/pause_overlay.h"
 #include "src/ui/result_card.h"
 #include "src/ui/ride_card.h"
-#include "src/ui/ui.h"
-#include "src/vehicle/car_controller.h"
-#include "src/world/world_root.h"
+#include "tests/ui/grid_hud_session.h"
 
 namespace korvane {
 namespace {
 
-constexpr double DT = 1.0 / 60.0;
+struct CardRide : test::GridHudSession {
+    CardRide() : GridHudSession({&RideCard::register_scene, &ResultCard::register_scene}) { layout_each_step = true; }
 
-struct CardRide {
-    kv::SceneTree tree;
-    kv::HeadlessPlatform platform;
-    GameState* game = nullptr;
-    WorldRoot* world = nullptr;
-    Hud* hud = nullptr;
-    kv::Gui* gui = nullptr;
-    std::vector<std::string> events;
-
-    CardRide() {
-        CliFlags::set_test_args({"--district=grid", "--profile=pc"});
-        kv::Platform::install(&platform);
-        game = tree.root()->add_new_child<GameState>();
-        auto hub = std::make_unique<Ui>();
-        GameNotifier::provide(hub->parts);
-        tree.root()->add_child(std::move(hub));
-        gui = tree.root()->add_new_child<kv::Gui>();
-        gui->set_size({1280.f, 720.f});
-        Hud::register_scene(tree.registry());
-        RideCard::register_scene(tree.registry());
-        ResultCard::register_scene(tree.registry());
-        PauseOverlay::register_scene(tree.registry());
-        world = static_cast<WorldRoot*>(tree.root()->add_child(WorldRoot::make_grid_scene()));
-        hud = dynamic_cast<Hud*>(world->hud);
-        game->offer_made.connect([this](std::shared_ptr<RideOffer>) { events.push_back("offer_made"); });
-        game->ride_accepted.connect([this](std::shared_ptr<Ride>) { events.push_back("ride_accepted"); });
-        game->passenger_boarded.connect(
-            [this](std::shared_ptr<Ride>, std::string) { events.push_back("passenger_boarded"); });
-        game->ride_completed.connect([this](std::shared_ptr<RideResult>) { events.push_back("ride_completed"); });
-    }
-    ~CardRide() {
-        CliFlags::set_test_args({});
-        kv::Platform::install(nullptr);
-    }
-    void step() {
-        tree.physics_step(DT);
-        tree.process_frame(DT, DT);
-        gui->layout();
-    }
-    bool run_until(const std::function<bool()>& done, double max_s) {
-        for (int i = 0; i < int(max_s / DT); ++i) {
-            if (done()) return true;
-            step();
-        }
-        return done();
-    }
     kv::Control* find(const char* name) const { return kv::Control::find(hud, std::string("**/") + name); }
     bool shown(const char* name) const {
         kv::Control* c = find(name);
@@ -101,10 +43,6 @@ struct CardRide {
         up.synthetic = true;
         tree.dispatch_input(up);
         return down.consumed;
-    }
-    void park_at(int64_t node) {
-        const glm::vec3 p = game->road_graph()->positions[size_t(node)];
-        world->car->reset_to(p + glm::vec3(0.f, 0.05f, 0.f), 0.0);
     }
 };
 

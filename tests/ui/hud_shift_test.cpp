@@ -12,17 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/platform/headless_platform.h"
-#include "engine/scene/scene_registry.h"
-#include "engine/scene/scene_tree.h"
 #include "engine/ui/control.h"
-#include "engine/ui/gui.h"
-#include "src/app/cli_flags.h"
 #include "src/core/game_state.h"
 #include "src/core/ride.h"
-#include "src/core/ride_offer.h"
-#include "src/core/road_graph.h"
-#include "src/ui/game_notifier.h"
 #include "src/ui/guidance.h"
 #include "src/ui/hud.h"
 #include "src/ui/notification_card.h"
@@ -31,60 +23,12 @@
 #include "src/ui/pause_overlay.h"
 #include "src/ui/result_card.h"
 #include "src/ui/ride_card.h"
-#include "src/ui/ui.h"
-#include "src/vehicle/car_controller.h"
-#include "src/world/world_root.h"
+#include "tests/ui/grid_hud_session.h"
 
 namespace korvane {
 namespace {
 
-constexpr double DT = 1.0 / 60.0;
-
-struct GridShift {
-    kv::SceneTree tree;
-    kv::HeadlessPlatform platform;
-    GameState* game = nullptr;
-    Ui* ui = nullptr;
-    WorldRoot* world = nullptr;
-    Hud* hud = nullptr;
-    std::vector<std::string> events;
-
-    GridShift() {
-        CliFlags::set_test_args({"--district=grid", "--profile=pc"});
-        kv::Platform::install(&platform);
-        game = tree.root()->add_new_child<GameState>();
-        auto hub = std::make_unique<Ui>();
-        GameNotifier::provide(hub->parts);
-        ui = static_cast<Ui*>(tree.root()->add_child(std::move(hub)));
-        kv::Gui* gui = tree.root()->add_new_child<kv::Gui>();
-        gui->set_size({1280.f, 720.f});
-        Hud::register_scene(tree.registry());
-        PauseOverlay::register_scene(tree.registry());
-        world = static_cast<WorldRoot*>(tree.root()->add_child(WorldRoot::make_grid_scene()));
-        hud = dynamic_cast<Hud*>(world->hud);
-        game->offer_made.connect([this](std::shared_ptr<RideOffer>) { events.push_back("offer_made"); });
-        game->ride_accepted.connect([this](std::shared_ptr<Ride>) { events.push_back("ride_accepted"); });
-        game->passenger_boarded.connect(
-            [this](std::shared_ptr<Ride>, std::string) { events.push_back("passenger_boarded"); });
-        game->ride_completed.connect([this](std::shared_ptr<RideResult>) { events.push_back("ride_completed"); });
-        game->shift_ended.connect([this](std::shared_ptr<ShiftSummary>) { events.push_back("shift_ended"); });
-    }
-    ~GridShift() {
-        CliFlags::set_test_args({});
-        kv::Platform::install(nullptr);
-    }
-    void step() {
-        tree.physics_step(DT);
-        tree.process_frame(DT, DT);
-    }
-    // Steps until `done` holds, at most `max_s` of game time; false when it never did.
-    bool run_until(const std::function<bool()>& done, double max_s) {
-        for (int i = 0; i < int(max_s / DT); ++i) {
-            if (done()) return true;
-            step();
-        }
-        return done();
-    }
+struct GridShift : test::GridHudSession {
     // A key press and release through the tree's single input path; true when consumed.
     bool press(int scancode) {
         if (NotificationCenter* c = NotificationCenter::of_hub()) c->guard_until_msec = 0; // real-time guard
@@ -95,11 +39,6 @@ struct GridShift {
         up.synthetic = true;
         tree.dispatch_input(up);
         return e.consumed;
-    }
-    // Puts the car down still at a node of the road graph.
-    void park_at(int64_t node) {
-        const glm::vec3 p = game->road_graph()->positions[size_t(node)];
-        world->car->reset_to(p + glm::vec3(0.f, 0.05f, 0.f), 0.0);
     }
     NotificationRef urgent_offer() const {
         NotificationCenter* c = NotificationCenter::of_hub();
