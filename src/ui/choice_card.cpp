@@ -184,11 +184,7 @@ void ChoiceCard::update_(double /*delta*/) { rebuild_from_session_(); }
 void ChoiceCard::press(const std::string& action_id) {
     if (action_id == "cancel") cancel_pressed.emit();
     action_pressed.emit(action_id);
-    std::shared_ptr<NotificationCenter> c = center();
-    if (note && c && c->is_live(note->id) && note->has_action(action_id)) {
-        c->answer(note->id, action_id);
-        return;
-    }
+    if (answer_(action_id)) return;
     GameState* game = GameState::instance();
     if (!game) return;
     if (action_id == "cancel")

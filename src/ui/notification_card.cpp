@@ -489,8 +489,9 @@ void NotificationCard::update_(double /*delta*/) { update_bar_(); }
 
 bool NotificationCard::answer_(const std::string& action_id) {
     std::shared_ptr<NotificationCenter> c = center();
-    if (!note || !c || !c->is_live(note->id)) return false;
-    return c->answer(note->id, action_id);
+    if (!note || !c || !c->is_live(note->id) || !note->has_action(action_id)) return false;
+    c->answer(note->id, action_id);
+    return true;
 }
 
 void NotificationCard::_gui_input(const kv::InputEvent& e) {

@@ -118,7 +118,8 @@ protected:
     // The per-frame update: the bar.
     virtual void update_(double delta);
     virtual void update_bar_();
-    // Answers the bound live record through the centre.
+    // Answers the bound live record through the centre when it offers the action; false
+    // (no record, a record gone, or one without the action) leaves the answer to the caller.
     bool answer_(const std::string& action_id);
 
     double countdown_left_() const;
