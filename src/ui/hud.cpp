@@ -36,6 +36,7 @@
 #include "src/ui/tag_stack.h"
 #include "src/ui/touch_controls.h"
 #include "src/ui/ui.h"
+#include "src/ui/ui_kit.h"
 #include "src/ui/ui_screen_links.h"
 #include "src/ui/ui_settings.h"
 #include "src/ui/ui_tunables.h"
@@ -357,10 +358,7 @@ void Hud::layout_slots() {
     if (!safe_frame_ || !is_inside_tree()) return;
     const glm::vec2 screen = screen_size_();
     const Insets in = insets_();
-    safe_frame_->set_offset(kv::Side::LEFT, in.left);
-    safe_frame_->set_offset(kv::Side::TOP, in.top);
-    safe_frame_->set_offset(kv::Side::RIGHT, -in.right);
-    safe_frame_->set_offset(kv::Side::BOTTOM, -in.bottom);
+    UiKit::fit_safe_frame(safe_frame_, in, screen);
     const HudLayout::Rects rects = touch_fitted_rects_(screen, in);
     empty_slots_.clear();
     for (size_t i = 0; i < HudLayout::SLOTS.size(); ++i) {

@@ -117,10 +117,7 @@ void MainMenu::_resized() { layout_(); }
 
 void MainMenu::build_() {
     if (Ui* ui = Ui::instance()) set_theme(ui->theme_for(this));
-    auto* backdrop = add_new_child<kv::ColorRect>("Backdrop");
-    backdrop->set_anchors_preset(kv::LayoutPreset::FULL_RECT);
-    backdrop->mouse_filter = kv::MouseFilter::IGNORE;
-    backdrop_ = backdrop;
+    backdrop_ = UiKit::add_backdrop(this, kv::MouseFilter::IGNORE);
 
     fade_ = add_new_child<kv::Control>("Fade");
     fade_->mouse_filter = kv::MouseFilter::IGNORE;
@@ -135,9 +132,7 @@ void MainMenu::build_() {
     });
     fade_->hide();
 
-    safe_frame_ = add_new_child<kv::Control>("SafeFrame");
-    safe_frame_->set_anchors_preset(kv::LayoutPreset::FULL_RECT);
-    safe_frame_->mouse_filter = kv::MouseFilter::IGNORE;
+    safe_frame_ = UiKit::add_safe_frame(this);
 
     column_ = add(safe_frame_, UiKit::vbox(0));
     column_->set_name("Column");
@@ -191,19 +186,10 @@ void MainMenu::layout_() {
     const Tokens& t = tokens_();
     if (Ui* ui = Ui::instance()) set_theme(ui->theme_for(this));
     const Insets in = UiKit::insets_of(this);
-    safe_frame_->set_offset(kv::Side::LEFT, in.left);
-    safe_frame_->set_offset(kv::Side::TOP, in.top);
-    safe_frame_->set_offset(kv::Side::RIGHT, -in.right);
-    safe_frame_->set_offset(kv::Side::BOTTOM, -in.bottom);
-    const glm::vec2 frame{std::max(0.f, size().x - in.left - in.right), std::max(0.f, size().y - in.top - in.bottom)};
+    const glm::vec2 frame = UiKit::fit_safe_frame(safe_frame_, in, size());
 
     const float pad = float(t.space("xxl"));
-    const float width = frame.x * float(UiTunables::MENU_COLUMN_WIDTH_SHARE);
-    column_->set_offset(kv::Side::LEFT, pad);
-    column_->set_offset(kv::Side::TOP, pad);
-    column_->set_offset(kv::Side::RIGHT, pad + width);
-    column_->set_offset(kv::Side::BOTTOM, -pad);
-    column_->set_custom_minimum_size({width, 0.f});
+    const float width = UiKit::place_menu_column(column_, frame.x, pad);
 
     fade_->set_offset(kv::Side::RIGHT, in.left + pad + width * float(UiTunables::MENU_FADE_REACH));
     static_cast<kv::ColorRect*>(backdrop_)->set_color(t.color("bg_scrim"));

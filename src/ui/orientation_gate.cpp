@@ -44,9 +44,7 @@ void OrientationGate::build_() {
     root_->set_anchors_preset(kv::LayoutPreset::FULL_RECT);
     root_->mouse_filter = kv::MouseFilter::STOP;
     if (Ui* ui = Ui::instance()) root_->set_theme(ui->theme_for(root_));
-    backdrop_ = root_->add_new_child<kv::ColorRect>("Backdrop");
-    backdrop_->set_anchors_preset(kv::LayoutPreset::FULL_RECT);
-    backdrop_->mouse_filter = kv::MouseFilter::IGNORE;
+    backdrop_ = UiKit::add_backdrop(root_, kv::MouseFilter::IGNORE);
     auto* center = root_->add_new_child<kv::CenterContainer>("Center");
     center->set_anchors_preset(kv::LayoutPreset::FULL_RECT);
     center->mouse_filter = kv::MouseFilter::IGNORE;

@@ -113,14 +113,9 @@ void PauseOverlay::_resized() { layout_(); }
 
 void PauseOverlay::build_() {
     if (Ui* ui = Ui::instance()) set_theme(ui->theme_for(this));
-    auto* backdrop = add_new_child<kv::ColorRect>("Backdrop");
-    backdrop->set_anchors_preset(kv::LayoutPreset::FULL_RECT);
-    backdrop->mouse_filter = kv::MouseFilter::STOP; // nothing beneath takes a click
-    backdrop_ = backdrop;
+    backdrop_ = UiKit::add_backdrop(this, kv::MouseFilter::STOP); // nothing beneath takes a click
 
-    safe_frame_ = add_new_child<kv::Control>("SafeFrame");
-    safe_frame_->set_anchors_preset(kv::LayoutPreset::FULL_RECT);
-    safe_frame_->mouse_filter = kv::MouseFilter::IGNORE;
+    safe_frame_ = UiKit::add_safe_frame(this);
     column_ = add(safe_frame_, UiKit::vbox(0));
     column_->set_name("Column");
     column_->set_anchor(kv::Side::BOTTOM, 1.f);
@@ -157,19 +152,8 @@ void PauseOverlay::layout_() {
     if (!built_) return;
     const Tokens& t = tokens_();
     if (Ui* ui = Ui::instance()) set_theme(ui->theme_for(this));
-    const Insets in = UiKit::insets_of(this);
-    safe_frame_->set_offset(kv::Side::LEFT, in.left);
-    safe_frame_->set_offset(kv::Side::TOP, in.top);
-    safe_frame_->set_offset(kv::Side::RIGHT, -in.right);
-    safe_frame_->set_offset(kv::Side::BOTTOM, -in.bottom);
-    const float frame_w = std::max(0.f, size().x - in.left - in.right);
-    const float pad = float(t.space("xxl"));
-    const float width = frame_w * float(UiTunables::MENU_COLUMN_WIDTH_SHARE);
-    column_->set_offset(kv::Side::LEFT, pad);
-    column_->set_offset(kv::Side::TOP, pad);
-    column_->set_offset(kv::Side::RIGHT, pad + width);
-    column_->set_offset(kv::Side::BOTTOM, -pad);
-    column_->set_custom_minimum_size({width, 0.f});
+    const glm::vec2 frame = UiKit::fit_safe_frame(safe_frame_, UiKit::insets_of(this), size());
+    UiKit::place_menu_column(column_, frame.x, float(t.space("xxl")));
     static_cast<kv::ColorRect*>(backdrop_)->set_color(t.color("bg_scrim"));
     header_gap_->set_custom_minimum_size({0.f, float(t.space("lg"))});
     list_->set_separation(int(std::lround(t.space("xs"))));

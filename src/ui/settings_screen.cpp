@@ -113,16 +113,12 @@ void SettingsScreen::build_() {
     Ui* ui = Ui::instance();
     tokens_ = ui ? ui->tokens_for(this) : BrandTheme::default_tokens(UiKit::brand());
 
-    backdrop_ = add_new_child<kv::ColorRect>("Backdrop");
-    backdrop_->set_anchors_preset(kv::LayoutPreset::FULL_RECT);
-    backdrop_->mouse_filter = kv::MouseFilter::STOP;
+    backdrop_ = UiKit::add_backdrop(this, kv::MouseFilter::STOP);
     backdrop_->resized.connect(backdrop_->lifetime(), [this] {
         if (!closed_flag_) layout_();
     });
 
-    safe_frame_ = add_new_child<kv::Control>("SafeFrame");
-    safe_frame_->set_anchors_preset(kv::LayoutPreset::FULL_RECT);
-    safe_frame_->mouse_filter = kv::MouseFilter::IGNORE;
+    safe_frame_ = UiKit::add_safe_frame(this);
 
     auto* center = safe_frame_->add_new_child<kv::CenterContainer>("Center");
     center->set_anchors_preset(kv::LayoutPreset::FULL_RECT);
@@ -176,12 +172,7 @@ void SettingsScreen::layout_() {
     const Tokens& t = tokens_;
     const kv::Gui* g = backdrop_->gui();
     const glm::vec2 screen = g ? g->size() : backdrop_->size();
-    const Insets in = UiKit::insets_of(backdrop_);
-    safe_frame_->set_offset(kv::Side::LEFT, in.left);
-    safe_frame_->set_offset(kv::Side::TOP, in.top);
-    safe_frame_->set_offset(kv::Side::RIGHT, -in.right);
-    safe_frame_->set_offset(kv::Side::BOTTOM, -in.bottom);
-    const glm::vec2 frame{std::max(0.f, screen.x - in.left - in.right), std::max(0.f, screen.y - in.top - in.bottom)};
+    const glm::vec2 frame = UiKit::fit_safe_frame(safe_frame_, UiKit::insets_of(backdrop_), screen);
 
     const float width = std::min(frame.x, float(t.px(UiTunables::SETTINGS_WIDTH)));
     column_->set_custom_minimum_size({width, std::floor(frame.y * float(UiTunables::SETTINGS_HEIGHT_SHARE))});

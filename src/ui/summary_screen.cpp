@@ -120,13 +120,8 @@ void SummaryScreen::_resized() { layout_(); }
 
 void SummaryScreen::build_() {
     if (Ui* ui = Ui::instance()) set_theme(ui->theme_for(this));
-    auto* backdrop = add_new_child<kv::ColorRect>("Backdrop");
-    backdrop->set_anchors_preset(kv::LayoutPreset::FULL_RECT);
-    backdrop->mouse_filter = kv::MouseFilter::STOP;
-    backdrop_ = backdrop;
-    safe_frame_ = add_new_child<kv::Control>("SafeFrame");
-    safe_frame_->set_anchors_preset(kv::LayoutPreset::FULL_RECT);
-    safe_frame_->mouse_filter = kv::MouseFilter::IGNORE;
+    backdrop_ = UiKit::add_backdrop(this, kv::MouseFilter::STOP);
+    safe_frame_ = UiKit::add_safe_frame(this);
     auto* center = safe_frame_->add_new_child<kv::CenterContainer>("Center");
     center->set_anchors_preset(kv::LayoutPreset::FULL_RECT);
     center->mouse_filter = kv::MouseFilter::IGNORE;
@@ -372,12 +367,7 @@ void SummaryScreen::layout_() {
     glm::vec4 scrim = t.color("bg_scrim");
     scrim.a = float(UiTunables::SUMMARY_SCRIM_ALPHA);
     static_cast<kv::ColorRect*>(backdrop_)->set_color(scrim);
-    const Insets in = UiKit::insets_of(this);
-    safe_frame_->set_offset(kv::Side::LEFT, in.left);
-    safe_frame_->set_offset(kv::Side::TOP, in.top);
-    safe_frame_->set_offset(kv::Side::RIGHT, -in.right);
-    safe_frame_->set_offset(kv::Side::BOTTOM, -in.bottom);
-    const glm::vec2 frame{std::max(0.f, size().x - in.left - in.right), std::max(0.f, size().y - in.top - in.bottom)};
+    const glm::vec2 frame = UiKit::fit_safe_frame(safe_frame_, UiKit::insets_of(this), size());
     const float pad = float(t.space("xxl"));
     const float w = std::max(0.f, std::min(frame.x - 2.f * pad, float(t.px(UiTunables::SUMMARY_WIDTH))));
     const float h = std::max(0.f, std::min(frame.y - 2.f * pad, frame.y * float(UiTunables::SUMMARY_HEIGHT_SHARE)));

@@ -195,6 +195,40 @@ std::unique_ptr<kv::Panel> UiKit::avatar(const std::string& name, float diameter
     return p;
 }
 
+// --- full-screen screens ---
+
+kv::ColorRect* UiKit::add_backdrop(kv::Node* parent, kv::MouseFilter mouse) {
+    auto* backdrop = parent->add_new_child<kv::ColorRect>("Backdrop");
+    backdrop->set_anchors_preset(kv::LayoutPreset::FULL_RECT);
+    backdrop->mouse_filter = mouse;
+    return backdrop;
+}
+
+kv::Control* UiKit::add_safe_frame(kv::Node* parent) {
+    auto* frame = parent->add_new_child<kv::Control>("SafeFrame");
+    frame->set_anchors_preset(kv::LayoutPreset::FULL_RECT);
+    frame->mouse_filter = kv::MouseFilter::IGNORE;
+    return frame;
+}
+
+glm::vec2 UiKit::fit_safe_frame(kv::Control* frame, const Insets& in, glm::vec2 screen) {
+    frame->set_offset(kv::Side::LEFT, in.left);
+    frame->set_offset(kv::Side::TOP, in.top);
+    frame->set_offset(kv::Side::RIGHT, -in.right);
+    frame->set_offset(kv::Side::BOTTOM, -in.bottom);
+    return {std::max(0.f, screen.x - in.left - in.right), std::max(0.f, screen.y - in.top - in.bottom)};
+}
+
+float UiKit::place_menu_column(kv::Control* column, float frame_w, float pad) {
+    const float width = frame_w * float(UiTunables::MENU_COLUMN_WIDTH_SHARE);
+    column->set_offset(kv::Side::LEFT, pad);
+    column->set_offset(kv::Side::TOP, pad);
+    column->set_offset(kv::Side::RIGHT, pad + width);
+    column->set_offset(kv::Side::BOTTOM, -pad);
+    column->set_custom_minimum_size({width, 0.f});
+    return width;
+}
+
 // --- focus and sounds ---
 
 void UiKit::wire_list_focus(const std::vector<kv::Button*>& buttons) {

@@ -31,6 +31,10 @@
 #include "engine/ui/v_box.h"
 #include "src/ui/insets.h"
 
+namespace kv {
+class ColorRect;
+} // namespace kv
+
 namespace korvane {
 
 struct BrandConfig;
@@ -79,6 +83,20 @@ public:
     static std::unique_ptr<kv::ProgressBar> bar(bool thin_urgent);
     static std::unique_ptr<kv::Spacer> spacer(float min_w = 0.f, float min_h = 0.f, bool expand = false);
     static std::unique_ptr<kv::Panel> avatar(const std::string& name, float diameter = 52.f);
+
+    // --- full-screen screens ---
+    // The screen's colour over the whole screen ("Backdrop"), added to `parent`; it stops the
+    // pointer or lets it pass as `mouse` says.
+    static kv::ColorRect* add_backdrop(kv::Node* parent, kv::MouseFilter mouse);
+    // The frame the screen's content stands in ("SafeFrame"), added to `parent` over the
+    // whole screen and letting the pointer pass; fit_safe_frame keeps it to the safe area.
+    static kv::Control* add_safe_frame(kv::Node* parent);
+    // Sets the frame's offsets to the insets; returns the room inside them on a screen of
+    // `screen`.
+    static glm::vec2 fit_safe_frame(kv::Control* frame, const Insets& in, glm::vec2 screen);
+    // Places a menu's column at the left of the safe frame `frame_w` wide, `pad` in from its
+    // edges and a share of its width wide; returns the column's width.
+    static float place_menu_column(kv::Control* column, float frame_w, float pad);
 
     // --- focus and sounds ---
     static void wire_list_focus(const std::vector<kv::Button*>& buttons);
