@@ -70,12 +70,7 @@ MenuEntries& MainMenu::registry_() {
     return *own_registry_;
 }
 
-const Tokens& MainMenu::tokens_() {
-    if (Ui* ui = Ui::instance()) return ui->tokens_for(this);
-    static Tokens fallback;
-    fallback = BrandTheme::default_tokens(UiKit::brand());
-    return fallback;
-}
+const Tokens& MainMenu::tokens_() { return UiKit::tokens_of(this); }
 
 kv::Button* MainMenu::entry_button(const std::string& id) const {
     for (const auto& [entry, button] : buttons_)

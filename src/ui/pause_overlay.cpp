@@ -55,12 +55,7 @@ void PauseOverlay::register_scene(kv::SceneRegistry& registry) {
     registry.register_scene(SCENE_PATH, [] { return std::make_unique<PauseOverlay>(); });
 }
 
-const Tokens& PauseOverlay::tokens_() {
-    if (Ui* ui = Ui::instance()) return ui->tokens_for(this);
-    static Tokens fallback;
-    fallback = BrandTheme::default_tokens(UiKit::brand());
-    return fallback;
-}
+const Tokens& PauseOverlay::tokens_() { return UiKit::tokens_of(this); }
 
 kv::Button* PauseOverlay::entry_button(const std::string& id) const {
     for (const auto& [entry, button] : buttons_)

@@ -96,12 +96,7 @@ void SummaryScreen::register_scene(kv::SceneRegistry& registry) {
     registry.register_scene(SCENE_PATH, [] { return std::make_unique<SummaryScreen>(); });
 }
 
-const Tokens& SummaryScreen::tokens_() {
-    if (Ui* ui = Ui::instance()) return ui->tokens_for(this);
-    static Tokens fallback;
-    fallback = BrandTheme::default_tokens(UiKit::brand());
-    return fallback;
-}
+const Tokens& SummaryScreen::tokens_() { return UiKit::tokens_of(this); }
 
 void SummaryScreen::_enter_tree() {
     kv::Control::_enter_tree();

@@ -3,10 +3,8 @@
 #include <algorithm>
 
 #include "engine/render/canvas.h"
-#include "src/ui/brand_theme.h"
 #include "src/ui/tokens.h"
 #include "src/ui/touch_controls.h"
-#include "src/ui/ui.h"
 #include "src/ui/ui_icons.h"
 #include "src/ui/ui_kit.h"
 #include "src/ui/ui_tunables.h"
@@ -14,13 +12,6 @@
 namespace korvane {
 
 namespace {
-
-const Tokens& tokens_of(const kv::Node* node) {
-    if (Ui* ui = Ui::instance()) return ui->tokens_for(node);
-    static Tokens fallback;
-    fallback = BrandTheme::default_tokens(UiKit::brand());
-    return fallback;
-}
 
 struct Strokes {
     float thin, heavy;
@@ -34,7 +25,7 @@ Strokes strokes_of(const Tokens& t) {
 } // namespace
 
 void TouchControls::rebuild_faces_() {
-    const Tokens& t = tokens_of(this);
+    const Tokens& t = UiKit::tokens_of(this);
     const Strokes w = strokes_of(t);
     const glm::vec4 accent = t.color("accent"), surface = t.color("surface"), outline = t.color("outline");
     colors_ = {{"outline", outline}, {"accent", accent}, {"surface", surface}, {"text", t.color("text")}};
@@ -66,7 +57,7 @@ void TouchControls::_draw(kv::Canvas& canvas) {
     if (!faces_.is_empty())
         canvas.draw_triangles(faces_.vertices(), faces_.indices(), glm::vec4(1.f), &faces_.colors());
 
-    const Tokens& t = tokens_of(this);
+    const Tokens& t = UiKit::tokens_of(this);
     const Strokes w = strokes_of(t);
     const glm::vec4 text = t.color("text"), accent = t.color("accent");
     const glm::vec2 origin = origin_();

@@ -77,9 +77,11 @@ std::shared_ptr<kv::Theme> UiKit::make_theme() {
 
 Insets UiKit::insets_of(const kv::Node* node) { return insets_source() ? insets_source()(node) : Insets{}; }
 
-Tokens UiKit::tokens_of(const kv::Node* node) {
+const Tokens& UiKit::tokens_of(const kv::Node* node) {
     if (Ui* hub = Ui::instance()) return hub->tokens_for(node);
-    return BrandTheme::default_tokens(brand());
+    static Tokens fallback;
+    fallback = BrandTheme::default_tokens(brand());
+    return fallback;
 }
 
 void UiKit::on_tokens_changed(kv::Node* owner, std::function<void()> restyle) {

@@ -65,8 +65,9 @@ public:
     static void set_insets_source(std::function<Insets(const kv::Node*)> source);
 
     // The tokens that apply to the node: the hub's for the node's view, else the brand's
-    // defaults (720 px, no text scale).
-    static Tokens tokens_of(const kv::Node* node);
+    // defaults (720 px, no text scale). The record is the hub's own (the defaults are made
+    // again at every call without a hub): keep a copy to hold it across a change of tokens.
+    static const Tokens& tokens_of(const kv::Node* node);
     // Calls `restyle` at every tokens change of the hub for as long as `owner` lives; nothing
     // without a hub.
     static void on_tokens_changed(kv::Node* owner, std::function<void()> restyle);
