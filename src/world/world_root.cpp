@@ -1,4 +1,5 @@
-// WorldRoot: the grid scene, assembly, the spawn, the session links and the menu showcase.
+// WorldRoot: the grid and district scenes, assembly, the spawn, the session links and the menu
+// showcase.
 
 #include "src/world/world_root.h"
 
@@ -45,7 +46,11 @@ WorldRoot::~WorldRoot() {
         remove_child(child(child_count() - 1)).reset();
 }
 
-std::unique_ptr<WorldRoot> WorldRoot::make_grid_scene() {
+std::unique_ptr<WorldRoot> WorldRoot::make_grid_scene() { return make_scene_(false); }
+
+std::unique_ptr<WorldRoot> WorldRoot::make_district_scene() { return make_scene_(true); }
+
+std::unique_ptr<WorldRoot> WorldRoot::make_scene_(bool district) {
     auto root = std::make_unique<WorldRoot>();
     auto* env = root->add_new_child<kv::WorldEnvironment>("WorldEnv");
     env->environment = std::make_shared<kv::Environment>();
@@ -55,7 +60,10 @@ std::unique_ptr<WorldRoot> WorldRoot::make_grid_scene() {
     auto* light = root->add_new_child<kv::DirectionalLight3D>("Sun");
     light->shadows = true;
     light->aim(12.f, 258.f);
-    root->add_new_child<WorldBuilder>(root->physics_.get())->set_name("WorldBuilder");
+    if (district)
+        root->add_new_child<DistrictBuilder>(root->physics_.get());
+    else
+        root->add_new_child<WorldBuilder>(root->physics_.get())->set_name("WorldBuilder");
     root->add_new_child<TrafficManager>()->set_name("TrafficManager");
     root->add_new_child<CarController>("PlayerCar")->model_source = &LibraryCarModels::shared();
     root->add_new_child<CameraRig>("CameraRig");

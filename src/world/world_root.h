@@ -161,6 +161,8 @@ protected:
     void _exit_tree() override;
 
 private:
+    // The scene both worlds share, a district's builder or the grid town's in it.
+    static std::unique_ptr<WorldRoot> make_scene_(bool district);
     void find_children_();
     void attach_hud_();
     void attach_minimap_();

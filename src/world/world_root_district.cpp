@@ -1,4 +1,4 @@
-// WorldRoot: the district world's scene, its quality preset and automatic step-down, the
+// WorldRoot: the district world's quality preset and automatic step-down, the
 // district build and the streaming around the car, the spawn pose and the speed limit.
 
 #include <cmath>
@@ -11,8 +11,6 @@
 #include "engine/physics/physics_world.h"
 #include "engine/platform/platform.h"
 #include "engine/render/camera_3d.h"
-#include "engine/render/environment.h"
-#include "engine/render/light_3d.h"
 #include "engine/scene/scene_tree.h"
 #include "src/core/game_state.h"
 #include "src/core/launch_options.h"
@@ -21,35 +19,14 @@
 #include "src/district/jam_drag.h"
 #include "src/vehicle/camera_rig.h"
 #include "src/vehicle/car_controller.h"
-#include "src/world/beacon_holder.h"
 #include "src/world/day_cycle.h"
 #include "src/world/district/district_builder.h"
-#include "src/world/library_car_models.h"
 #include "src/world/route_guide.h"
 #include "src/world/traffic_manager.h"
 #include "src/world/world_links.h"
 #include "src/world/world_root.h"
 
 namespace korvane {
-
-std::unique_ptr<WorldRoot> WorldRoot::make_district_scene() {
-    auto root = std::make_unique<WorldRoot>();
-    auto* env = root->add_new_child<kv::WorldEnvironment>("WorldEnv");
-    env->environment = std::make_shared<kv::Environment>();
-    env->environment->tonemap = kv::ToneMapper::FILMIC;
-    env->environment->fog_enabled = true;
-    env->environment->glow_enabled = true;
-    auto* light = root->add_new_child<kv::DirectionalLight3D>("Sun");
-    light->shadows = true;
-    light->aim(12.f, 258.f);
-    root->add_new_child<DistrictBuilder>(root->physics_.get());
-    root->add_new_child<TrafficManager>()->set_name("TrafficManager");
-    root->add_new_child<CarController>("PlayerCar")->model_source = &LibraryCarModels::shared();
-    root->add_new_child<CameraRig>("CameraRig");
-    root->add_new_child<BeaconHolder>("BeaconHolder");
-    root->add_new_child<DayCycle>("DayCycle");
-    return root;
-}
 
 std::string WorldRoot::district_dir() {
     const LaunchOptions& o = LaunchOptions::current();
