@@ -303,7 +303,12 @@ ColliderId CollisionSpace::add(std::unique_ptr<ColliderRecord> record, const btT
         record->object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
     world_->addCollisionObject(&record->object, 1, -1);
     count_layers_(*record, 1);
-    if (record->ref.kind == ColliderKind::KINEMATIC) kinematics_.push_back(record.get());
+    if (record->ref.kind == ColliderKind::KINEMATIC) {
+        record->kinematic_slot = kinematics_.size();
+        kinematics_.push_back(record.get());
+        kinematic_boxes_.emplace_back();
+        note_kinematic_box_(*record);
+    }
     file_static_(*record);
     records_.emplace(id, std::move(record));
     return id;
@@ -314,7 +319,13 @@ bool CollisionSpace::remove(ColliderId id) {
     if (it == records_.end()) return false;
     world_->removeCollisionObject(&it->second->object);
     count_layers_(*it->second, -1);
-    std::erase(kinematics_, it->second.get());
+    if (it->second->ref.kind == ColliderKind::KINEMATIC) {
+        const std::size_t slot = it->second->kinematic_slot;
+        kinematics_.erase(kinematics_.begin() + std::ptrdiff_t(slot));
+        kinematic_boxes_.erase(kinematic_boxes_.begin() + std::ptrdiff_t(slot));
+        for (std::size_t i = slot; i < kinematics_.size(); ++i)
+            kinematics_[i]->kinematic_slot = i;
+    }
     statics_.erase(it->second.get());
     records_.erase(it);
     return true;
@@ -327,14 +338,23 @@ void CollisionSpace::file_static_(const ColliderRecord& record) {
     statics_.insert(&record, to_glm(proxy->m_aabbMin), to_glm(proxy->m_aabbMax));
 }
 
+void CollisionSpace::note_kinematic_box_(const ColliderRecord& record) {
+    const btBroadphaseProxy* proxy = record.object.getBroadphaseHandle();
+    Box& box = kinematic_boxes_[record.kinematic_slot];
+    // A box out of the tree meets nothing: an empty box (lo above hi) overlaps no question.
+    box.lo = proxy ? proxy->m_aabbMin : btVector3(1, 1, 1);
+    box.hi = proxy ? proxy->m_aabbMax : btVector3(-1, -1, -1);
+}
+
 bool CollisionSpace::may_meet_(const ColliderRecord& body, const btVector3& lo, const btVector3& hi,
-                               std::uint32_t mask) const {
+                               std::uint32_t mask) {
     const btVector3 near(NEAR_M, NEAR_M, NEAR_M);
     const btVector3 q_lo = lo - near, q_hi = hi + near;
-    for (const ColliderRecord* rec : kinematics_) {
-        if (rec == &body || (rec->ref.layer & mask) == 0) continue;
-        const btBroadphaseProxy* proxy = rec->object.getBroadphaseHandle();
-        if (proxy && TestAabbAgainstAabb2(q_lo, q_hi, proxy->m_aabbMin, proxy->m_aabbMax)) return true;
+    for (std::size_t i = 0; i < kinematic_boxes_.size(); ++i) {
+        const Box& box = kinematic_boxes_[i];
+        if (!TestAabbAgainstAabb2(q_lo, q_hi, box.lo, box.hi)) continue;
+        const ColliderRecord* rec = kinematics_[i];
+        if (rec != &body && (rec->ref.layer & mask) != 0) return true;
     }
     return (static_layers_() & mask) != 0 && statics_.any_overlap(to_glm(q_lo), to_glm(q_hi), mask);
 }
@@ -343,13 +363,9 @@ void CollisionSpace::count_layers_(const ColliderRecord& record, int sign) {
     if (record.ref.kind != ColliderKind::STATIC) return;
     for (int b = 0; b < 32; ++b)
         if (record.ref.layer & (1u << b)) static_layer_count_[b] += static_cast<std::uint32_t>(sign);
-}
-
-std::uint32_t CollisionSpace::static_layers_() const {
-    std::uint32_t layers = 0;
+    static_layers_mask_ = 0;
     for (int b = 0; b < 32; ++b)
-        if (static_layer_count_[b] > 0) layers |= 1u << b;
-    return layers;
+        if (static_layer_count_[b] > 0) static_layers_mask_ |= 1u << b;
 }
 
 void CollisionSpace::optimize() {
@@ -374,8 +390,18 @@ const ColliderRecord* CollisionSpace::find(ColliderId id) const {
 }
 
 void CollisionSpace::set_transform(ColliderRecord& record, const btTransform& transform) {
+    // A moving box put where it already stands leaves the tree as it is, unless it rests in
+    // the tree of fixed objects (an update moves it to the tree of moving ones).
+    if (record.ref.kind == ColliderKind::KINEMATIC) {
+        const auto* proxy = static_cast<const btDbvtProxy*>(record.object.getBroadphaseHandle());
+        if (record.placed && proxy && proxy->stage != btDbvtBroadphase::STAGECOUNT &&
+            record.object.getWorldTransform() == transform)
+            return;
+        record.placed = true;
+    }
     record.object.setWorldTransform(transform);
     world_->updateSingleAabb(&record.object);
+    if (record.ref.kind == ColliderKind::KINEMATIC) note_kinematic_box_(record);
     file_static_(record);
 }
 
@@ -383,6 +409,7 @@ void CollisionSpace::set_box(ColliderRecord& record, glm::vec3 half_extents, flo
     bool added = record.object.getBroadphaseHandle() != nullptr;
     if (added) world_->removeCollisionObject(&record.object);
     record.size = half_extents;
+    record.placed = false;
     record.shape = make_box_shape(half_extents);
     record.object.setCollisionShape(record.shape.get());
     record.cast_size = half_extents + glm::vec3(margin);
@@ -390,6 +417,7 @@ void CollisionSpace::set_box(ColliderRecord& record, glm::vec3 half_extents, flo
     record.cast_object.setCollisionShape(record.cast_shape.get());
     record.cast_object.setUserPointer(nullptr);
     if (added) world_->addCollisionObject(&record.object, 1, -1);
+    if (added && record.ref.kind == ColliderKind::KINEMATIC) note_kinematic_box_(record);
 }
 
 std::optional<SweepHit> CollisionSpace::sweep_box(const ColliderRecord& body, glm::vec3 center, glm::vec3 motion,
@@ -452,10 +480,12 @@ std::optional<RayHit> CollisionSpace::ray(glm::vec3 from, glm::vec3 to, std::uin
     const btTransform from_xf(btMatrix3x3::getIdentity(), cb.from), to_xf(btMatrix3x3::getIdentity(), cb.to);
     const btVector3 lo(std::min(from.x, to.x), std::min(from.y, to.y), std::min(from.z, to.z));
     const btVector3 hi(std::max(from.x, to.x), std::max(from.y, to.y), std::max(from.z, to.z));
-    for (ColliderRecord* rec : kinematics_) {
+    for (std::size_t i = 0; i < kinematics_.size(); ++i) {
+        if (!TestAabbAgainstAabb2(lo, hi, kinematic_boxes_[i].lo, kinematic_boxes_[i].hi)) continue;
+        ColliderRecord* rec = kinematics_[i];
         if ((rec->ref.layer & mask) == 0) continue;
         const btBroadphaseProxy* proxy = rec->object.getBroadphaseHandle();
-        if (!proxy || !TestAabbAgainstAabb2(lo, hi, proxy->m_aabbMin, proxy->m_aabbMax)) continue;
+        if (!proxy) continue;
         if (!accepts(proxy, mask, NO_COLLIDER, &exclude)) continue;
         btScalar param = 1;
         btVector3 normal;

@@ -50,6 +50,10 @@ struct ColliderRecord {
     glm::vec3 cast_size{0.f};
     std::unique_ptr<btBoxShape> cast_shape;
     btCollisionObject cast_object;
+    // Kinematic bodies: placed through set_transform at least once since their box was made,
+    // and their place in the space's list of moving boxes.
+    bool placed = false;
+    std::size_t kinematic_slot = 0;
 };
 
 // How a moving box reads what it meets.
@@ -122,17 +126,24 @@ private:
     // Kinematic records by id, and how many static colliders use each layer bit: a ray whose
     // mask meets no static collider is tested against the moving boxes alone.
     std::vector<ColliderRecord*> kinematics_;
+    // Their boxes in the collision tree, in the same order (read without reaching the records).
+    struct Box {
+        btVector3 lo, hi;
+    };
+    std::vector<Box> kinematic_boxes_;
     std::uint32_t static_layer_count_[32] = {};
+    std::uint32_t static_layers_mask_ = 0;
     // The static colliders' boxes, so a moving box with nothing near skips the tree walk.
     StaticGrid statics_;
     ColliderId next_id_ = 1;
 
     void count_layers_(const ColliderRecord& record, int sign);
     void file_static_(const ColliderRecord& record);
+    void note_kinematic_box_(const ColliderRecord& record);
     // False when no collider `body` could meet (not itself, not an area, on `mask`) has its box
     // within reach of lo .. hi: a Bullet query over that box would find nothing.
-    bool may_meet_(const ColliderRecord& body, const btVector3& lo, const btVector3& hi, std::uint32_t mask) const;
-    std::uint32_t static_layers_() const;
+    bool may_meet_(const ColliderRecord& body, const btVector3& lo, const btVector3& hi, std::uint32_t mask);
+    std::uint32_t static_layers_() const { return static_layers_mask_; }
     friend class PhysicsWorld;
 };
 

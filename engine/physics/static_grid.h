@@ -2,6 +2,8 @@
 // The static colliders' boxes on a flat grid of square cells (x and z): a moving box asks it
 // whether any static collider on its mask could be near before a Bullet query walks the whole
 // collision tree. A collider spanning many cells is kept in one list that every question reads.
+// The grid is laid out again at the first question after a change (colliders come and go with
+// whole chunks of the world, not every frame).
 
 #include <cstdint>
 #include <unordered_map>
@@ -21,8 +23,8 @@ public:
     void insert(const ColliderRecord* record, glm::vec3 lo, glm::vec3 hi);
     void erase(const ColliderRecord* record);
     // True when a filed record whose layer meets `mask` has a box that overlaps lo .. hi.
-    bool any_overlap(glm::vec3 lo, glm::vec3 hi, std::uint32_t mask) const;
-    std::size_t size() const { return places_.size(); }
+    bool any_overlap(glm::vec3 lo, glm::vec3 hi, std::uint32_t mask);
+    std::size_t size() const { return entries_.size(); }
 
     struct Entry {
         const ColliderRecord* record;
@@ -30,19 +32,19 @@ public:
     };
 
 private:
-    struct Place {
-        int x0, z0, x1, z1;
-        bool large;
-    };
-
     int cell_(float v) const;
-    static std::int64_t key_(int x, int z);
-    static bool overlaps_(const Entry& e, glm::vec3 lo, glm::vec3 hi, std::uint32_t mask);
+    void lay_out_();
 
     float inv_cell_;
-    std::unordered_map<std::int64_t, std::vector<Entry>> cells_;
+    std::vector<Entry> entries_;
+    std::unordered_map<const ColliderRecord*, std::size_t> index_;
+    bool dirty_ = false;
+    // The layout: cells x0 .. x0 + nx - 1 by z0 .. z0 + nz - 1, each cell's entries from
+    // starts_[c] to starts_[c + 1] in cell_entries_.
+    int x0_ = 0, z0_ = 0, nx_ = 0, nz_ = 0;
+    std::vector<std::uint32_t> starts_;
+    std::vector<Entry> cell_entries_;
     std::vector<Entry> large_;
-    std::unordered_map<const ColliderRecord*, Place> places_;
 };
 
 } // namespace kv
