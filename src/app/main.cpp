@@ -16,6 +16,7 @@
 #include "src/app/mixer_sound_levels.h"
 #include "src/app/screen_grab.h"
 #include "src/core/game_state.h"
+#include "src/world/traffic_agent.h"
 
 int main(int argc, char** argv) {
     kv::App app(argc, argv);
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     if (headless) {
         korvane::GameState::set_headless_display(true);
         kv::Particles3D::set_auto_simulation(false); // nothing will ever draw them
+        korvane::TrafficAgent::set_wheels_animated(false);
     }
     korvane::CliFlags::set_user_args(app.options().user_args());
     app.platform().set_window_title(korvane::BrandConfig::DEFAULT_NAME);

@@ -29,6 +29,7 @@ constexpr double MIN_DT_S = 0.0001;
 constexpr double RAY_BACK_M = 0.25;
 
 std::atomic<std::uint64_t> next_serial{0};
+std::atomic<bool> wheels_animated{true};
 
 glm::vec2 flat(const glm::vec3& v) { return {v.x, v.z}; }
 
@@ -48,6 +49,8 @@ bool tint_equal(const glm::vec4& a, const glm::vec4& b) {
 TrafficAgent::TrafficAgent(std::string name) : kv::Node3D(std::move(name)), serial_(next_serial++) {}
 
 TrafficAgent::~TrafficAgent() = default;
+
+void TrafficAgent::set_wheels_animated(bool animated) { wheels_animated = animated; }
 
 // --- route helpers ---
 
@@ -457,7 +460,7 @@ void TrafficAgent::update_wheels(double dt) {
     wheel_spin_ -= speed / WHEEL_RADIUS_M * dt;
     wheel_spin_ = std::fmod(wheel_spin_, TWO_PI);
     if (wheel_spin_ < 0.0) wheel_spin_ += TWO_PI;
-    if (wheels_.empty()) return;
+    if (wheels_.empty() || !wheels_animated) return;
     double steer = std::min(0.12 * std::abs(yaw_rate_), 0.5);
     if (yaw_rate_ < 0.0) steer = -steer;
     const glm::quat spin = glm::angleAxis(static_cast<float>(wheel_spin_), glm::vec3(1, 0, 0));

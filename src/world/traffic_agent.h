@@ -66,6 +66,10 @@ public:
     explicit TrafficAgent(std::string name = "TrafficAgent");
     ~TrafficAgent() override;
 
+    // Whether the wheel nodes are turned as the agents drive (on by default). A run that never
+    // draws (--headless) turns it off: the wheels are only ever looked at.
+    static void set_wheels_animated(bool animated);
+
     // The collision world the agent moves and looks in; set before setup. Without one the
     // agent moves freely and its rays find nothing.
     void set_physics_world(kv::PhysicsWorld* world) { physics_world_ = world; }

@@ -280,5 +280,25 @@ TEST(TrafficAgent, ChangingTheVehicleRebuildsOnlyForAnotherModel) {
     EXPECT_EQ(agent->model()->name(), "Model");
 }
 
+// The wheels turn as the agent drives; a run that never draws leaves them as built, and the
+// agent drives exactly as far.
+TEST(TrafficAgent, WheelsTurnOnlyWhenAnimatedAndTheDriveIsTheSameEitherWay) {
+    glm::vec3 end[2];
+    for (bool animated : {true, false}) {
+        SCOPED_TRACE(animated ? "animated" : "still");
+        TrafficAgent::set_wheels_animated(animated);
+        Town town;
+        TrafficAgent* agent = town.add(long_loop(), 0.05, 8.0);
+        ASSERT_FALSE(agent->wheels().empty());
+        const glm::mat4 built = agent->wheels()[0]->transform();
+        town.run(0.5);
+        EXPECT_EQ(agent->wheels()[0]->transform() != built, animated);
+        EXPECT_EQ(agent->wheels()[0]->position(), glm::vec3(built[3]));
+        end[animated ? 0 : 1] = agent->global_position();
+    }
+    TrafficAgent::set_wheels_animated(true);
+    EXPECT_EQ(end[0], end[1]);
+}
+
 } // namespace
 } // namespace korvane
