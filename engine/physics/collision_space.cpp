@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/physics/oriented_box.h"
+
 namespace kv {
 
 namespace {
@@ -346,15 +348,18 @@ void CollisionSpace::note_kinematic_box_(const ColliderRecord& record) {
     box.hi = proxy ? proxy->m_aabbMax : btVector3(-1, -1, -1);
 }
 
-bool CollisionSpace::may_meet_(const ColliderRecord& body, const btVector3& lo, const btVector3& hi,
-                               std::uint32_t mask) {
+bool CollisionSpace::may_meet_(const ColliderRecord& body, const btTransform& from, const btVector3& motion,
+                               const btVector3& lo, const btVector3& hi, std::uint32_t mask) {
     const btVector3 near(NEAR_M, NEAR_M, NEAR_M);
     const btVector3 q_lo = lo - near, q_hi = hi + near;
+    const OrientedBox mover(from, to_bt(body.cast_size));
     for (std::size_t i = 0; i < kinematic_boxes_.size(); ++i) {
         const Box& box = kinematic_boxes_[i];
         if (!TestAabbAgainstAabb2(q_lo, q_hi, box.lo, box.hi)) continue;
         const ColliderRecord* rec = kinematics_[i];
-        if (rec != &body && (rec->ref.layer & mask) != 0) return true;
+        if (rec == &body || (rec->ref.layer & mask) == 0) continue;
+        // Boxes turned against each other often share bounds while far apart.
+        if (!mover.apart(OrientedBox(rec->object.getWorldTransform(), to_bt(rec->size)), motion, NEAR_M)) return true;
     }
     return (static_layers_() & mask) != 0 && statics_.any_overlap(to_glm(q_lo), to_glm(q_hi), mask);
 }
@@ -439,7 +444,7 @@ std::optional<SweepHit> CollisionSpace::sweep_box(const ColliderRecord& body, gl
     body.cast_shape->getAabb(to, to_lo, to_hi);
     lo.setMin(to_lo);
     hi.setMax(to_hi);
-    if (!may_meet_(body, lo, hi, filter.mask)) return std::nullopt;
+    if (!may_meet_(body, from, cb.motion, lo, hi, filter.mask)) return std::nullopt;
     world_->convexSweepTest(body.cast_shape.get(), from, to, cb);
     return cb.best;
 }
@@ -450,7 +455,7 @@ std::vector<Penetration> CollisionSpace::penetrations(ColliderRecord& body, glm:
     btTransform at(body.object.getWorldTransform().getBasis(), to_bt(center));
     btVector3 lo, hi;
     body.cast_shape->getAabb(at, lo, hi);
-    if (!may_meet_(body, lo, hi, filter.mask)) return {};
+    if (!may_meet_(body, at, btVector3(0, 0, 0), lo, hi, filter.mask)) return {};
     body.cast_object.setWorldTransform(at);
     PenetrationCallback cb;
     cb.self_object = &body.cast_object;

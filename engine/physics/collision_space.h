@@ -140,9 +140,11 @@ private:
     void count_layers_(const ColliderRecord& record, int sign);
     void file_static_(const ColliderRecord& record);
     void note_kinematic_box_(const ColliderRecord& record);
-    // False when no collider `body` could meet (not itself, not an area, on `mask`) has its box
-    // within reach of lo .. hi: a Bullet query over that box would find nothing.
-    bool may_meet_(const ColliderRecord& body, const btVector3& lo, const btVector3& hi, std::uint32_t mask);
+    // False when no collider `body` could meet (not itself, not an area, on `mask`) comes within
+    // reach of its cast box placed at `from` and swept by `motion` (lo .. hi bounds that sweep):
+    // a Bullet query there would find nothing.
+    bool may_meet_(const ColliderRecord& body, const btTransform& from, const btVector3& motion, const btVector3& lo,
+                   const btVector3& hi, std::uint32_t mask);
     std::uint32_t static_layers_() const { return static_layers_mask_; }
     friend class PhysicsWorld;
 };

@@ -281,6 +281,33 @@ TEST(KinematicBodyNearby, StaticCollidersChangedAfterTheFirstMovesStillBlock) {
     }
 }
 
+// One long move toward a moving box it starts far from, turned every way: the sweep must still
+// meet it, and a move that passes beside it must not.
+TEST(KinematicBodyNearby, ALongMoveMeetsATurnedBodyItStartedFarFrom) {
+    struct Case {
+        float yaw_deg;
+        float offset_x; // of the other body, across the move
+        bool meets;
+    };
+    const Case cases[] = {{0, 0, true}, {37, 0, true}, {90, 0, true}, {37, 2.4f, true}, {90, 3.5f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "yaw " << c.yaw_deg << " offset " << c.offset_x);
+        PhysicsWorld world;
+        KinematicBody other(world, {1, 0.6f, 2}, {0, 0.65f, 0}, 4, 0);
+        other.set_pose({{c.offset_x, 0, 0}, glm::angleAxis(glm::radians(c.yaw_deg), glm::vec3(0, 1, 0))});
+        KinematicBody mover(world, {1, 0.6f, 2}, {0, 0.65f, 0}, 4, 4);
+        mover.motion_mode = MotionMode::FLOATING;
+        mover.max_slides = 1;
+        mover.set_position({0, 0, 20});
+        mover.move_and_slide({0, 0, -30}, 1.f); // 30 m in one move
+        EXPECT_EQ(mover.is_on_wall(), c.meets);
+        if (c.meets)
+            EXPECT_GT(mover.position().z, 1.f); // stopped at the other body, not through it
+        else
+            EXPECT_NEAR(mover.position().z, -10.f, 1e-3f);
+    }
+}
+
 TEST(KinematicBodyRecovery, APenetratingBodyIsPushedOutAndThenStaysPut) {
     PhysicsWorld world;
     world.add_static_box({{0, -1, 0}}, {100, 1, 100}, 1, 0);
