@@ -44,18 +44,32 @@ struct DrawItem {
     ShadowCasting shadow = ShadowCasting::ON;
 };
 
-struct GlFrame {
-    // Collected from the tree.
+// What a walk of a tree lists, in tree order.
+struct NodeLists {
     std::vector<MeshInstance3D*> meshes;
     std::vector<MultiMeshInstance3D*> multimeshes;
     std::vector<Particles3D*> particles;
     std::vector<DirectionalLight3D*> suns;
     std::vector<Light3D*> lights;
     std::vector<Viewport*> viewports;
-    // Every camera and world environment, in tree order; the view takes the first current
-    // camera and the first environment that has one.
+    // Every camera and world environment; the view takes the first current camera and the
+    // first environment that has one.
     std::vector<Camera3D*> cameras;
     std::vector<WorldEnvironment*> world_environments;
+
+    // Empties every list, keeping its storage.
+    void clear_lists();
+    // Appends every list of `o`.
+    void append(const NodeLists& o);
+    // The lengths of the lists, and the entries of `o` from those lengths on.
+    struct Marks {
+        size_t at[8] = {};
+    };
+    Marks marks() const;
+    void assign_from(const NodeLists& o, const Marks& from);
+};
+
+struct GlFrame : NodeLists {
     Camera3D* camera = nullptr;
     const Environment* environment = nullptr;
     const Canvas* canvas = nullptr; // a view's 2D picture
@@ -120,21 +134,10 @@ struct Frustum {
 // The material of surfaces that have none.
 const StandardMaterial& default_material();
 
-// Walks the tree below `n`: offscreen views are listed and not entered; invisible 3D
-// branches are skipped.
-void collect(Node* n, GlFrame& f, bool is_root);
+// Lists `n` itself in `out` by its kind (a root view is not listed in itself).
+void list_node(Node* n, NodeLists& out, bool is_root);
 // The first current camera and the first environment set, of the lists collected.
 void pick_camera_and_environment(GlFrame& f);
-// A tree's frame: its node lists as collect() makes them, walked again only when a node of
-// the process has changed (Node::structure_version), and the storage of its views' items,
-// kept from frame to frame.
-struct CollectedTree {
-    uint64_t version = 0;
-    uint64_t last_frame = 0;
-    GlFrame frame;
-};
-// The tree's frame, its lists up to date and its view's working cleared.
-GlFrame& collect_cached(Node* root, CollectedTree& cache, uint64_t frame);
 
 } // namespace detail
 

@@ -23,7 +23,6 @@
 
 namespace kv {
 
-using detail::collect_cached;
 using detail::default_material;
 
 struct GlRenderer::ViewTarget {
@@ -114,7 +113,8 @@ void GlRenderer::render_frame(Node* root, glm::ivec2 size, const std::vector<con
 
     GlFrame no_tree;
     const uint64_t walk0 = ticks_usec();
-    GlFrame& frame = root ? collect_cached(root, collected_[root], frame_no) : no_tree;
+    GlFrame& frame = root ? collected_[root].update(root, frame_no) : no_tree;
+    if (root) stats_.nodes_walked += collected_[root].nodes_walked();
     stats_.gather_ms += double(ticks_usec() - walk0) / 1000.0;
     {
         GlPassScope timing(*pass_timer_, RenderPass::VIEWS);
@@ -125,7 +125,7 @@ void GlRenderer::render_frame(Node* root, glm::ivec2 size, const std::vector<con
     }
     // Views not seen for a while are gone or out of the tree: free their targets.
     std::erase_if(targets_, [frame_no](const auto& kv) { return kv.second->last_frame + 120 < frame_no; });
-    std::erase_if(collected_, [frame_no](const auto& kv) { return kv.second.last_frame + 120 < frame_no; });
+    std::erase_if(collected_, [frame_no](const auto& kv) { return kv.second.last_frame() + 120 < frame_no; });
 
     frame.overlays = overlays;
     const Environment* env =
@@ -179,7 +179,8 @@ void GlRenderer::render_viewport_now(Viewport& vp) {
     vt.last_frame = stats_.frame;
     GlFrame no_3d;
     const uint64_t walk0 = ticks_usec();
-    GlFrame& frame = vp.use_3d ? collect_cached(&vp, collected_[&vp], stats_.frame) : no_3d;
+    GlFrame& frame = vp.use_3d ? collected_[&vp].update(&vp, stats_.frame) : no_3d;
+    if (vp.use_3d) stats_.nodes_walked += collected_[&vp].nodes_walked();
     stats_.gather_ms += double(ticks_usec() - walk0) / 1000.0;
     frame.draw_3d = vp.use_3d;
     // Views inside this one draw first.

@@ -15,6 +15,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/render/canvas.h"
+#include "engine/render/collected_tree.h"
 #include "engine/render/environment.h"
 #include "engine/render/gl_frame.h"
 #include "engine/render/gl_render_target.h"

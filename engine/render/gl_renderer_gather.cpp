@@ -50,42 +50,37 @@ const StandardMaterial& default_material() {
     return m;
 }
 
-void collect(Node* n, GlFrame& f, bool is_root) {
+void list_node(Node* n, NodeLists& out, bool is_root) {
     const uint8_t kind = n->render_kind();
     if (kind == render_kind::VIEWPORT && !is_root) {
-        f.viewports.push_back(static_cast<Viewport*>(n));
+        out.viewports.push_back(static_cast<Viewport*>(n));
         return;
     }
-    if (n->is_node_3d()) {
-        if (!static_cast<Node3D*>(n)->visible()) return;
-        switch (kind) {
-        case render_kind::MESH:
-            f.meshes.push_back(static_cast<MeshInstance3D*>(n));
-            break;
-        case render_kind::MULTIMESH:
-            f.multimeshes.push_back(static_cast<MultiMeshInstance3D*>(n));
-            break;
-        case render_kind::PARTICLES:
-            f.particles.push_back(static_cast<Particles3D*>(n));
-            break;
-        case render_kind::SUN:
-            f.suns.push_back(static_cast<DirectionalLight3D*>(n));
-            break;
-        case render_kind::LIGHT:
-            f.lights.push_back(static_cast<Light3D*>(n));
-            break;
-        case render_kind::CAMERA:
-            f.cameras.push_back(static_cast<Camera3D*>(n));
-            break;
-        default:
-            break;
-        }
-    } else if (kind == render_kind::WORLD_ENV) {
-        f.world_environments.push_back(static_cast<WorldEnvironment*>(n));
+    switch (kind) {
+    case render_kind::MESH:
+        out.meshes.push_back(static_cast<MeshInstance3D*>(n));
+        break;
+    case render_kind::MULTIMESH:
+        out.multimeshes.push_back(static_cast<MultiMeshInstance3D*>(n));
+        break;
+    case render_kind::PARTICLES:
+        out.particles.push_back(static_cast<Particles3D*>(n));
+        break;
+    case render_kind::SUN:
+        out.suns.push_back(static_cast<DirectionalLight3D*>(n));
+        break;
+    case render_kind::LIGHT:
+        out.lights.push_back(static_cast<Light3D*>(n));
+        break;
+    case render_kind::CAMERA:
+        out.cameras.push_back(static_cast<Camera3D*>(n));
+        break;
+    case render_kind::WORLD_ENV:
+        out.world_environments.push_back(static_cast<WorldEnvironment*>(n));
+        break;
+    default:
+        break;
     }
-    for (const auto& child : n->children())
-        collect(child.get(), f, false);
-    if (is_root) pick_camera_and_environment(f);
 }
 
 void pick_camera_and_environment(GlFrame& f) {
@@ -103,31 +98,48 @@ void pick_camera_and_environment(GlFrame& f) {
         }
 }
 
-GlFrame& collect_cached(Node* root, CollectedTree& cache, uint64_t frame) {
-    cache.last_frame = frame;
-    GlFrame& f = cache.frame;
-    if (cache.version != Node::structure_version()) {
-        // Cleared, not freed: the lists keep their storage from one walk to the next.
-        f.meshes.clear();
-        f.multimeshes.clear();
-        f.particles.clear();
-        f.suns.clear();
-        f.lights.clear();
-        f.viewports.clear();
-        f.cameras.clear();
-        f.world_environments.clear();
-        collect(root, f, true);
-        cache.version = Node::structure_version();
-    }
-    // What the view works out is made anew each frame, in the storage of the last.
-    f.begin_view();
-    // Which camera is current and which environment is set may change without a change
-    // of the tree.
-    pick_camera_and_environment(f);
-    return f;
+} // namespace detail
+
+void NodeLists::clear_lists() {
+    meshes.clear();
+    multimeshes.clear();
+    particles.clear();
+    suns.clear();
+    lights.clear();
+    viewports.clear();
+    cameras.clear();
+    world_environments.clear();
 }
 
-} // namespace detail
+namespace {
+
+template <typename F> void each_list(NodeLists& a, const NodeLists& b, F f) {
+    f(a.meshes, b.meshes, 0);
+    f(a.multimeshes, b.multimeshes, 1);
+    f(a.particles, b.particles, 2);
+    f(a.suns, b.suns, 3);
+    f(a.lights, b.lights, 4);
+    f(a.viewports, b.viewports, 5);
+    f(a.cameras, b.cameras, 6);
+    f(a.world_environments, b.world_environments, 7);
+}
+
+} // namespace
+
+void NodeLists::append(const NodeLists& o) {
+    each_list(*this, o, [](auto& to, const auto& from, int) { to.insert(to.end(), from.begin(), from.end()); });
+}
+
+NodeLists::Marks NodeLists::marks() const {
+    return {{meshes.size(), multimeshes.size(), particles.size(), suns.size(), lights.size(), viewports.size(),
+             cameras.size(), world_environments.size()}};
+}
+
+void NodeLists::assign_from(const NodeLists& o, const Marks& from) {
+    each_list(*this, o, [&from](auto& to, const auto& src, int i) {
+        to.assign(src.begin() + std::ptrdiff_t(from.at[i]), src.end());
+    });
+}
 
 using detail::default_material;
 using detail::Frustum;

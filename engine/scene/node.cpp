@@ -25,7 +25,7 @@ std::string clean_name(std::string name) {
 
 } // namespace
 
-Node::Node(std::string name) : name_(clean_name(std::move(name))) {
+Node::Node(std::string name) : name_(clean_name(std::move(name))), subtree_version_(++structure_version_) {
     live_count_.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -34,7 +34,8 @@ Node::~Node() {
     // From here on the node counts as gone: its connections, its waits and the
     // tree's snapshots of it are dead.
     lifetime_.end();
-    note_structure_change();
+    // Children freed with their parent stamp through it: its Node part is still whole here.
+    note_subtree_change();
     if (tree_) tree_->impl_->forget(this);
     tasks_.clear();
     children_.clear();
@@ -96,7 +97,7 @@ Node* Node::add_child(std::unique_ptr<Node> child) {
     c->parent_ = this;
     children_.push_back(std::move(child));
     c->mark_global_transforms_stale();
-    note_structure_change();
+    note_subtree_change();
     if (tree_) {
         tree_->impl_->order_dirty = true;
         SceneTree* tree = tree_;
@@ -121,12 +122,18 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
     if (it == children_.end()) return nullptr;
     std::unique_ptr<Node> out = std::move(*it);
     children_.erase(it);
-    note_structure_change();
+    note_subtree_change();
     names_->by_name.erase(out->name_);
     out->parent_ = nullptr;
     out->mark_global_transforms_stale();
     if (tree_) tree_->impl_->order_dirty = true;
     return out;
+}
+
+void Node::note_subtree_change() {
+    note_structure_change();
+    for (Node* n = this; n; n = n->parent_)
+        n->subtree_version_ = structure_version_;
 }
 
 void Node::mark_global_transforms_stale() {

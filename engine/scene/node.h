@@ -60,6 +60,12 @@ public:
     // Node3D) is shown or hidden: a walk of a tree may be kept while it stays the same.
     static uint64_t structure_version() { return structure_version_; }
     static void note_structure_change() { ++structure_version_; }
+    // The structure_version() of the last such change inside this node's subtree (a child
+    // gained or lost below it, a node below destroyed or shown or hidden), unique to the
+    // node from its making: a walk of the subtree may be kept while it stays the same.
+    uint64_t subtree_version() const { return subtree_version_; }
+    // A change of the structure at this node: stamps it and every ancestor.
+    void note_subtree_change();
     // Nodes alive in the process, inside a tree or not.
     static int64_t live_count() { return live_count_.load(std::memory_order_relaxed); }
     size_t child_count() const { return children_.size(); }
@@ -193,6 +199,7 @@ private:
     int physics_priority_ = 0;
     PauseMode pause_mode_ = PauseMode::INHERIT;
     size_t tree_index_ = 0; // position in tree order, refreshed by the tree when needed
+    uint64_t subtree_version_ = 0;
     std::map<std::string, MetaValue, std::less<>> meta_;
     Lifetime lifetime_;
 };

@@ -41,7 +41,7 @@ public:
 
     bool visible() const { return visible_; }
     void set_visible(bool v) {
-        if (v != visible_) note_structure_change();
+        if (v != visible_) note_subtree_change();
         visible_ = v;
     }
     // Visible and every Node3D ancestor visible.

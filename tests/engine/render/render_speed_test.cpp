@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -262,6 +263,67 @@ TEST_F(RenderSpeed, AMaterialsKeptProgramFollowsEverySwitchItIsBuiltFrom) {
     EXPECT_GT(unshaded, lit + 150);
     m->unshaded = false;
     EXPECT_EQ(peak(), lit);
+}
+
+// A tree of many chunks walked again only where it changed, its lists always those a full
+// walk makes (counted here afresh: every shown mesh below shown nodes).
+TEST_F(RenderSpeed, AChangedTreeIsWalkedOnlyWhereItChangedAndListsWhatAFullWalkWould) {
+    kv::Node root("Root");
+    kv::Viewport* view = dark_view(root, 30.f);
+    auto* chunks = view->add_new_child<kv::Node3D>("Chunks");
+    auto box = kv::Mesh::box({0.5f, 0.5f, 0.5f});
+    auto add_chunk = [&](kv::Node* parent, int i) {
+        auto* chunk = parent->add_new_child<kv::Node3D>("Chunk" + std::to_string(i));
+        chunk->set_position({float(i % 5) * 4.f - 8.f, 0.f, float(i / 5) * 4.f - 8.f});
+        for (int k = 0; k < 30; ++k)
+            chunk->add_new_child<kv::MeshInstance3D>("Part", box)->set_position({float(k % 6) * 0.5f, 0.f, 0.f});
+        return chunk;
+    };
+    std::vector<kv::Node3D*> all;
+    for (int i = 0; i < 20; ++i)
+        all.push_back(add_chunk(chunks, i));
+    auto* elsewhere = view->add_new_child<kv::Node3D>("Elsewhere");
+    std::function<int(const kv::Node*)> shown_meshes = [&](const kv::Node* n) {
+        if (n->is_node_3d() && !static_cast<const kv::Node3D*>(n)->visible()) return 0;
+        int count = dynamic_cast<const kv::MeshInstance3D*>(n) ? 1 : 0;
+        for (const auto& c : n->children())
+            count += shown_meshes(c.get());
+        return count;
+    };
+    kv::MeshInstance3D* part = nullptr;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int64_t most_walked; // nodes visited one by one, at most
+    };
+    const std::vector<Step> steps = {
+        {"the first frame", [] {}, 1000},
+        {"no change", [] {}, 0},
+        {"a chunk streams in", [&] { all.push_back(add_chunk(chunks, 20)); }, 40},
+        {"a part is hidden",
+         [&] {
+             part = static_cast<kv::MeshInstance3D*>(all[5]->child(7));
+             part->set_visible(false);
+         },
+         40},
+        {"a chunk is hidden", [&] { all[2]->set_visible(false); }, 10},
+        {"a chunk moves to another parent", [&] { elsewhere->add_child(chunks->remove_child(all[3])); }, 10},
+        {"a chunk is freed", [&] { chunks->remove_child(all[4]).reset(); }, 10},
+        {"a part is added to a moved chunk", [&] { all[3]->add_new_child<kv::MeshInstance3D>("Late", box); }, 40},
+        {"everything shown again",
+         [&] {
+             part->set_visible(true);
+             all[2]->set_visible(true);
+         },
+         80},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        renderer_->render_viewport(*view);
+        const kv::RenderStats& st = renderer_->stats();
+        EXPECT_EQ(st.objects_drawn + st.objects_culled, shown_meshes(view)) << step.what;
+        EXPECT_LE(st.nodes_walked, step.most_walked) << step.what;
+    }
 }
 
 } // namespace
