@@ -1,8 +1,10 @@
 #pragma once
 // A session with the interface hub (fake parts, the real menu entries) and the window's Gui
-// at 1280 x 720, for tests of the full-screen screens: keys are sent as the platform sends
-// them and each is followed by a frame, so deferred focus and fades have run.
+// at 1280 x 720, the menu, pause and summary scenes registered, for tests of the full-screen
+// screens: keys are sent as the platform sends them and each is followed by a frame, so
+// deferred focus and fades have run.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,14 +51,16 @@ public:
 class ScreenRig {
 public:
     // The hub (with these switches) and the Gui under the session's root; a platform given
-    // is installed for the rig's life.
+    // is installed for the rig's life, and `parts` may change the hub's parts before it
+    // enters the tree.
     explicit ScreenRig(std::vector<std::string> args = {"--profile=pc", "--district=grid"},
-                       kv::Platform* platform = nullptr) {
+                       kv::Platform* platform = nullptr, const std::function<void(UiParts&)>& parts = {}) {
         if (platform) kv::Platform::install(platform);
         CliFlags::set_test_args(std::move(args));
         auto hub = std::make_unique<Ui>();
         hub->parts = fakes.make();
         hub->parts.menu_entries = [] { return std::make_unique<MenuEntries>(); };
+        if (parts) parts(hub->parts);
         ui = static_cast<Ui*>(session.tree().root()->add_child(std::move(hub)));
         gui = session.tree().root()->add_new_child<kv::Gui>();
         gui->set_size({1280.f, 720.f});
