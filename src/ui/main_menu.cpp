@@ -72,11 +72,7 @@ MenuEntries& MainMenu::registry_() {
 
 const Tokens& MainMenu::tokens_() { return UiKit::tokens_of(this); }
 
-kv::Button* MainMenu::entry_button(const std::string& id) const {
-    for (const auto& [entry, button] : buttons_)
-        if (entry == id) return button;
-    return nullptr;
-}
+kv::Button* MainMenu::entry_button(const std::string& id) const { return UiKit::find_list_entry(buttons_, id); }
 
 kv::Node* MainMenu::settings_screen() const { return settings_.screen(); }
 

@@ -57,11 +57,7 @@ void PauseOverlay::register_scene(kv::SceneRegistry& registry) {
 
 const Tokens& PauseOverlay::tokens_() { return UiKit::tokens_of(this); }
 
-kv::Button* PauseOverlay::entry_button(const std::string& id) const {
-    for (const auto& [entry, button] : buttons_)
-        if (entry == id) return button;
-    return nullptr;
-}
+kv::Button* PauseOverlay::entry_button(const std::string& id) const { return UiKit::find_list_entry(buttons_, id); }
 
 std::vector<std::string> PauseOverlay::shown_entries() const {
     std::vector<std::string> out;

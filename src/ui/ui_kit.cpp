@@ -171,6 +171,13 @@ void UiKit::size_list_entry(kv::Button* entry, const Tokens& tokens) {
     bar->set_offset(kv::Side::BOTTOM, 0.f);
 }
 
+kv::Button* UiKit::find_list_entry(const std::vector<std::pair<std::string, kv::Button*>>& entries,
+                                   std::string_view id) {
+    for (const auto& [entry, button] : entries)
+        if (entry == id) return button;
+    return nullptr;
+}
+
 std::unique_ptr<kv::ProgressBar> UiKit::bar(bool thin_urgent) {
     auto p = std::make_unique<kv::ProgressBar>();
     p->set_range(0.0, 1.0);

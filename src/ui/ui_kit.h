@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -81,6 +82,9 @@ public:
     static std::unique_ptr<kv::Button> button(const std::string& text, std::string_view variation = BUTTON_LIST);
     static std::unique_ptr<kv::Button> list_entry(const std::string& id, const std::string& text, const Tokens& tokens);
     static void size_list_entry(kv::Button* entry, const Tokens& tokens);
+    // The entry of `id` in a list of (id, entry) pairs; null when there is none.
+    static kv::Button* find_list_entry(const std::vector<std::pair<std::string, kv::Button*>>& entries,
+                                       std::string_view id);
     static std::unique_ptr<kv::ProgressBar> bar(bool thin_urgent);
     static std::unique_ptr<kv::Spacer> spacer(float min_w = 0.f, float min_h = 0.f, bool expand = false);
     static std::unique_ptr<kv::Panel> avatar(const std::string& name, float diameter = 52.f);
