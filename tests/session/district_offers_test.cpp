@@ -55,6 +55,21 @@ protected:
         stand_while("TO_PICKUP", 20.0);
         ASSERT_EQ(g.state_name(), "ON_BOARD");
     }
+    // Starts a service and stands two seconds at the spawn: with worker offers, the last
+    // report starts the task of the first offer.
+    void start_service_and_stand(int64_t seed) {
+        h_.game().start_service(seed);
+        for (int i = 0; i < 120; ++i)
+            h_.report_at(spawn_);
+    }
+    // Stands at the spawn until `done` holds (at most 5000 reports), giving the worker real
+    // time between reports: they come much faster here than in a game.
+    void stand_for_worker(const std::function<bool()>& done) {
+        for (int i = 0; i < 5000 && !done(); ++i) {
+            h_.report_at(spawn_);
+            if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
     std::vector<std::string> validation(const RideOffer& o, const ServiceRanges& r) const {
         return o.validation_errors(*graph_, graph_->nearest_node(h_.car()), &r);
     }
@@ -100,16 +115,10 @@ TEST_F(DistrictOffers, AShiftOffersAtOnceEvenWithWorkerOffersAllowed) {
 TEST_F(DistrictOffers, ServiceOffersArriveFromAWorkerTaskInALaterReport) {
     GameState& g = h_.game();
     g.async_offers = true;
-    g.start_service(12);
-    for (int i = 0; i < 120; ++i)
-        h_.report_at(spawn_);
+    start_service_and_stand(12);
     EXPECT_EQ(g.offer(), nullptr); // the task was started by the last report
     EXPECT_EQ(g.state_name(), "IDLE");
-    // Reports come much faster here than in a game: give the worker real time.
-    for (int i = 0; i < 5000 && !g.offer(); ++i) {
-        h_.report_at(spawn_);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    stand_for_worker([&] { return g.offer() != nullptr; });
     ASSERT_NE(g.offer(), nullptr);
     EXPECT_EQ(h_.count("offer_made"), 1);
     EXPECT_EQ(validation(*g.offer(), ServiceRanges::service()), Lines{});
@@ -131,18 +140,13 @@ TEST_F(DistrictOffers, ServiceOffersArriveFromAWorkerTaskInALaterReport) {
 TEST_F(DistrictOffers, EndingAServiceWhileATaskRunsDropsItsResult) {
     GameState& g = h_.game();
     g.async_offers = true;
-    g.start_service(13);
-    for (int i = 0; i < 120; ++i)
-        h_.report_at(spawn_);
+    start_service_and_stand(13);
     ASSERT_TRUE(g.offer_task_running()); // started by the last report
     h_.clear_events();
     ASSERT_TRUE(g.request_end_service());
     EXPECT_EQ(h_.key_events(), (Lines{"service_end_requested(false)", "shift_ended(0)"}));
-    // Reports until one has taken the task's answer (real time for the worker meanwhile).
-    for (int i = 0; i < 5000 && g.offer_task_running(); ++i) {
-        h_.report_at(spawn_);
-        if (g.offer_task_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // Reports until one has taken the task's answer.
+    stand_for_worker([&] { return !g.offer_task_running(); });
     ASSERT_FALSE(g.offer_task_running());
     EXPECT_EQ(h_.count("offer_made"), 0);
     EXPECT_EQ(g.state_name(), "IDLE");
@@ -153,9 +157,7 @@ TEST_F(DistrictOffers, ANewSessionOrWorldWhileATaskRunsNeverPresentsItsOffer) {
     g.async_offers = true;
     for (int variant = 0; variant < 2; ++variant) {
         g.set_world(graph_);
-        g.start_service(14);
-        for (int i = 0; i < 120; ++i)
-            h_.report_at(spawn_);
+        start_service_and_stand(14);
         h_.clear_events();
         if (variant == 0) g.start_service(15);
         if (variant == 1) g.return_to_menu();
@@ -167,18 +169,13 @@ TEST_F(DistrictOffers, ANewSessionOrWorldWhileATaskRunsNeverPresentsItsOffer) {
 TEST_F(DistrictOffers, AWorldInstalledWhileATaskRunsDropsItsOfferAndTheServiceOffersAgain) {
     GameState& g = h_.game();
     g.async_offers = true;
-    g.start_service(14);
-    for (int i = 0; i < 120; ++i)
-        h_.report_at(spawn_);
+    start_service_and_stand(14);
     h_.clear_events();
     g.set_world(graph_); // the session goes on without its answer
     h_.idle(1.0);        // less than the delay before the next offer
     EXPECT_EQ(h_.count("offer_made"), 0);
-    // The next offer comes from a new task: give the worker real time.
-    for (int i = 0; i < 5000 && !g.offer(); ++i) {
-        h_.report_at(spawn_);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // The next offer comes from a new task.
+    stand_for_worker([&] { return g.offer() != nullptr; });
     ASSERT_NE(g.offer(), nullptr);
     EXPECT_EQ(h_.count("offer_made"), 1);
     EXPECT_EQ(validation(*g.offer(), ServiceRanges::service()), Lines{});
