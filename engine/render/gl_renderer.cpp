@@ -18,6 +18,7 @@
 #include "engine/render/gl_pass_timer.h"
 #include "engine/render/gl_resources.h"
 #include "engine/render/gl_shader_sources.h"
+#include "engine/render/light_3d.h"
 #include "engine/render/standard_material.h"
 #include "engine/render/viewport.h"
 
@@ -259,6 +260,10 @@ void GlRenderer::draw_view(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo, bool 
         f.flip = flip;
         f.camera_position = f.camera->global_position();
 
+        // The programs sample a shadow map only when a sun will draw one (as draw_shadows).
+        resources_->receive_shadows = quality_.shadows && std::any_of(f.suns.begin(), f.suns.end(), [](auto* s) {
+                                          return s->shadows && s->energy > 0.f;
+                                      });
         const uint64_t gather0 = ticks_usec();
         gather_items(f);
         stats_.gather_ms += double(ticks_usec() - gather0) / 1000.0;

@@ -344,7 +344,7 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
                 s->set(str_format("u_dir_color[%zu]", i), dirs[i]->color * dirs[i]->energy);
                 s->set(str_format("u_dir_specular[%zu]", i), dirs[i]->specular);
             }
-            s->set("u_shadow_enabled", f.shadow_on ? 1 : 0);
+            s->set("u_shadow_enabled", f.shadow_on ? 1.f : 0.f);
             s->set("u_shadow_matrix", f.shadow_matrix);
             s->set("u_shadow_texel", 1.f / float(shadow_size_));
             s->set("u_shadow_normal_bias", f.shadow_normal_bias);
@@ -367,25 +367,26 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
         }
         set_blend_state(*it.material, f.flip);
         s->set("u_model", it.model);
-        s->set("u_receive_shadows", it.material->receive_shadows ? 1 : 0);
+        if (!it.multimesh) s->set("u_normal_matrix", glm::mat3(glm::transpose(glm::inverse(it.model))));
         if (auto* sm = dynamic_cast<const StandardMaterial*>(it.material)) {
+            const float shininess = std::exp2(11.f * (1.f - std::clamp(sm->roughness, 0.02f, 1.f)) + 1.f);
             s->set("u_albedo", sm->albedo);
             s->set("u_roughness", sm->roughness);
+            s->set("u_shininess", shininess);
+            s->set("u_specular_norm", (shininess + 8.f) / 25.1327f);
             s->set("u_metallic", sm->metallic);
             s->set("u_specular", sm->specular);
             s->set("u_emission", sm->emission_enabled ? sm->emission * sm->emission_energy : glm::vec3(0.f));
             s->set("u_uv_scale", sm->uv_scale);
             s->set("u_distance_fade", glm::vec2(sm->distance_fade_min_m, sm->distance_fade_max_m));
             s->set("u_alpha_scissor", sm->alpha_scissor);
-            s->set("u_use_instance_color", it.multimesh && it.multimesh->use_colors ? 1 : 0);
+            s->set("u_use_instance_color", it.multimesh && it.multimesh->use_colors ? 1.f : 0.f);
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, resources_->texture(sm->albedo_texture.get()));
             s->set("u_albedo_tex", 0);
-            s->set("u_albedo_srgb", sm->albedo_texture && sm->albedo_texture->srgb ? 1 : 0);
             glActiveTexture(GL_TEXTURE1);
             glBindTexture(GL_TEXTURE_2D, resources_->texture(sm->emission_texture.get()));
             s->set("u_emission_tex", 1);
-            s->set("u_emission_srgb", sm->emission_texture && sm->emission_texture->srgb ? 1 : 0);
         } else if (auto* cm = dynamic_cast<const ShaderMaterial*>(it.material)) {
             set_shader_params(*s, *cm, *resources_, 3);
         }

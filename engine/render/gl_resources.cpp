@@ -246,9 +246,12 @@ enum VariantBit : uint64_t {
     V_ALPHA_SCISSOR = 1u << 9,
     V_CUSTOM = 1u << 10,
     V_VERTEX_STAGE = 1u << 11,
+    V_RECEIVE_SHADOWS = 1u << 12,
+    V_ALBEDO_SRGB = 1u << 13,
+    V_EMISSION_SRGB = 1u << 14,
 };
 
-uint64_t variant_of(const Material& m, bool instanced, bool shadow_pass, int shadow_taps) {
+uint64_t variant_of(const Material& m, bool instanced, bool shadow_pass, int shadow_taps, bool receive_shadows) {
     uint64_t v = 0;
     auto set = [&v](bool on, VariantBit bit) {
         if (on) v |= bit;
@@ -262,10 +265,16 @@ uint64_t variant_of(const Material& m, bool instanced, bool shadow_pass, int sha
                                : m.billboard == BillboardMode::FIXED_Y ? 2
                                                                        : 0;
     v |= billboard << 16;
-    if (!shadow_pass) v |= uint64_t(uint32_t(shadow_taps)) << 24;
+    // The shadow map is sampled only by lit programs of a frame that has one.
+    if (!shadow_pass && receive_shadows && m.receive_shadows && !m.unshaded) {
+        v |= V_RECEIVE_SHADOWS;
+        v |= uint64_t(uint32_t(shadow_taps)) << 24;
+    }
     if (auto* sm = dynamic_cast<const StandardMaterial*>(&m)) {
         set(sm->albedo_texture != nullptr, V_ALBEDO_TEX);
+        set(sm->albedo_texture && sm->albedo_texture->srgb, V_ALBEDO_SRGB);
         set(sm->emission_enabled && sm->emission_texture, V_EMISSION_TEX);
+        set(sm->emission_enabled && sm->emission_texture && sm->emission_texture->srgb, V_EMISSION_SRGB);
         set(sm->vertex_color_as_albedo, V_VERTEX_COLOR);
         set(sm->distance_fade_max_m > sm->distance_fade_min_m, V_DISTANCE_FADE);
         set(sm->alpha_scissor > 0.f, V_ALPHA_SCISSOR);
@@ -279,7 +288,7 @@ uint64_t variant_of(const Material& m, bool instanced, bool shadow_pass, int sha
 } // namespace
 
 const GlShader* GlResources::scene_program(const Material& m, bool instanced, bool shadow_pass) {
-    const uint64_t variant = variant_of(m, instanced, shadow_pass, shadow_taps);
+    const uint64_t variant = variant_of(m, instanced, shadow_pass, shadow_taps, receive_shadows);
     // Custom code changes only through ShaderMaterial::set_code, which bumps the version.
     const uint64_t code_version = (variant & V_CUSTOM) ? m.version() : 0;
     Material::ProgramSlot& slot = m.program_slots[instanced][shadow_pass];
@@ -290,15 +299,16 @@ const GlShader* GlResources::scene_program(const Material& m, bool instanced, bo
     auto def = [&](const char* d) { defines += std::string("#define ") + d + "\n"; };
     defines += str_format("#define BILLBOARD %d\n", int((variant >> 16) & 3));
     if (variant & V_INSTANCED) def("INSTANCED");
-    if (variant & V_SHADOW_PASS)
-        def("SHADOW_PASS");
-    else
-        defines += str_format("#define SHADOW_TAPS %d\n", int(variant >> 24));
+    if (variant & V_SHADOW_PASS) def("SHADOW_PASS");
+    if (variant & V_RECEIVE_SHADOWS)
+        defines += str_format("#define RECEIVE_SHADOWS\n#define SHADOW_TAPS %d\n", int(variant >> 24));
     if (variant & V_UNSHADED) def("UNSHADED");
     if (variant & V_FOG) def("FOG");
     if (variant & V_ADDITIVE) def("ADDITIVE");
     if (variant & V_ALBEDO_TEX) def("ALBEDO_TEX");
+    if (variant & V_ALBEDO_SRGB) def("ALBEDO_SRGB");
     if (variant & V_EMISSION_TEX) def("EMISSION_TEX");
+    if (variant & V_EMISSION_SRGB) def("EMISSION_SRGB");
     if (variant & V_VERTEX_COLOR) def("VERTEX_COLOR");
     if (variant & V_DISTANCE_FADE) def("DISTANCE_FADE");
     if (variant & V_ALPHA_SCISSOR) def("ALPHA_SCISSOR");

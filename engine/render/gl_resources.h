@@ -51,6 +51,9 @@ public:
     RenderStats* stats = nullptr;
     // Filtered depth comparisons per pixel in the scene programs' shadow lookups (1 or 4).
     int shadow_taps = 4;
+    // Whether the view's programs sample a shadow map (a sun casts one this frame); a
+    // material that receives none never does.
+    bool receive_shadows = true;
 
 private:
     uint64_t id_ = 0;

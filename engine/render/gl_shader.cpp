@@ -99,6 +99,9 @@ void GlShader::set(const std::string& n, float v) const { glUniform1f(location(n
 void GlShader::set(const std::string& n, const glm::vec2& v) const { glUniform2fv(location(n), 1, glm::value_ptr(v)); }
 void GlShader::set(const std::string& n, const glm::vec3& v) const { glUniform3fv(location(n), 1, glm::value_ptr(v)); }
 void GlShader::set(const std::string& n, const glm::vec4& v) const { glUniform4fv(location(n), 1, glm::value_ptr(v)); }
+void GlShader::set(const std::string& n, const glm::mat3& v) const {
+    glUniformMatrix3fv(location(n), 1, GL_FALSE, glm::value_ptr(v));
+}
 void GlShader::set(const std::string& n, const glm::mat4& v) const {
     glUniformMatrix4fv(location(n), 1, GL_FALSE, glm::value_ptr(v));
 }

@@ -28,6 +28,7 @@ public:
     void set(const std::string& name, const glm::vec2& v) const;
     void set(const std::string& name, const glm::vec3& v) const;
     void set(const std::string& name, const glm::vec4& v) const;
+    void set(const std::string& name, const glm::mat3& v) const;
     void set(const std::string& name, const glm::mat4& v) const;
     void set_array(const std::string& name, const glm::vec4* v, int count) const;
     void set_array(const std::string& name, const float* v, int count) const;

@@ -3,9 +3,13 @@
 namespace kv::glsl {
 
 // The scene programs are built from these with a header of #defines:
-// INSTANCED, BILLBOARD (0, 1 facing, 2 about y), UNSHADED, VERTEX_COLOR, ALBEDO_TEX,
-// EMISSION_TEX, FOG, DISTANCE_FADE, ALPHA_SCISSOR, ADDITIVE, SHADOW_PASS,
-// CUSTOM and HAS_VERTEX_STAGE (custom code pasted at USER_CODE).
+// INSTANCED, BILLBOARD (0, 1 facing, 2 about y), UNSHADED, VERTEX_COLOR, ALBEDO_TEX
+// (ALBEDO_SRGB: its texels are sRGB), EMISSION_TEX (EMISSION_SRGB), FOG, DISTANCE_FADE,
+// ALPHA_SCISSOR, ADDITIVE, SHADOW_PASS, RECEIVE_SHADOWS (with SHADOW_TAPS), CUSTOM and
+// HAS_VERTEX_STAGE (custom code pasted at USER_CODE).
+// The software rasteriser runs both sides of every branch and every iteration of a loop
+// some pixel of a block still needs, for every pixel: what a whole draw shares is chosen
+// here by a define or worked out once on the CPU (a uniform), not tested per pixel.
 
 const char* const SCENE_STRUCTS = R"(
 struct VertexData {
@@ -56,6 +60,7 @@ layout(location = 10) in vec4 a_instance_color;
 layout(location = 11) in vec4 a_instance_custom;
 
 uniform mat4 u_model;
+uniform mat3 u_normal_matrix; // of u_model, for single draws
 uniform mat4 u_view;
 uniform mat4 u_projection;
 uniform vec3 u_camera_position;
@@ -109,7 +114,11 @@ void main() {
     nrm = fwd;
 #else
     world = (model * vec4(v.position, 1.0)).xyz;
+#ifdef INSTANCED
     nrm = normalize(transpose(inverse(mat3(model))) * v.normal);
+#else
+    nrm = normalize(u_normal_matrix * v.normal);
+#endif
 #endif
     v_world = world;
     v_normal = nrm;
@@ -141,18 +150,18 @@ uniform mat4 u_model;
 
 uniform vec4 u_albedo;
 uniform sampler2D u_albedo_tex;
-uniform int u_albedo_srgb;
 uniform vec2 u_uv_scale;
 uniform float u_roughness;
 uniform float u_metallic;
 uniform float u_specular;
+// exp2(11 (1 - roughness) + 1) and the highlight's normalisation, (shininess + 8) / 8 pi.
+uniform float u_shininess;
+uniform float u_specular_norm;
 uniform vec3 u_emission;
 uniform sampler2D u_emission_tex;
-uniform int u_emission_srgb;
-uniform int u_use_instance_color;
+uniform float u_use_instance_color; // 0 or 1
 uniform vec2 u_distance_fade;
 uniform float u_alpha_scissor;
-uniform int u_receive_shadows;
 
 uniform vec3 u_ambient;
 uniform int u_dir_count;
@@ -166,7 +175,7 @@ uniform vec4 u_light_direction[8]; // xyz, cosine of the cone (-2: omni)
 uniform vec2 u_light_attenuation[8];
 
 uniform sampler2DShadow u_shadow_map;
-uniform int u_shadow_enabled;
+uniform float u_shadow_enabled; // 0 or 1
 uniform mat4 u_shadow_matrix;
 uniform float u_shadow_texel;
 uniform float u_shadow_normal_bias;
@@ -202,12 +211,14 @@ float shadow_factor(vec3 world, vec3 n) {
 #endif
 }
 
-// `shininess` = exp2(11 (1 - roughness) + 1), the same for every light of a pixel.
-vec3 light_contribution(vec3 n, vec3 v, vec3 l, vec3 radiance, float spec_scale, vec3 diffuse, vec3 f0, float shininess) {
+// `shininess` = exp2(11 (1 - roughness) + 1) and `norm` = (shininess + 8) / 8 pi, the same
+// for every light of a pixel.
+vec3 light_contribution(vec3 n, vec3 v, vec3 l, vec3 radiance, float spec_scale, vec3 diffuse, vec3 f0,
+                        float shininess, float norm) {
     float ndl = max(dot(n, l), 0.0);
     if (ndl <= 0.0) return vec3(0.0);
     vec3 h = normalize(l + v);
-    float spec = pow(max(dot(n, h), 0.0), shininess) * (shininess + 8.0) / 25.1327;
+    float spec = pow(max(dot(n, h), 0.0), shininess) * norm;
     return (diffuse + f0 * spec * spec_scale) * radiance * ndl;
 }
 
@@ -250,7 +261,9 @@ void main() {
 #else
 #ifdef ALBEDO_TEX
     vec4 t = texture(u_albedo_tex, v_uv * u_uv_scale);
-    if (u_albedo_srgb == 1) t.rgb = srgb_to_linear(t.rgb);
+#ifdef ALBEDO_SRGB
+    t.rgb = srgb_to_linear(t.rgb);
+#endif
     s.albedo *= t.rgb;
     s.alpha *= t.a;
 #endif
@@ -258,13 +271,14 @@ void main() {
     s.albedo *= v_color.rgb;
     s.alpha *= v_color.a;
 #endif
-    if (u_use_instance_color == 1) {
-        s.albedo *= v_instance_color.rgb;
-        s.alpha *= v_instance_color.a;
-    }
+    vec4 tint = mix(vec4(1.0), v_instance_color, u_use_instance_color);
+    s.albedo *= tint.rgb;
+    s.alpha *= tint.a;
 #ifdef EMISSION_TEX
     vec3 e = texture(u_emission_tex, v_uv * u_uv_scale).rgb;
-    if (u_emission_srgb == 1) e = srgb_to_linear(e);
+#ifdef EMISSION_SRGB
+    e = srgb_to_linear(e);
+#endif
     s.emission *= e;
 #endif
 #endif
@@ -285,13 +299,23 @@ void main() {
     vec3 v = f.view_dir;
     vec3 diffuse = s.albedo * (1.0 - s.metallic);
     vec3 f0 = mix(vec3(0.08 * s.specular), s.albedo, s.metallic);
+#ifdef CUSTOM
     float rough = clamp(s.roughness, 0.02, 1.0);
     float shininess = exp2(11.0 * (1.0 - rough) + 1.0);
+    float norm = (shininess + 8.0) / 25.1327;
+#else
+    float shininess = u_shininess;
+    float norm = u_specular_norm;
+#endif
     colour = u_ambient * s.albedo;
+    // The first sun is the one that casts the shadow map.
+    float sun_shadow = 1.0;
+#ifdef RECEIVE_SHADOWS
+    sun_shadow = mix(1.0, shadow_factor(v_world, n), u_shadow_enabled);
+#endif
     for (int i = 0; i < u_dir_count; ++i) {
-        vec3 radiance = u_dir_color[i];
-        if (i == 0 && u_shadow_enabled == 1 && u_receive_shadows == 1) radiance *= shadow_factor(v_world, n);
-        colour += light_contribution(n, v, -u_dir_direction[i], radiance, u_dir_specular[i], diffuse, f0, shininess);
+        vec3 radiance = u_dir_color[i] * (i == 0 ? sun_shadow : 1.0);
+        colour += light_contribution(n, v, -u_dir_direction[i], radiance, u_dir_specular[i], diffuse, f0, shininess, norm);
     }
     for (int i = 0; i < u_light_count; ++i) {
         vec3 d = u_light_position[i].xyz - v_world;
@@ -306,7 +330,7 @@ void main() {
             if (c <= cut) continue;
             att *= pow(clamp((c - cut) / max(1.0 - cut, 1e-4), 0.0, 1.0), u_light_attenuation[i].y);
         }
-        colour += light_contribution(n, v, l, u_light_color[i].rgb * att, u_light_color[i].w, diffuse, f0, shininess);
+        colour += light_contribution(n, v, l, u_light_color[i].rgb * att, u_light_color[i].w, diffuse, f0, shininess, norm);
     }
     colour += s.emission;
 #endif

@@ -1,6 +1,7 @@
 // The renderer's cheaper paths must keep the picture: lights reach only the items they can
-// light, the glow chain spreads as far whatever size it starts at, and pass timing reports
-// the passes a frame drew.
+// light, the glow chain spreads as far whatever size it starts at, the scene programs
+// chosen per material and per frame follow the shadow and sRGB settings, and pass timing
+// reports the passes a frame drew.
 
 #include <algorithm>
 #include <cmath>
@@ -161,6 +162,75 @@ TEST_F(RenderSpeed, TheGlowSpreadsAsFarWhenItsChainStartsAtAQuarter) {
             EXPECT_NEAR(p[i], half[i], 12 + half[i] / 4)
                 << "at sample " << i << " (" << p[i] << " against " << half[i] << ")";
     }
+}
+
+TEST_F(RenderSpeed, AShadowFallsOnlyWhereASunCastsItOnAMaterialThatReceivesIt) {
+    kv::Node root("Root");
+    kv::Viewport* view = dark_view(root, 16.f);
+    auto* sun = view->add_new_child<kv::DirectionalLight3D>("Sun");
+    sun->aim(50.f, 270.f);
+    auto ground = std::make_shared<kv::StandardMaterial>();
+    view->add_new_child<kv::MeshInstance3D>("Ground", kv::Mesh::plane({30.f, 30.f}), ground);
+    // A box held 3 m up: its shadow falls beside it, along the sun's way.
+    auto* box = view->add_new_child<kv::MeshInstance3D>("Box", kv::Mesh::box({2.f, 0.5f, 2.f}));
+    box->set_position({0.f, 3.f, 0.f});
+    const glm::vec3 d = sun->direction();
+    const glm::vec3 shade = glm::vec3(0.f, 3.f, 0.f) + d * (3.f / -d.y);
+    const glm::vec3 open = glm::vec3(-shade.x, 0.f, -shade.z);
+    struct Case {
+        const char* what;
+        bool sun_shadows;
+        bool receives;
+        bool shadowed;
+    };
+    // In this order, so that each change of a flag must reach the next frame's programs.
+    const Case cases[] = {
+        {"a sun with shadows", true, true, true},     {"a ground that receives none", true, false, false},
+        {"receiving again", true, true, true},        {"a sun without shadows", false, true, false},
+        {"the sun's shadows back", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sun->shadows = c.sun_shadows;
+        ground->receive_shadows = c.receives;
+        renderer_->render_viewport(*view);
+        const kv::Image shot = view->get_image();
+        keep(shot, std::string("shadow_") + (c.shadowed ? "on" : "off"));
+        const int lit = shot.pixel(pixel_of(open).x, pixel_of(open).y).g;
+        const int under = shot.pixel(pixel_of(shade).x, pixel_of(shade).y).g;
+        ASSERT_GT(lit, 100);
+        if (c.shadowed)
+            EXPECT_LT(under, lit / 2);
+        else
+            EXPECT_NEAR(under, lit, 6);
+    }
+}
+
+TEST_F(RenderSpeed, ATexturesSrgbFlagDecidesHowItsTexelsAreRead) {
+    kv::Node root("Root");
+    kv::Viewport* view = dark_view(root, 16.f);
+    auto& env = *view->find_child_as<kv::WorldEnvironment>("Env")->environment;
+    env.tonemap = kv::ToneMapper::LINEAR;
+    auto grey = kv::Texture::from_image(kv::Image(4, 4, {128, 128, 128, 255}));
+    auto face = std::make_shared<kv::StandardMaterial>();
+    face->unshaded = true;
+    face->albedo_texture = grey;
+    face->emission_enabled = true;
+    face->emission_texture = grey;
+    face->emission = {0.f, 0.f, 0.f};
+    view->add_new_child<kv::MeshInstance3D>("Face", kv::Mesh::plane({10.f, 10.f}), face);
+    auto centre = [&] {
+        renderer_->render_viewport(*view);
+        const glm::ivec2 c = pixel_of({0.f, 0.f, 0.f});
+        return int(view->get_image().pixel(c.x, c.y).g);
+    };
+    // The picture is written in sRGB: a texel read as sRGB comes back as it was; read as
+    // linear, 0.5 is shown as 188.
+    EXPECT_NEAR(centre(), 128, 3);
+    grey->srgb = false;
+    EXPECT_NEAR(centre(), 188, 3);
+    grey->srgb = true;
+    EXPECT_NEAR(centre(), 128, 3);
 }
 
 TEST_F(RenderSpeed, PassTimingReportsThePassesAFrameDrewAndNothingWhenOff) {
