@@ -208,6 +208,35 @@ bool exact_walk(double pos, double step, int64_t frames, double top) {
     return false;
 }
 
+// Within one binade of doubles [2^e, 2^(e+1)) every sum pos + step rounds to pos plus the same
+// multiple of the binade's spacing (unless step falls halfway between two multiples). How many
+// steps from `pos` (at most `limit`) give the same positions as single steps: every sum stays
+// in the binade and every position but the last below `top`. 0 or 1: take a single step.
+int64_t steps_in_binade(double pos, double step, double top, int64_t limit) {
+    if (!(pos >= 1.0) || !(step > 0.0) || limit < 2 || !(pos < 0x1p50)) return 0;
+    const int e = std::ilogb(pos);
+    const double units = std::ldexp(step, 52 - e); // step in units of the spacing, exactly
+    const double whole = std::floor(units);
+    if (units - whole == 0.5) return 0;
+    const int64_t su = int64_t(std::nearbyint(units));
+    if (su < 1) return 0;
+    const int64_t p = int64_t(std::ldexp(pos, 52 - e)); // pos in units: 2^52 .. 2^53 - 1
+    constexpr int64_t BINADE_END = int64_t(1) << 53;
+    int64_t n = (BINADE_END - 1 - p) / su; // sums p + k su below the binade's end
+    if (top < std::ldexp(1.0, e + 1)) {
+        const int64_t t = int64_t(std::ldexp(top, 52 - e)); // exact: top is a whole frame count
+        if (t <= p) return 0;
+        n = std::min(n, (t - p - 1) / su + 1); // positions before the last below top
+    }
+    return std::min(n, limit);
+}
+
+// The step as one sum from `pos` rounds it (see steps_in_binade).
+double rounded_step(double pos, double step) {
+    const int e = std::ilogb(pos);
+    return std::ldexp(std::nearbyint(std::ldexp(step, 52 - e)), e - 52);
+}
+
 } // namespace
 
 void AudioServer::skip_voice_(AudioVoice& v, int64_t frames) {
@@ -229,8 +258,8 @@ void AudioServer::skip_voice_(AudioVoice& v, int64_t frames) {
         pos += double(frames) * step;
     } else {
         // The mixing loop's walk: a wrap (or the end) where a frame would be read past the
-        // end, then one step per frame.
-        for (int64_t i = 0; i < frames; ++i) {
+        // end, then steps, many at once while they stay in one binade.
+        for (int64_t i = 0; i < frames;) {
             if (pos >= top) {
                 if (!loop) {
                     v.playing_ = false;
@@ -239,7 +268,9 @@ void AudioServer::skip_voice_(AudioVoice& v, int64_t frames) {
                 }
                 pos = double(begin) + std::fmod(pos - top, span);
             }
-            pos += step;
+            const int64_t run = steps_in_binade(pos, step, top, frames - i);
+            pos = run > 1 ? pos + double(run) * rounded_step(pos, step) : pos + step;
+            i += std::max<int64_t>(run, 1);
         }
     }
     if (v.playing_ && pos >= top) {

@@ -253,6 +253,9 @@ TEST_F(AudioServerTest, SkippingFramesLeavesVoicesWhereMixingThemDoes) {
         {"odd pitch, looping", 1.0372, 44100, 44100, true, 0, 0, 0.5, {735, 735, 20000, 735}},
         {"one-shot ends mid call", 1.0, 44100, 2000, false, 0, 0, 0.0, {735, 735, 735, 735}},
         {"odd pitch one-shot", 0.77, 44100, 2000, false, 0, 0, 0.0, {735, 735, 735, 735}},
+        // From 0 through every power of two up to 2^18 frames, and a start off the grid.
+        {"odd pitch, long stream", 1.61803, 44100, 300000, false, 0, 0, 0.0, {1, 2, 5, 60000, 735, 120000}},
+        {"engine pitch from a place", 0.9137, 44100, 200000, true, 0, 0, 1.2345678, {735, 735, 90000, 735}},
     };
     for (const Case& c : cases) {
         auto stream = kv::AudioStream::from_samples(std::vector<float>(size_t(c.frames), 0.5f), 1, c.rate);
