@@ -342,10 +342,10 @@ void CollisionSpace::file_static_(const ColliderRecord& record) {
 
 void CollisionSpace::note_kinematic_box_(const ColliderRecord& record) {
     const btBroadphaseProxy* proxy = record.object.getBroadphaseHandle();
-    Box& box = kinematic_boxes_[record.kinematic_slot];
     // A box out of the tree meets nothing: an empty box (lo above hi) overlaps no question.
-    box.lo = proxy ? proxy->m_aabbMin : btVector3(1, 1, 1);
-    box.hi = proxy ? proxy->m_aabbMax : btVector3(-1, -1, -1);
+    const btVector3 lo = proxy ? proxy->m_aabbMin : btVector3(1, 1, 1);
+    const btVector3 hi = proxy ? proxy->m_aabbMax : btVector3(-1, -1, -1);
+    kinematic_boxes_[record.kinematic_slot] = Box{lo.x(), lo.z(), hi.x(), hi.z(), lo.y(), hi.y()};
 }
 
 bool CollisionSpace::may_meet_(const ColliderRecord& body, const btTransform& from, const btVector3& motion,
@@ -354,8 +354,7 @@ bool CollisionSpace::may_meet_(const ColliderRecord& body, const btTransform& fr
     const btVector3 q_lo = lo - near, q_hi = hi + near;
     const OrientedBox mover(from, to_bt(body.cast_size));
     for (std::size_t i = 0; i < kinematic_boxes_.size(); ++i) {
-        const Box& box = kinematic_boxes_[i];
-        if (!TestAabbAgainstAabb2(q_lo, q_hi, box.lo, box.hi)) continue;
+        if (!kinematic_boxes_[i].overlaps(q_lo, q_hi)) continue;
         const ColliderRecord* rec = kinematics_[i];
         if (rec == &body || (rec->ref.layer & mask) == 0) continue;
         // Boxes turned against each other often share bounds while far apart.
@@ -486,7 +485,7 @@ std::optional<RayHit> CollisionSpace::ray(glm::vec3 from, glm::vec3 to, std::uin
     const btVector3 lo(std::min(from.x, to.x), std::min(from.y, to.y), std::min(from.z, to.z));
     const btVector3 hi(std::max(from.x, to.x), std::max(from.y, to.y), std::max(from.z, to.z));
     for (std::size_t i = 0; i < kinematics_.size(); ++i) {
-        if (!TestAabbAgainstAabb2(lo, hi, kinematic_boxes_[i].lo, kinematic_boxes_[i].hi)) continue;
+        if (!kinematic_boxes_[i].overlaps(lo, hi)) continue;
         ColliderRecord* rec = kinematics_[i];
         if ((rec->ref.layer & mask) == 0) continue;
         const btBroadphaseProxy* proxy = rec->object.getBroadphaseHandle();

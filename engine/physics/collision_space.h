@@ -128,7 +128,11 @@ private:
     std::vector<ColliderRecord*> kinematics_;
     // Their boxes in the collision tree, in the same order (read without reaching the records).
     struct Box {
-        btVector3 lo, hi;
+        float lo_x, lo_z, hi_x, hi_z, lo_y, hi_y;
+        bool overlaps(const btVector3& lo, const btVector3& hi) const {
+            return lo_x <= hi.x() && hi_x >= lo.x() && lo_z <= hi.z() && hi_z >= lo.z() && lo_y <= hi.y() &&
+                   hi_y >= lo.y();
+        }
     };
     std::vector<Box> kinematic_boxes_;
     std::uint32_t static_layer_count_[32] = {};

@@ -17,8 +17,9 @@ constexpr std::int64_t MAX_CELLS = std::int64_t(1) << 22;
 constexpr float MAX_CELL_INDEX = 1e6f;
 
 bool overlaps(const StaticGrid::Entry& e, glm::vec3 lo, glm::vec3 hi, std::uint32_t mask) {
-    return (e.record->ref.layer & mask) != 0 && e.lo.x <= hi.x && e.hi.x >= lo.x && e.lo.y <= hi.y && e.hi.y >= lo.y &&
-           e.lo.z <= hi.z && e.hi.z >= lo.z;
+    // The box first: the layer is read from the record, away from the grid's memory.
+    return e.lo.x <= hi.x && e.hi.x >= lo.x && e.lo.z <= hi.z && e.hi.z >= lo.z && e.lo.y <= hi.y && e.hi.y >= lo.y &&
+           (e.record->ref.layer & mask) != 0;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "engine/ui/gui.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -16,6 +17,8 @@
 namespace kv {
 
 namespace {
+
+std::atomic<bool> layout_every_frame{true};
 
 std::unordered_map<const Node*, Gui*>& registry() {
     static std::unordered_map<const Node*, Gui*> map;
@@ -210,8 +213,10 @@ void Gui::update(double delta) {
             repeat_left_ += REPEAT_INTERVAL_S;
         }
     }
-    layout();
+    if (layout_every_frame) layout();
 }
+
+void Gui::set_layout_every_frame(bool every_frame) { layout_every_frame = every_frame; }
 
 void Gui::layout() {
     for (int pass = 0; pass < MAX_LAYOUT_PASSES && layout_dirty_; ++pass) {

@@ -51,6 +51,10 @@ public:
 
     // The Gui that owns `node` (the nearest one up the tree), or null.
     static Gui* find_for(const Node* node);
+    // Whether every interface is laid out at the end of each frame (on by default). A run that
+    // never draws (--headless) turns it off: an interface is then laid out only when something
+    // needs its geometry (drawing, input it receives, a call to layout()).
+    static void set_layout_every_frame(bool every_frame);
 
     // The root's size in px (the window's, or the view's); top-level anchors resolve in it.
     void set_size(glm::vec2 size);

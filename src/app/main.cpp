@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
         korvane::GameState::set_headless_display(true);
         kv::Particles3D::set_auto_simulation(false); // nothing will ever draw them
         korvane::TrafficAgent::set_wheels_animated(false);
+        kv::Gui::set_layout_every_frame(false); // laid out only when input or a caller needs it
     }
     korvane::CliFlags::set_user_args(app.options().user_args());
     app.platform().set_window_title(korvane::BrandConfig::DEFAULT_NAME);

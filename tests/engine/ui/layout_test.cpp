@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/font.h"
+#include "engine/ui/button.h"
 #include "engine/ui/center_container.h"
 #include "engine/ui/h_box.h"
 #include "engine/ui/label.h"
@@ -194,6 +195,48 @@ TEST_F(Layout, ChangesWaitForTheFramesLayoutAndFindMatchesAnyDepth) {
     EXPECT_EQ(Control::find(root(), "Menu/Title"), nullptr);
     EXPECT_EQ(Control::find(menu, "../Menu/Play"), play);
     EXPECT_FALSE(gui_->rect_of("**/Missing").has_value());
+}
+
+// Without a layout at the end of every frame (a run that never draws), a change waits until
+// something needs the geometry: a click lands on the button where it now stands, and an arrow
+// key moves the focus by where the controls now stand.
+TEST_F(Layout, WithoutFrameLayoutsInputStillMeetsControlsWhereTheyNowStand) {
+    for (bool every_frame : {true, false}) {
+        SCOPED_TRACE(every_frame ? "every frame" : "on demand");
+        Gui::set_layout_every_frame(every_frame);
+        auto* column = root()->add_new_child<VBox>("Column");
+        column->set_rect(Rect2(0, 0, 200, 400));
+        auto* top = column->add_new_child<Button>("Top", "Top");
+        top->set_custom_minimum_size({200, 50});
+        auto* below = column->add_new_child<Button>("Below", "Below");
+        below->set_custom_minimum_size({200, 50});
+        int presses = 0;
+        below->pressed.connect([&presses] { ++presses; });
+        frame();
+        gui_->layout(); // what a caller needing the geometry does
+        const float y0 = below->position().y;
+        // Beside the top button before it grows (centre 25) and after (centre 75).
+        auto* high = root()->add_new_child<Button>("High", "High");
+        high->set_rect(Rect2(300, 0, 100, 50));
+        auto* low = root()->add_new_child<Button>("Low", "Low");
+        low->set_rect(Rect2(300, 75, 100, 50));
+
+        top->set_custom_minimum_size({200, 150}); // the lower button moves 100 px down
+        frame();
+        EXPECT_EQ(below->position().y, every_frame ? y0 + 100.f : y0);
+        click({100.f, y0 + 125.f});
+        EXPECT_EQ(presses, 1);
+        EXPECT_EQ(below->position().y, y0 + 100.f);
+
+        top->set_custom_minimum_size({200, 50}); // and back up
+        frame();
+        top->grab_focus();
+        tap_key(KEY_RIGHT);
+        EXPECT_EQ(gui_->focus_owner(), high);
+        for (Node* n : std::vector<Node*>{column, high, low})
+            root()->remove_child(n);
+    }
+    Gui::set_layout_every_frame(true);
 }
 
 } // namespace
