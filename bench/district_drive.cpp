@@ -83,8 +83,8 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
     korvane::bench::publish_douala_normal();
 
     std::vector<double> frame_ms;
-    double update_sum = 0.0, draw_sum = 0.0, gather_sum = 0.0;
-    double draw_calls = 0, triangles = 0;
+    double update_sum = 0.0, draw_sum = 0.0, gather_sum = 0.0, walked_sum = 0.0;
+    double draw_calls = 0, triangles = 0, objects = 0;
     for (auto _ : state) {
         kv::SceneTree tree;
         korvane::WorldRoot* world = korvane::bench::start_douala_shift(tree, state);
@@ -119,8 +119,10 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
             update_sum += double(drawn - start) / 1000.0;
             draw_sum += double(end - drawn) / 1000.0;
             gather_sum += renderer->stats().gather_ms;
+            walked_sum += double(renderer->stats().nodes_walked);
         }
         draw_calls = renderer->stats().draw_calls;
+        objects = renderer->stats().objects_drawn + renderer->stats().objects_culled;
         triangles = double(renderer->stats().triangles);
     }
     kv::Platform::install(nullptr);
@@ -138,6 +140,10 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
     state.counters["draw_avg_ms"] = draw_sum / double(frame_ms.size());
     // Main-thread time walking the tree and gathering, culling and sorting the draw items.
     state.counters["gather_avg_ms"] = gather_sum / double(frame_ms.size());
+    // Nodes the tree walks visited one by one a frame (chunks streaming in), and the 3D
+    // nodes frustum-tested in the last frame.
+    state.counters["walked_avg"] = walked_sum / double(frame_ms.size());
+    state.counters["objects"] = objects;
     state.counters["frames"] = double(frame_ms.size());
     state.counters["draw_calls"] = draw_calls;
     state.counters["triangles"] = triangles;

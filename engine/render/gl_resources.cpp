@@ -73,9 +73,11 @@ template <class T> size_t bytes_of(const std::vector<T>& v) { return v.size() * 
 } // namespace
 
 bool GlResources::bind_surface(const Surface& s) {
-    if (s.positions.empty() || !s.is_consistent()) return false;
+    if (s.positions.empty()) return false;
     uint64_t version = uint64_t(s.positions.size()) * 31 + s.index_count(); // content changes reset gpu.version
     if (s.gpu.empty() || s.gpu.version == UINT64_MAX) {
+        // Checked once per upload, not per draw: the buffers drawn are those checked.
+        if (!s.is_consistent()) return false;
         s.gpu.release();
         GLuint vao = 0, vbo = 0, ibo = 0;
         glGenVertexArrays(1, &vao);
