@@ -15,6 +15,7 @@
 #include "engine/audio/wav_file.h"
 #include "engine/io/paths.h"
 #include "src/audio/audio_bus_registry.h"
+#include "src/audio/ui_sound.h"
 #include "tests/engine/io/temp_dir.h"
 #include "tests/support/audio_probe.h"
 
@@ -46,6 +47,17 @@ public:
         ASSERT_TRUE(w.save(file(name)));
     }
     std::string file(const std::string& name) const { return dir_.file("assets/audio/" + name + ".wav"); }
+    // Every interface cue's file as a constant level, but those a test has written already.
+    void cues(float level) {
+        for (const UiSound::Cue& c : UiSound::CUES) {
+            const std::string name = cue_sound(c);
+            if (!std::filesystem::exists(file(name))) dc(name, level);
+        }
+    }
+    // The sound a cue plays: the world sound it reuses, else its own file under ui/.
+    static std::string cue_sound(const UiSound::Cue& c) {
+        return c.reused ? std::string(c.reused) : "ui/ui_" + std::string(c.name);
+    }
 
 private:
     kv_test::TempDir dir_;

@@ -21,12 +21,9 @@ protected:
     UiSound* ui = nullptr;
     int64_t now_ms = 1000;
 
-    // Every cue file as a constant level, unless a test writes its own first.
+    // Every cue file as a constant level, unless a test wrote its own first, and the cue player.
     void add_cues(float level = 0.5f) {
-        for (const UiSound::Cue& c : UiSound::CUES) {
-            const std::string name = c.reused ? std::string(c.reused) : "ui/ui_" + std::string(c.name);
-            if (!std::filesystem::exists(sounds.file(name))) sounds.dc(name, level);
-        }
+        sounds.cues(level);
         ui = tree.root()->add_new_child<UiSound>();
         ui->clock_ms = [this] { return now_ms; };
     }

@@ -21,10 +21,7 @@ protected:
 
     void SetUp() override {
         SoundTest::SetUp();
-        for (const UiSound::Cue& c : UiSound::CUES) {
-            const std::string name = c.reused ? std::string(c.reused) : "ui/ui_" + std::string(c.name);
-            sounds.dc(name, 0.5f);
-        }
+        sounds.cues(0.5f);
         ui = tree.root()->add_new_child<UiCuePlayer>();
         ui->clock_ms = [] { return int64_t(1000); };
     }
