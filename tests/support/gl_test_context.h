@@ -2,12 +2,17 @@
 // The fixture base of tests that draw with the GL backend: one hidden window and its
 // renderer for the whole test suite, made before its first test and freed after its last.
 // Each test skips when there is no GL 3.3 context; a derived SetUp calls this one first
-// and returns when IsSkipped().
+// and returns when IsSkipped(). Pictures are taken with render_shot.
+
+#include <cstdlib>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "engine/platform/gl_window.h"
 #include "engine/render/gl_renderer.h"
+#include "engine/render/image.h"
+#include "engine/render/viewport.h"
 
 namespace kv {
 
@@ -25,6 +30,14 @@ protected:
     }
     void SetUp() override {
         if (!renderer_) GTEST_SKIP() << "no GL 3.3 context (needs SDL_VIDEODRIVER=offscreen and Mesa)";
+    }
+    // The view drawn and read back; with KORVANE_SHOT_DIR set, also written there as
+    // <name>.png for a look.
+    static kv::Image render_shot(kv::Viewport& view, const std::string& name) {
+        renderer_->render_viewport(view);
+        kv::Image img = view.get_image();
+        if (const char* dir = std::getenv("KORVANE_SHOT_DIR")) img.save_png(std::string(dir) + "/" + name + ".png");
+        return img;
     }
 
     inline static GlWindow* window_ = nullptr;

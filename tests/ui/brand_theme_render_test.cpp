@@ -30,10 +30,7 @@ protected:
     kv::Image shoot(kv::Viewport& view, kv::Gui& gui, const char* name) {
         gui.layout();
         view.request_render();
-        renderer_->render_viewport(view);
-        kv::Image img = view.get_image();
-        if (const char* dir = std::getenv("KORVANE_SHOT_DIR")) img.save_png(std::string(dir) + "/" + name + ".png");
-        return img;
+        return render_shot(view, name);
     }
 };
 

@@ -116,10 +116,8 @@ TEST_F(HudWidgetsRender, EveryWidgetDrawsInItsPlaceWithTheBrandTheme) {
 
     gui->layout();
     view->request_render();
-    renderer_->render_viewport(*view);
-    const kv::Image img = view->get_image();
+    const kv::Image img = render_shot(*view, "hud_widgets");
     ASSERT_FALSE(img.empty());
-    if (const char* dir = std::getenv("KORVANE_SHOT_DIR")) img.save_png(std::string(dir) + "/hud_widgets.png");
 
     // The disc: solid surface at its centre, the road in the corners of its square.
     const kv::Rect2 d = disc->global_rect();

@@ -96,12 +96,7 @@ protected:
             step();
     }
 
-    kv::Image shoot(const std::string& name) {
-        renderer_->render_viewport(*view);
-        kv::Image img = view->get_image();
-        if (const char* d = std::getenv("KORVANE_SHOT_DIR")) img.save_png(std::string(d) + "/" + name + ".png");
-        return img;
-    }
+    kv::Image shoot(const std::string& name) { return render_shot(*view, name); }
 
     // Pixels of the rectangle (every second one) that differ clearly between the pictures.
     static int changed(const kv::Image& a, const kv::Image& b, const kv::Rect2& r) {

@@ -21,10 +21,7 @@ protected:
         rig.frame();
         gui.layout();
         view.request_render();
-        renderer_->render_viewport(view);
-        kv::Image img = view.get_image();
-        if (const char* dir = std::getenv("KORVANE_SHOT_DIR")) img.save_png(std::string(dir) + "/" + name + ".png");
-        return img;
+        return render_shot(view, name);
     }
 };
 
