@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include <epoxy/gl.h>
+#include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/format.h"
@@ -167,7 +168,7 @@ void upload_lights(const GlShader& s, const std::vector<LightRecord>& lights, co
     }
 }
 
-// The post program's tone curves at one value (as its filmic_curve and aces_curve).
+// The post program's tone curves at one value (as its tonemap).
 float tone_curve(ToneMapper mapper, float x) {
     if (mapper == ToneMapper::FILMIC) {
         const float A = 0.22f, B = 0.30f, C = 0.10f, D = 0.20f, E = 0.01f, F = 0.30f;
@@ -264,11 +265,21 @@ void GlRenderer::draw_shadows(GlFrame& f) {
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
     resources_->set_single_instance_attributes();
+    // By program and then by surface: the depth-only programs are shared by most materials,
+    // so the pass switches programs a few times only.
+    std::vector<const DrawItem*> casters;
+    casters.reserve(f.shadow_casters.size());
+    for (const DrawItem& it : f.shadow_casters)
+        if (it.material->billboard == BillboardMode::DISABLED && it.shadow_program) casters.push_back(&it);
+    std::sort(casters.begin(), casters.end(), [](const DrawItem* a, const DrawItem* b) {
+        if (a->shadow_program != b->shadow_program) return a->shadow_program < b->shadow_program;
+        return a->surface < b->surface;
+    });
     const GlShader* current = nullptr;
-    for (const DrawItem& it : f.shadow_casters) {
-        if (it.material->billboard != BillboardMode::DISABLED) continue;
+    CullMode cull = CullMode::DISABLED;
+    for (const DrawItem* item : casters) {
+        const DrawItem& it = *item;
         const GlShader* s = it.shadow_program;
-        if (!s) continue;
         if (s != current) {
             s->use();
             s->set("u_view", glm::mat4(1.f));
@@ -278,13 +289,27 @@ void GlRenderer::draw_shadows(GlFrame& f) {
             current = s;
         }
         s->set("u_model", it.model);
+        // Faces the view would not draw cast nothing either: a closed mesh's faces turned
+        // away from the sun lie behind its near side anyway, and are half its depth work.
+        if (it.material->cull != cull) {
+            cull = it.material->cull;
+            if (cull == CullMode::DISABLED) {
+                glDisable(GL_CULL_FACE);
+            } else {
+                glEnable(GL_CULL_FACE);
+                glCullFace(cull == CullMode::FRONT ? GL_FRONT : GL_BACK);
+            }
+        }
         if (auto* sm = dynamic_cast<const StandardMaterial*>(it.material)) {
-            s->set("u_albedo", sm->albedo);
-            s->set("u_alpha_scissor", sm->alpha_scissor);
-            s->set("u_uv_scale", sm->uv_scale);
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, resources_->texture(sm->albedo_texture.get()));
-            s->set("u_albedo_tex", 0);
+            // Only a cut-out material's depth depends on its albedo.
+            if (sm->alpha_scissor > 0.f) {
+                s->set("u_albedo", sm->albedo);
+                s->set("u_alpha_scissor", sm->alpha_scissor);
+                s->set("u_uv_scale", sm->uv_scale);
+                glActiveTexture(GL_TEXTURE0);
+                glBindTexture(GL_TEXTURE_2D, resources_->texture(sm->albedo_texture.get()));
+                s->set("u_albedo_tex", 0);
+            }
         } else if (auto* cm = dynamic_cast<const ShaderMaterial*>(it.material)) {
             set_shader_params(*s, *cm, *resources_, 3);
         }
@@ -403,7 +428,7 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
 
 void GlRenderer::draw_sky(GlFrame& f) {
     const Environment& env = *f.environment;
-    const GlShader* sky = resources_->program("sky", glsl::FULLSCREEN_VERTEX, glsl::SKY_FRAGMENT);
+    const GlShader* sky = resources_->program("sky", glsl::SKY_VERTEX, glsl::SKY_FRAGMENT);
     if (!sky) return;
     glm::mat4 rot_view = glm::mat4(glm::mat3(f.view));
     sky->use();
@@ -430,7 +455,10 @@ void GlRenderer::draw_sky(GlFrame& f) {
         sky->set(str_format("u_sun_direction[%d]", i), dirs[i]);
         sky->set(str_format("u_sun_color[%d]", i), cols[i]);
     }
-    sky->set("u_sun_angle_max", glm::radians(env.sun_angle_max_deg));
+    const float sun_edge = std::max(glm::radians(env.sun_angle_max_deg), 1e-3f);
+    sky->set("u_sun_angle_max", sun_edge);
+    // The disc (0.0087 rad) shows even inside a smaller halo.
+    sky->set("u_sun_cos_max", std::cos(std::min(std::max(sun_edge, 0.0087f), glm::pi<float>())));
     sky->set("u_sun_curve", env.sun_curve);
     sky->set("u_fog_enabled", env.fog_enabled ? 1 : 0);
     sky->set("u_fog_color", env.fog_color);
@@ -518,7 +546,11 @@ void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_
         }
     }
     GlPassScope timing(*pass_timer_, RenderPass::POST);
-    const GlShader* post = resources_->program("post", glsl::FULLSCREEN_VERTEX, glsl::POST_FRAGMENT);
+    glow = glow && glow_texture != 0;
+    const int blend = glow ? int(env.glow_blend) : -1;
+    const std::string variant = glsl::post_defines(int(env.tonemap), blend, env.adjustments_enabled);
+    const GlShader* post =
+        resources_->program("post " + variant, glsl::FULLSCREEN_VERTEX, (variant + glsl::POST_FRAGMENT).c_str());
     glBindFramebuffer(GL_FRAMEBUFFER, dest_fbo);
     glViewport(0, 0, size.x, size.y);
     if (!post) return;
@@ -526,18 +558,12 @@ void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, hdr_.color_texture());
     post->set("u_hdr", 0);
-    glow = glow && glow_texture != 0;
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, glow ? glow_texture : resources_->white_texture());
     post->set("u_glow", 1);
-    post->set("u_glow_enabled", glow ? 1 : 0);
-    post->set("u_glow_blend", int(env.glow_blend));
     post->set("u_glow_intensity", env.glow_intensity);
-    post->set("u_tonemap", int(env.tonemap));
     post->set("u_exposure", env.exposure);
-    post->set("u_white", env.white);
     post->set("u_white_scale", glm::vec3(1.f / tone_curve(env.tonemap, std::max(env.white, 1e-3f))));
-    post->set("u_adjust", env.adjustments_enabled ? 1 : 0);
     post->set("u_brightness", env.brightness);
     post->set("u_contrast", env.contrast);
     post->set("u_saturation", env.saturation);

@@ -260,19 +260,27 @@ uint64_t variant_of(const Material& m, bool instanced, bool shadow_pass, int sha
     };
     set(instanced, V_INSTANCED);
     set(shadow_pass, V_SHADOW_PASS);
-    set(m.unshaded, V_UNSHADED);
-    set(m.fog, V_FOG);
-    set(m.blend == BlendMode::ADDITIVE, V_ADDITIVE);
     const uint64_t billboard = m.billboard == BillboardMode::ENABLED   ? 1
                                : m.billboard == BillboardMode::FIXED_Y ? 2
                                                                        : 0;
     v |= billboard << 16;
+    auto* sm = dynamic_cast<const StandardMaterial*>(&m);
+    if (shadow_pass && sm) {
+        // The shadow map takes depth only: standard materials differ there by their cut-out
+        // alone, so they share a handful of programs.
+        set(sm->alpha_scissor > 0.f && sm->albedo_texture != nullptr, V_ALBEDO_TEX);
+        set(sm->alpha_scissor > 0.f, V_ALPHA_SCISSOR);
+        return v;
+    }
+    set(m.unshaded, V_UNSHADED);
+    set(m.fog, V_FOG);
+    set(m.blend == BlendMode::ADDITIVE, V_ADDITIVE);
     // The shadow map is sampled only by lit programs of a frame that has one.
     if (!shadow_pass && receive_shadows && m.receive_shadows && !m.unshaded) {
         v |= V_RECEIVE_SHADOWS;
         v |= uint64_t(uint32_t(shadow_taps)) << 24;
     }
-    if (auto* sm = dynamic_cast<const StandardMaterial*>(&m)) {
+    if (sm) {
         set(sm->albedo_texture != nullptr, V_ALBEDO_TEX);
         set(sm->albedo_texture && sm->albedo_texture->srgb, V_ALBEDO_SRGB);
         set(sm->emission_enabled && sm->emission_texture, V_EMISSION_TEX);

@@ -1,6 +1,13 @@
 #include "engine/render/gl_shader_sources.h"
 
+#include "engine/core/format.h"
+
 namespace kv::glsl {
+
+std::string post_defines(int tonemap, int glow_blend, bool adjust) {
+    return str_format("#define TONEMAP %d\n#define GLOW_BLEND %d\n#define ADJUST %d\n", tonemap, glow_blend,
+                      adjust ? 1 : 0);
+}
 
 // The scene programs are built from these with a header of #defines:
 // INSTANCED, BILLBOARD (0, 1 facing, 2 about y), UNSHADED, VERTEX_COLOR, ALBEDO_TEX
@@ -114,7 +121,9 @@ void main() {
     nrm = fwd;
 #else
     world = (model * vec4(v.position, 1.0)).xyz;
-#ifdef INSTANCED
+#ifdef SHADOW_PASS
+    nrm = v.normal; // depth only: no normal matrix
+#elif defined(INSTANCED)
     nrm = normalize(transpose(inverse(mat3(model))) * v.normal);
 #else
     nrm = normalize(u_normal_matrix * v.normal);
@@ -127,7 +136,11 @@ void main() {
     v_color = v.color;
     v_custom = v.custom;
     v_instance_color = v.instance_color;
+#ifdef SHADOW_PASS
+    gl_Position = u_projection * vec4(world, 1.0); // the light's view is in u_projection
+#else
     gl_Position = u_projection * u_view * vec4(world, 1.0);
+#endif
 }
 )";
 
@@ -363,10 +376,22 @@ void main() {
 }
 )";
 
-const char* const SKY_FRAGMENT = R"(
-in vec2 v_uv;
-out vec4 o_color;
+// The sky's view ray is a linear function of the screen position (the far plane's point
+// has the same w everywhere), so it is worked out at the three corners and interpolated.
+const char* const SKY_VERTEX = R"(
 uniform mat4 u_inverse_view_projection;
+out vec3 v_ray;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vec4 far = u_inverse_view_projection * vec4(p * 2.0 - 1.0, 1.0, 1.0);
+    v_ray = far.xyz / far.w;
+    gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
+}
+)";
+
+const char* const SKY_FRAGMENT = R"(
+in vec3 v_ray;
+out vec4 o_color;
 uniform vec3 u_sky_top;
 uniform vec3 u_sky_horizon;
 uniform float u_sky_curve;
@@ -379,13 +404,13 @@ uniform int u_sun_count;
 uniform vec3 u_sun_direction[2];
 uniform vec3 u_sun_color[2];
 uniform float u_sun_angle_max;
+uniform float u_sun_cos_max; // cos(u_sun_angle_max): outside it the halo adds nothing
 uniform float u_sun_curve;
 uniform int u_fog_enabled;
 uniform vec3 u_fog_color;
 uniform float u_fog_sky_affect;
 void main() {
-    vec4 far = u_inverse_view_projection * vec4(v_uv * 2.0 - 1.0, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w);
+    vec3 dir = normalize(v_ray);
     float el = asin(clamp(dir.y, -1.0, 1.0)) / 1.5707963;
     vec3 c;
     if (el >= 0.0) {
@@ -396,11 +421,15 @@ void main() {
         c = mix(u_ground_horizon, u_ground_bottom, clamp(k, 0.0, 1.0)) * u_ground_energy;
     }
     for (int i = 0; i < u_sun_count; ++i) {
-        float angle = acos(clamp(dot(dir, -u_sun_direction[i]), -1.0, 1.0));
-        float edge = max(u_sun_angle_max, 1e-3);
-        // A small bright disc with a halo that fades out at the edge angle.
-        if (angle < 0.0087) c += u_sun_color[i] * 4.0;
-        if (angle < edge) c += u_sun_color[i] * 0.5 * pow(1.0 - angle / edge, 1.0 / max(u_sun_curve, 1e-3));
+        float ca = dot(dir, -u_sun_direction[i]);
+        // A small bright disc with a halo that fades out at the edge angle; the angle itself
+        // only where the halo reaches.
+        if (ca > u_sun_cos_max) {
+            float angle = acos(clamp(ca, -1.0, 1.0));
+            float edge = max(u_sun_angle_max, 1e-3);
+            if (angle < 0.0087) c += u_sun_color[i] * 4.0;
+            c += u_sun_color[i] * 0.5 * pow(max(1.0 - angle / edge, 0.0), 1.0 / max(u_sun_curve, 1e-3));
+        }
     }
     if (u_fog_enabled == 1) c = mix(c, u_fog_color, clamp(u_fog_sky_affect, 0.0, 1.0));
     o_color = vec4(c, 1.0);
@@ -458,68 +487,66 @@ void main() {
 }
 )";
 
+// Built with the #defines of post_defines(): a software rasteriser pays for every branch of
+// a full-screen program at every pixel.
 const char* const POST_FRAGMENT = R"(
 in vec2 v_uv;
 out vec4 o_color;
 uniform sampler2D u_hdr;
 uniform sampler2D u_glow; // the glow levels summed
-uniform int u_glow_enabled;
-uniform int u_glow_blend; // 0 additive, 1 soft light, 2 screen
 uniform float u_glow_intensity;
-uniform int u_tonemap;    // 0 linear, 1 filmic, 2 aces
 uniform float u_exposure;
-uniform float u_white;
 uniform vec3 u_white_scale; // 1 / curve(white) of the tone mapper in use
-uniform int u_adjust;
 uniform float u_brightness;
 uniform float u_contrast;
 uniform float u_saturation;
 
-vec3 filmic_curve(vec3 x) {
-    const float A = 0.22, B = 0.30, C = 0.10, D = 0.20, E = 0.01, F = 0.30;
-    return ((x * (A * x + C * B) + D * E) / (x * (A * x + B) + D * F)) - E / F;
-}
-vec3 aces_curve(vec3 x) {
-    return clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 100.0);
-}
-vec3 linear_to_srgb(vec3 c) {
-    c = clamp(c, 0.0, 1.0);
-    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
-}
 vec3 tonemap(vec3 c) {
     c *= u_exposure;
-    if (u_tonemap == 1) return filmic_curve(c) * u_white_scale;
-    if (u_tonemap == 2) return aces_curve(c) * u_white_scale;
+#if TONEMAP == 1
+    const float A = 0.22, B = 0.30, C = 0.10, D = 0.20, E = 0.01, F = 0.30;
+    return (((c * (A * c + C * B) + D * E) / (c * (A * c + B) + D * F)) - E / F) * u_white_scale;
+#elif TONEMAP == 2
+    return clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 100.0) * u_white_scale;
+#else
     return c;
+#endif
+}
+// The sRGB curve with its power 1/2.4 from three square roots (within a quarter of a level
+// of eight bits), much cheaper than pow on a software rasteriser.
+vec3 linear_to_srgb(vec3 c) {
+    c = clamp(c, 0.0, 1.0);
+    vec3 s1 = sqrt(c), s2 = sqrt(s1), s3 = sqrt(s2);
+    vec3 curve = 0.662002687 * s1 + 0.684122060 * s2 - 0.323583601 * s3 - 0.0225411470 * c;
+    return mix(c * 12.92, curve, step(vec3(0.0031308), c));
 }
 void main() {
     // The picture is drawn at the target's size: one texel per pixel.
     vec3 c = texelFetch(u_hdr, ivec2(gl_FragCoord.xy), 0).rgb;
-    vec3 g = vec3(0.0);
-    if (u_glow_enabled == 1) {
-        g = texture(u_glow, v_uv).rgb * u_glow_intensity;
-        if (u_glow_blend == 0) c += g;
-    }
+#if GLOW_BLEND >= 0
+    vec3 g = texture(u_glow, v_uv).rgb * u_glow_intensity;
+#endif
+#if GLOW_BLEND == 0
+    c += g;
+#endif
     c = clamp(tonemap(c), 0.0, 1.0);
-    if (u_glow_enabled == 1 && u_glow_blend != 0) {
-        g = clamp(tonemap(g), 0.0, 1.0);
-        if (u_glow_blend == 1) {
-            // Soft light is neutral at 0.5: no glow must leave the picture as it is.
-            g = 0.5 + 0.5 * g;
-            vec3 lo = 2.0 * c * g + c * c * (1.0 - 2.0 * g);
-            vec3 hi = sqrt(c) * (2.0 * g - 1.0) + 2.0 * c * (1.0 - g);
-            c = mix(lo, hi, step(vec3(0.5), g));
-        } else {
-            c = 1.0 - (1.0 - c) * (1.0 - g);
-        }
-    }
+#if GLOW_BLEND == 1
+    g = clamp(tonemap(g), 0.0, 1.0);
+    // Soft light is neutral at 0.5: no glow must leave the picture as it is.
+    // The glow lifted to 0.5 and above always takes the upper branch of the blend.
+    g = 0.5 + 0.5 * g;
+    c = sqrt(c) * (2.0 * g - 1.0) + 2.0 * c * (1.0 - g);
+#elif GLOW_BLEND == 2
+    g = clamp(tonemap(g), 0.0, 1.0);
+    c = 1.0 - (1.0 - c) * (1.0 - g);
+#endif
     vec3 srgb = linear_to_srgb(c);
-    if (u_adjust == 1) {
-        srgb *= u_brightness;
-        srgb = mix(vec3(0.5), srgb, u_contrast);
-        float luma = dot(srgb, vec3(0.2126, 0.7152, 0.0722));
-        srgb = mix(vec3(luma), srgb, u_saturation);
-    }
+#if ADJUST == 1
+    srgb *= u_brightness;
+    srgb = mix(vec3(0.5), srgb, u_contrast);
+    float luma = dot(srgb, vec3(0.2126, 0.7152, 0.0722));
+    srgb = mix(vec3(luma), srgb, u_saturation);
+#endif
     o_color = vec4(clamp(srgb, 0.0, 1.0), 1.0);
 }
 )";

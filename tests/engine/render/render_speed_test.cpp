@@ -125,6 +125,48 @@ TEST_F(RenderSpeed, ASpotLightsEveryItemItsConeTouchesAndNothingElse) {
     }
 }
 
+TEST_F(RenderSpeed, TheShadowMapKeepsTheFacesTheViewDraws) {
+    // A sheet 3 m above the ground under a sun 45 degrees up: its shadow must fall on the
+    // ground whether its front faces the sun or, drawn from both sides, its back does.
+    struct Case {
+        const char* what;
+        bool face_down;
+        kv::CullMode cull;
+    };
+    const std::vector<Case> cases = {
+        {"a one-sided roof facing the sun", false, kv::CullMode::BACK},
+        {"a two-sided sheet with its back to the sun", true, kv::CullMode::DISABLED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kv::Node root("Root");
+        kv::Viewport* view = dark_view(root, 16.f);
+        auto* sun = view->add_new_child<kv::DirectionalLight3D>("Sun");
+        sun->shadows = true;
+        sun->aim(45.f, 0.f);
+        auto white = std::make_shared<kv::StandardMaterial>();
+        white->albedo = {1.f, 1.f, 1.f, 1.f};
+        auto* ground = view->add_new_child<kv::MeshInstance3D>("Ground", kv::Mesh::plane({30.f, 30.f}), white);
+        ground->cast_shadow = kv::ShadowCasting::OFF;
+        auto sheet_material = std::make_shared<kv::StandardMaterial>(*white);
+        sheet_material->cull = c.cull;
+        auto* sheet = view->add_new_child<kv::MeshInstance3D>("Sheet", kv::Mesh::plane({2.f, 2.f}), sheet_material);
+        glm::mat4 t = glm::translate(glm::mat4(1.f), {0.f, 3.f, 0.f});
+        if (c.face_down) t = glm::rotate(t, 3.1415927f, {1.f, 0.f, 0.f});
+        sheet->set_transform(t);
+        renderer_->render_viewport(*view);
+        const kv::Image shot = view->get_image();
+        keep(shot, std::string("shadow_sheet_") + (c.face_down ? "down" : "up"));
+        // Where the sun's ray through the sheet's centre meets the ground, and as far the
+        // other way from the sheet.
+        const glm::vec3 d = sun->direction();
+        const glm::vec3 shade = glm::vec3(0.f, 3.f, 0.f) + d * (3.f / -d.y);
+        const glm::vec3 lit(-shade.x, 0.f, -shade.z);
+        EXPECT_GT(brightest(shot, pixel_of(lit), 2), 100);
+        EXPECT_LT(brightest(shot, pixel_of(shade), 2), 60);
+    }
+}
+
 TEST_F(RenderSpeed, TheGlowSpreadsAsFarWhenItsChainStartsAtAQuarter) {
     // One bright square in the dark: the glow around it, sampled along a line away from it,
     // must keep its strength and its reach when the chain starts at a quarter of the view.
