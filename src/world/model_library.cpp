@@ -48,6 +48,7 @@ struct Caches {
     // A file's mesh to its copy with the surfaces merged by material kind (null: kept as is).
     std::unordered_map<const kv::Mesh*, std::pair<std::shared_ptr<kv::Mesh>, std::shared_ptr<kv::Mesh>>> merged;
     std::map<std::pair<std::string, std::string>, std::shared_ptr<kv::Mesh>> merged_models;
+    std::map<std::pair<std::string, std::string>, std::shared_ptr<kv::Mesh>> shadow_models;
 };
 
 Caches& caches() {
@@ -215,6 +216,24 @@ std::shared_ptr<kv::Mesh> ModelLibrary::merged_mesh(std::string_view name, std::
         return true;
     });
     slot = merger.build("merged_" + std::string(name) + (part.empty() ? "" : "|" + std::string(part)));
+    return slot;
+}
+
+std::shared_ptr<kv::Mesh> ModelLibrary::shadow_mesh(std::string_view name, std::string_view part) {
+    auto& slot = caches().shadow_models[{std::string(name), std::string(part)}];
+    if (slot) return slot;
+    const std::shared_ptr<kv::Mesh> drawn = merged_mesh(name, part);
+    kv::Surface all;
+    for (size_t i = 0; i < drawn->surface_count(); ++i) {
+        const kv::Surface& s = drawn->surface(i);
+        kv::Surface bare;
+        bare.positions = s.positions;
+        bare.indices = s.indices;
+        all.append(bare);
+    }
+    slot = std::make_shared<kv::Mesh>();
+    slot->name = "shadow_" + drawn->name;
+    if (!all.positions.empty()) slot->add_surface(std::move(all));
     return slot;
 }
 

@@ -125,6 +125,9 @@ public:
     // active materials, its shadow proxy left out: one mesh for drawing many copies at once.
     // Made once per (name, part) and shared; empty when nothing matches.
     static std::shared_ptr<kv::Mesh> merged_mesh(std::string_view name, std::string_view part = {});
+    // Every triangle of merged_mesh(name, part) in one surface of positions only, with no
+    // material: what a shadow-only node of the same copies draws into the shadow map.
+    static std::shared_ptr<kv::Mesh> shadow_mesh(std::string_view name, std::string_view part = {});
 
     // Width, height, length in metres; (2, 2, 2) for a name not in SIZES.
     static glm::vec3 nominal_size(std::string_view name);

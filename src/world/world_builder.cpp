@@ -4,12 +4,15 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/render/mesh.h"
 #include "engine/render/mesh_instance_3d.h"
+#include "engine/render/multi_mesh_instance_3d.h"
 #include "engine/render/standard_material.h"
 #include "src/core/game_state.h"
 #include "src/core/road_graph.h"
 #include "src/world/model_library.h"
 #include "src/world/static_body.h"
+#include "src/world/static_model_batch.h"
 
 namespace korvane {
 
@@ -50,6 +53,7 @@ void WorldBuilder::build(int64_t seed) {
 
     // Every random draw of the town comes from this one generator, in step order.
     rng_.seed(static_cast<uint64_t>(world_seed));
+    batch_ = std::make_unique<StaticModelBatch>(BATCH_CELL_M);
     graph = RoadGraph::build();
     make_materials();
 
@@ -69,6 +73,7 @@ void WorldBuilder::build(int64_t seed) {
     build_palms();
     build_billboards();
     build_barriers();
+    build_batches();
     build_crowd();
     add_child(create_boundary_walls(physics_));
 
@@ -145,6 +150,38 @@ kv::Node3D* WorldBuilder::place_model(std::string_view model, kv::Node& parent, 
     auto* placed = static_cast<kv::Node3D*>(parent.add_child(std::move(instance)));
     setup_far_cull(*placed);
     return placed;
+}
+
+kv::Node3D* WorldBuilder::place_static(std::string_view model, kv::Node& parent, const std::string& node_name,
+                                       const glm::vec3& position, float yaw, float scale,
+                                       std::initializer_list<std::string_view> parts) {
+    glm::mat4 t = glm::translate(glm::mat4(1.f), position) * glm::rotate(glm::mat4(1.f), yaw, glm::vec3(0, 1, 0));
+    if (scale != 1.f) t = glm::scale(t, glm::vec3(scale));
+    auto* placed = static_cast<kv::Node3D*>(parent.add_child(std::make_unique<kv::Node3D>(node_name)));
+    placed->set_transform(t);
+    // The lots and props holders stand at the builder's origin, as do the batches.
+    for (std::string_view part : parts)
+        batch_->add(model, part, t);
+    return placed;
+}
+
+void WorldBuilder::build_batches() {
+    auto* holder = add_new_child<kv::Node3D>("Batches");
+    for (const StaticModelBatch::Built& made : batch_->build(*holder)) {
+        // Drawn while the camera is within the far-cull distance of any copy in it.
+        const kv::Aabb box = made.node->local_aabb();
+        const float half_diagonal = 0.5f * glm::length(glm::vec2(box.size().x, box.size().z));
+        for (kv::MultiMeshInstance3D* node : {made.node, made.shadow}) {
+            node->visibility_range_end_m = FAR_CULL_M + half_diagonal;
+            node->visibility_range_end_margin_m = FAR_CULL_MARGIN_M;
+            node->add_to_group(GROUP_FAR_CULL);
+        }
+        if (made.model == "streetlight" && made.part == "Lamp") {
+            made.node->material_override = lamp_material;
+            made.node->add_to_group(GROUP_STREET_LAMPS);
+            streetlight_lamps.push_back(made.node);
+        }
+    }
 }
 
 kv::MeshInstance3D* WorldBuilder::add_mesh(const std::string& name, std::shared_ptr<kv::Mesh> mesh) {

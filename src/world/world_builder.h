@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,6 +37,7 @@ namespace kv {
 class Mesh;
 class MeshInstance3D;
 class PhysicsWorld;
+class VisualInstance3D;
 class StandardMaterial;
 } // namespace kv
 
@@ -43,6 +45,7 @@ namespace korvane {
 
 class RoadGraph;
 class StaticBody;
+class StaticModelBatch;
 struct BrandConfig;
 
 // One lot of the grid town.
@@ -69,6 +72,9 @@ public:
     static constexpr float RING_OUTER_M = 18.f;
     static constexpr float FAR_CULL_M = 180.f;
     static constexpr float FAR_CULL_MARGIN_M = 8.f;
+    // Street furniture and market stalls draw instanced, one batch per model part and square
+    // of this side.
+    static constexpr float BATCH_CELL_M = 50.f;
     static constexpr float CENTER_ZONE_M = 110.f;
     static constexpr float PLAZA_Y = 0.011f;
     static constexpr float ROAD_Y = 0.02f;
@@ -106,7 +112,8 @@ public:
     // (-1: the board has no "Face").
     std::vector<kv::Node3D*> billboards;
     std::vector<int> billboard_designs;
-    std::vector<kv::MeshInstance3D*> streetlight_lamps;
+    // The instanced street lamp heads (one node per batch cell), in the lamps' group.
+    std::vector<kv::VisualInstance3D*> streetlight_lamps;
     // One per design number: 0 the brand board, 1 to 3 the adverts.
     std::vector<std::shared_ptr<kv::StandardMaterial>> billboard_face_materials;
 
@@ -148,6 +155,13 @@ private:
     void lot_layout();
     kv::Node3D* place_model(std::string_view model, kv::Node& parent, const std::string& node_name,
                             const glm::vec3& position, float yaw, float scale = 1.f);
+    // A copy of a model that never moves: a bare node named `node_name` where the model stands,
+    // and the model's parts (`parts`, "" for all of it) in the instanced batches.
+    kv::Node3D* place_static(std::string_view model, kv::Node& parent, const std::string& node_name,
+                             const glm::vec3& position, float yaw, float scale = 1.f,
+                             std::initializer_list<std::string_view> parts = {""});
+    // The batches' nodes under "Batches", far-culled, the lamp heads among the street lamps.
+    void build_batches();
     // A mesh node of the builder that casts no shadow.
     kv::MeshInstance3D* add_mesh(const std::string& name, std::shared_ptr<kv::Mesh> mesh);
     static void setup_far_cull(kv::Node& root);
@@ -189,6 +203,7 @@ private:
     kv::Node3D* props_node_ = nullptr;
     StaticBody* buildings_ = nullptr;
     StaticBody* prop_colliders_ = nullptr;
+    std::unique_ptr<StaticModelBatch> batch_;
     std::vector<int> tall_candidates_;
     std::vector<float> lot_tops_; // top of each lot's building as placed, metres (0: none)
     std::vector<glm::vec3> lamp_heads_;

@@ -94,6 +94,7 @@ void WorldBuilder::place_building(int lot_index) {
     const glm::vec2 wanted(lot.center.x + ox, lot.center.z + oz);
     const glm::vec3 c = turned.center();
     const glm::vec3 origin(wanted.x - c.x * fit, LOT_FLOOR_Y, wanted.y - c.z * fit);
+    // Buildings stay one node each: the large faces they cover are drawn nearest first.
     place_model(lot.model, *lots_node_, kv::str_format("Lot_%d_%s", lot_index, lot.model.c_str()), origin, lot.yaw,
                 fit);
     record_footprint(lot.model, wanted, footprint, size.y * fit, LOT_FLOOR_Y + c.y * fit, lot_index);
@@ -110,8 +111,8 @@ void WorldBuilder::place_stall_cluster(int lot_index) {
         for (int row = 0; row < 3; ++row) {
             const glm::vec2 p(lot.center.x + (column == 0 ? -STALL_COLUMN_X_M : STALL_COLUMN_X_M),
                               lot.center.z + (row - 1) * STALL_ROW_Z_M);
-            place_model(STALL_MODEL, *lots_node_, kv::str_format("Stall_%d_%d_%d", lot_index, column, row),
-                        {p.x - c.x, LOT_FLOOR_Y, p.y - c.z}, yaw);
+            place_static(STALL_MODEL, *lots_node_, kv::str_format("Stall_%d_%d_%d", lot_index, column, row),
+                         {p.x - c.x, LOT_FLOOR_Y, p.y - c.z}, yaw);
             record_footprint(STALL_MODEL, p, {size.x, size.z}, size.y, LOT_FLOOR_Y + c.y, lot_index);
         }
     }

@@ -8,6 +8,7 @@
 #include <glm/gtc/constants.hpp>
 
 #include "engine/core/format.h"
+#include "engine/render/mesh.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/standard_material.h"
 #include "engine/render/viewport.h"
@@ -16,6 +17,7 @@
 #include "src/world/billboard_face.h"
 #include "src/world/crowd.h"
 #include "src/world/lamp_glow.h"
+#include "src/world/model_library.h"
 #include "src/world/static_body.h"
 #include "src/world/world_builder.h"
 
@@ -74,26 +76,23 @@ void WorldBuilder::build_streetlights() {
 
 void WorldBuilder::place_streetlight(const glm::vec3& position, const glm::vec3& facing) {
     const float yaw = signed_yaw({0.f, 0.f, -1.f}, facing);
-    kv::Node3D* light = place_model("streetlight", *props_node_, kv::str_format("Streetlight_%d", streetlight_count_),
-                                    {position.x, SIDEWALK_Y, position.z}, yaw);
+    kv::Node3D* light = place_static("streetlight", *props_node_, kv::str_format("Streetlight_%d", streetlight_count_),
+                                     {position.x, SIDEWALK_Y, position.z}, yaw, 1.f, {"Pole", "Lamp"});
     ++streetlight_count_;
     light->add_to_group("streetlight");
-    if (auto* lamp = light->find_child_as<kv::MeshInstance3D>("Lamp", true)) {
-        lamp->material_override = lamp_material;
-        lamp->add_to_group(GROUP_STREET_LAMPS);
-        lamp->cast_shadow = kv::ShadowCasting::OFF;
-        streetlight_lamps.push_back(lamp);
-    }
     prop_colliders_->add_box({position.x, SIDEWALK_Y + LAMP_COLLIDER_M.y / 2.f, position.z}, LAMP_COLLIDER_M);
 }
 
 void WorldBuilder::build_lamp_glow() {
     auto* glow = add_new_child<LampGlow>("LampGlow");
     const glm::mat4 to_glow = glm::inverse(glow->global_transform());
+    const std::shared_ptr<kv::Mesh> lamp = ModelLibrary::merged_mesh("streetlight", "Lamp");
+    const kv::Aabb lamp_box = lamp->aabb();
     std::vector<glm::vec3> local;
-    for (kv::MeshInstance3D* lamp : streetlight_lamps) {
-        if (!lamp->is_inside_tree()) continue;
-        const glm::vec3 head = glm::vec3(lamp->global_transform() * glm::vec4(lamp->local_aabb().center(), 1.f));
+    for (const auto& c : props_node_->children()) {
+        auto* light = dynamic_cast<kv::Node3D*>(c.get());
+        if (!light || !light->is_in_group("streetlight") || !light->is_inside_tree() || !lamp_box.valid) continue;
+        const glm::vec3 head = glm::vec3(light->global_transform() * glm::vec4(lamp_box.center(), 1.f));
         lamp_heads_.push_back(head);
         local.push_back(glm::vec3(to_glow * glm::vec4(head, 1.f)));
     }
@@ -150,8 +149,8 @@ float WorldBuilder::palm_chance(const glm::vec3& p) {
 void WorldBuilder::place_palm(const glm::vec3& p) {
     const auto heading = static_cast<float>(rng_.randf() * 2.0 * glm::pi<double>());
     const auto scale = static_cast<float>(rng_.randf_range(0.9, 1.15));
-    kv::Node3D* palm = place_model("palm", *props_node_, kv::str_format("Palm_%d", palm_count_++),
-                                   {p.x, SIDEWALK_Y, p.z}, heading, scale);
+    kv::Node3D* palm = place_static("palm", *props_node_, kv::str_format("Palm_%d", palm_count_++),
+                                    {p.x, SIDEWALK_Y, p.z}, heading, scale);
     palm->add_to_group("palm");
     prop_colliders_->add_box({p.x, SIDEWALK_Y + PALM_COLLIDER_M.y / 2.f, p.z}, PALM_COLLIDER_M);
 }
@@ -238,7 +237,7 @@ void WorldBuilder::build_barriers() {
         for (int n = 0; n < 3; ++n) {
             glm::vec3 p = mid + dir * (static_cast<float>(n - 1) * BARRIER_SPACING_M);
             p.y = ROAD_Y;
-            place_model("barrier", *props_node_, kv::str_format("Barrier_%d_%d", spot_index, n), p, heading);
+            place_static("barrier", *props_node_, kv::str_format("Barrier_%d_%d", spot_index, n), p, heading);
             prop_colliders_->add_box({p.x, BARRIER_COLLIDER_M.y / 2.f, p.z}, BARRIER_COLLIDER_M, heading);
         }
         ++spot_index;

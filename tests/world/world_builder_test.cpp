@@ -10,7 +10,9 @@
 
 #include "engine/core/format.h"
 #include "engine/physics/physics_world.h"
+#include "engine/render/mesh.h"
 #include "engine/render/mesh_instance_3d.h"
+#include "engine/render/multi_mesh_instance_3d.h"
 #include "engine/render/standard_material.h"
 #include "engine/scene/scene_tree.h"
 #include "src/core/road_graph.h"
@@ -272,22 +274,30 @@ TEST(WorldBuilder, FallbackBuildingsFitTheirLotsWithSmallOffsets) {
     EXPECT_GT(seen, 0);
 }
 
+// Every instance of the batches of one (model, part), as world transforms.
+std::vector<glm::mat4> batched(const WorldBuilder& b, const std::string& model, const std::string& part = "") {
+    std::vector<glm::mat4> out;
+    const std::string prefix = "Batch_" + model + (part.empty() ? "_" : "|" + part + "_");
+    for (const auto& c : b.find_child("Batches")->children()) {
+        auto* mm = dynamic_cast<kv::MultiMeshInstance3D*>(c.get());
+        if (!mm || c->name().rfind(prefix, 0) != 0) continue;
+        for (size_t i = 0; i < mm->multimesh()->instance_count(); ++i)
+            out.push_back(mm->global_transform() * mm->multimesh()->instance_transform(i));
+    }
+    return out;
+}
+
 TEST(WorldBuilder, StreetLampsAlternateSidesKeepClearOfTheRingAndFeedTheGlow) {
     const Town& town = default_town();
     const WorldBuilder& b = *town.builder;
     const auto lights = town.props_named("Streetlight_");
     ASSERT_EQ(lights.size(), 92u);
-    ASSERT_EQ(b.streetlight_lamps.size(), 92u);
     ASSERT_EQ(b.lamp_heads().size(), 92u);
     for (size_t i = 0; i < lights.size(); ++i) {
         const glm::vec3 p = lights[i]->position();
         EXPECT_FLOAT_EQ(p.y, WorldBuilder::SIDEWALK_Y);
         EXPECT_GE(glm::length(glm::vec2(p.x, p.z)), 26.f);
         EXPECT_TRUE(lights[i]->is_in_group("streetlight"));
-        kv::MeshInstance3D* lamp = b.streetlight_lamps[i];
-        EXPECT_TRUE(lamp->is_in_group("street_lamps"));
-        EXPECT_EQ(lamp->material_override, b.lamp_material);
-        EXPECT_EQ(lamp->cast_shadow, kv::ShadowCasting::OFF);
         // A lamp faces the road it stands beside.
         const glm::vec3 f = lights[i]->forward();
         const float across = std::fabs(f.x) > 0.5f ? p.x : p.z;
@@ -297,10 +307,92 @@ TEST(WorldBuilder, StreetLampsAlternateSidesKeepClearOfTheRingAndFeedTheGlow) {
     // The first road (along x at z = -100): sides +, -, +, ...
     for (int i = 0; i < 16; ++i)
         EXPECT_FLOAT_EQ(lights[i]->position().z, -100.f + (i % 2 == 0 ? 4.5f : -4.5f));
+    // The heads are drawn instanced in the lamps' group, glowing with the shared lamp material.
+    ASSERT_FALSE(b.streetlight_lamps.empty());
+    size_t heads = 0;
+    for (kv::VisualInstance3D* lamp : b.streetlight_lamps) {
+        EXPECT_TRUE(lamp->is_in_group("street_lamps"));
+        EXPECT_EQ(lamp->material_override, b.lamp_material);
+        heads += static_cast<kv::MultiMeshInstance3D*>(lamp)->multimesh()->instance_count();
+    }
+    EXPECT_EQ(heads, 92u);
     auto* glow = b.find_child_as<LampGlow>("LampGlow");
     ASSERT_NE(glow, nullptr);
     EXPECT_EQ(glow->instance_count(), b.lamp_heads().size()); // one pool and halo per lamp head
-    EXPECT_NEAR(b.lamp_heads()[0].y, WorldBuilder::SIDEWALK_Y + b.streetlight_lamps[0]->position().y, 1e-3f);
+    // Each glow sits in the head of the lamp drawn there.
+    const kv::Aabb head_box = ModelLibrary::merged_mesh("streetlight", "Lamp")->aabb();
+    const std::vector<glm::mat4> drawn = batched(b, "streetlight", "Lamp");
+    ASSERT_EQ(drawn.size(), 92u);
+    for (size_t i = 0; i < lights.size(); ++i) {
+        const glm::vec3 head = b.lamp_heads()[i];
+        EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [&](const glm::mat4& t) {
+            const kv::Aabb box = head_box.transformed(t).grown(1e-3f);
+            return glm::all(glm::greaterThanEqual(head, box.min)) && glm::all(glm::lessThanEqual(head, box.max));
+        })) << i;
+        EXPECT_GT(head.y, 6.f);
+    }
+}
+
+TEST(WorldBuilder, StaticModelsDrawInBatchesOfACellEachHoldingEveryPlacedCopy) {
+    const Town& town = default_town();
+    const WorldBuilder& b = *town.builder;
+    struct Case {
+        std::string model, part;
+        std::vector<kv::Node3D*> placed;
+    };
+    std::vector<Case> cases = {{"streetlight", "Pole", town.props_named("Streetlight_")},
+                               {"palm", "", town.props_named("Palm_")},
+                               {"barrier", "", town.props_named("Barrier_")}};
+    Case stalls{"market_stall", "", {}};
+    for (const auto& n : b.find_child("Lots")->children())
+        if (kv::starts_with(n->name(), "Stall_")) stalls.placed.push_back(static_cast<kv::Node3D*>(n.get()));
+    cases.push_back(stalls);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        ASSERT_FALSE(c.placed.empty());
+        const std::vector<glm::mat4> drawn = batched(b, c.model, c.part);
+        ASSERT_EQ(drawn.size(), c.placed.size());
+        for (kv::Node3D* n : c.placed) {
+            // The placed node holds nothing to draw: its copy is in a batch, where it stands.
+            EXPECT_EQ(n->child_count(), 0u) << n->name();
+            const glm::mat4 t = n->global_transform();
+            EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [&](const glm::mat4& d) {
+                return glm::distance(glm::vec3(d[3]), glm::vec3(t[3])) < 1e-4f &&
+                       glm::distance(glm::vec3(d[0]), glm::vec3(t[0])) < 1e-4f;
+            })) << n->name();
+        }
+    }
+    // A batch holds the copies of one cell of the ground, and is drawn while any of them is
+    // within the far-cull distance; its shadow-only twin casts for the same copies, in or out
+    // of view.
+    const kv::Node* holder = b.find_child("Batches");
+    for (const auto& c : holder->children()) {
+        auto* mm = dynamic_cast<kv::MultiMeshInstance3D*>(c.get());
+        ASSERT_NE(mm, nullptr);
+        EXPECT_TRUE(mm->is_in_group(WorldBuilder::GROUP_FAR_CULL));
+        const bool shadow = mm->name().rfind("BatchShadow_", 0) == 0;
+        EXPECT_EQ(mm->cast_shadow, shadow ? kv::ShadowCasting::SHADOWS_ONLY : kv::ShadowCasting::OFF) << mm->name();
+        if (!shadow) {
+            auto* twin = holder->find_child_as<kv::MultiMeshInstance3D>("BatchShadow_" + mm->name().substr(6));
+            ASSERT_NE(twin, nullptr) << mm->name();
+            EXPECT_EQ(twin->multimesh()->instance_count(), mm->multimesh()->instance_count());
+            EXPECT_EQ(twin->multimesh()->mesh->triangle_count(), mm->multimesh()->mesh->triangle_count());
+            EXPECT_EQ(twin->visibility_range_end_m, mm->visibility_range_end_m);
+        }
+        const auto& multimesh = *mm->multimesh();
+        const glm::vec3 first = (mm->global_transform() * multimesh.instance_transform(0))[3];
+        for (size_t i = 0; i < multimesh.instance_count(); ++i) {
+            const glm::vec3 p = (mm->global_transform() * multimesh.instance_transform(i))[3];
+            EXPECT_EQ(std::floor(p.x / WorldBuilder::BATCH_CELL_M), std::floor(first.x / WorldBuilder::BATCH_CELL_M));
+            EXPECT_EQ(std::floor(p.z / WorldBuilder::BATCH_CELL_M), std::floor(first.z / WorldBuilder::BATCH_CELL_M));
+            // As far as a copy standing alone would be drawn, measured to its bounds centre.
+            const glm::vec3 centre = mm->local_aabb().transformed(mm->global_transform()).center();
+            const glm::vec3 copy =
+                multimesh.mesh->aabb().transformed(mm->global_transform() * multimesh.instance_transform(i)).center();
+            EXPECT_GE(mm->visibility_range_end_m,
+                      WorldBuilder::FAR_CULL_M + glm::length(glm::vec2(copy.x - centre.x, copy.z - centre.z)) - 1e-3f);
+        }
+    }
 }
 
 TEST(WorldBuilder, PalmsStandOnAllowedSpotsAndOnePerPlaza) {
