@@ -40,6 +40,7 @@ struct DrawItem {
     glm::mat4 model{1.f};
     // The node's box in the world (not valid: anywhere, as particles).
     Aabb bounds;
+    // From the camera to the item's origin; for opaque items, once sorted, their draw order.
     float distance = 0.f;
     ShadowCasting shadow = ShadowCasting::ON;
 };

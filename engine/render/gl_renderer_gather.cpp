@@ -1,7 +1,7 @@
 // Gathering of a view: the walk of the tree that lists what a view holds (meshes,
 // multimeshes, particles, lights, cameras, environments and the offscreen views inside
 // it), then the draw items of what its camera sees, culled by frustum and visibility
-// range, particles built into camera-facing quads, opaque items sorted by material and
+// range, particles built into camera-facing quads, opaque items sorted front to back and
 // transparent ones back to front.
 
 #include "engine/render/gl_renderer.h"
@@ -141,6 +141,18 @@ void NodeLists::assign_from(const NodeLists& o, const Marks& from) {
     });
 }
 
+namespace {
+
+// The opaque pass's sort key (see gather_items).
+float opaque_order(const DrawItem& it, const glm::vec3& eye) {
+    if (!it.bounds.valid) return it.distance;
+    const glm::vec3 size = it.bounds.size();
+    if (size.y < 1.f && glm::length(glm::vec2(size.x, size.z)) > 40.f) return 1e7f - it.bounds.max.y * 1e3f;
+    return glm::length(glm::clamp(eye, it.bounds.min, it.bounds.max) - eye);
+}
+
+} // namespace
+
 using detail::default_material;
 using detail::Frustum;
 
@@ -246,12 +258,16 @@ void GlRenderer::gather_items(GlFrame& f) {
         (it.material->is_transparent() ? f.transparent : f.opaque).push_back(it);
         ++stats_.objects_drawn;
     }
-    // Opaque items by program, then nearest first: what is drawn first hides what is behind
-    // it from the per-pixel work (the depth test runs before shading).
-    std::sort(f.opaque.begin(), f.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
-        if (a.program != b.program) return a.program < b.program;
-        return a.distance < b.distance;
-    });
+    // Opaque items nearest first, whatever their program: what is drawn first hides what is
+    // behind it from the per-pixel work (the depth test runs before shading, and a software
+    // rasteriser pays far more per pixel than per program change). Near is measured to the
+    // item's box, so a large building beside the camera counts as near. The wide flat layers
+    // (ground, lots, roads, markings, pavements) lie under everything: they go last, the
+    // highest first, so each is shaded only where nothing above it covers it.
+    for (DrawItem& it : f.opaque)
+        it.distance = opaque_order(it, f.camera_position);
+    std::sort(f.opaque.begin(), f.opaque.end(),
+              [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
     std::stable_sort(f.transparent.begin(), f.transparent.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.material->render_priority != b.material->render_priority)
             return a.material->render_priority < b.material->render_priority;

@@ -149,23 +149,21 @@ bool reaches(const LightRecord& l, const Aabb& box) {
 }
 
 void upload_lights(const GlShader& s, const std::vector<LightRecord>& lights, const std::vector<int>& which) {
-    static const std::string names[4][8] = {
-#define KV_LIGHT_NAMES(u) u "[0]", u "[1]", u "[2]", u "[3]", u "[4]", u "[5]", u "[6]", u "[7]"
-        {KV_LIGHT_NAMES("u_light_position")},
-        {KV_LIGHT_NAMES("u_light_color")},
-        {KV_LIGHT_NAMES("u_light_direction")},
-        {KV_LIGHT_NAMES("u_light_attenuation")},
-#undef KV_LIGHT_NAMES
-    };
-    const size_t n = std::min<size_t>(which.size(), 8);
-    s.set("u_light_count", int(n));
-    for (size_t i = 0; i < n; ++i) {
-        const LightRecord& l = lights[size_t(which[i])];
-        s.set(names[0][i], l.position);
-        s.set(names[1][i], l.color);
-        s.set(names[2][i], l.direction);
-        s.set(names[3][i], l.attenuation);
+    const int n = int(std::min<size_t>(which.size(), 8));
+    glm::vec4 position[8], color[8], direction[8];
+    glm::vec2 attenuation[8];
+    for (int i = 0; i < n; ++i) {
+        const LightRecord& l = lights[size_t(which[size_t(i)])];
+        position[i] = l.position;
+        color[i] = l.color;
+        direction[i] = l.direction;
+        attenuation[i] = l.attenuation;
     }
+    s.set(SceneUniform::LIGHT_COUNT, n);
+    s.set_array(SceneUniform::LIGHT_POSITION, position, n);
+    s.set_array(SceneUniform::LIGHT_COLOR, color, n);
+    s.set_array(SceneUniform::LIGHT_DIRECTION, direction, n);
+    s.set_array(SceneUniform::LIGHT_ATTENUATION, attenuation, n);
 }
 
 // The post program's tone curves at one value (as its tonemap).
@@ -351,36 +349,48 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
     std::vector<int> item_lights, uploaded_lights;
     const GlShader* uploaded_for = nullptr;
 
+    const int dir_count = int(dirs.size());
+    glm::vec3 dir_direction[2], dir_color[2];
+    float dir_specular[2];
+    for (int i = 0; i < dir_count; ++i) {
+        dir_direction[i] = dirs[size_t(i)]->direction();
+        dir_color[i] = dirs[size_t(i)]->color * dirs[size_t(i)]->energy;
+        dir_specular[i] = dirs[size_t(i)]->specular;
+    }
+    // The shadow map stays on unit 2 for the whole pass; uploads bind on unit 0.
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, f.shadow_on ? shadow_tex_ : 0);
+    glActiveTexture(GL_TEXTURE0);
+
     const GlShader* current = nullptr;
     for (const DrawItem& it : items) {
         const GlShader* s = it.program;
         if (!s) continue;
         if (s != current) {
+            using U = SceneUniform;
             current = s;
             s->use();
-            s->set("u_view", f.view);
-            s->set("u_projection", f.projection);
-            s->set("u_camera_position", f.camera_position);
-            s->set("u_time", time);
-            s->set("u_ambient", env.ambient_color * env.ambient_energy);
-            s->set("u_dir_count", int(dirs.size()));
-            for (size_t i = 0; i < dirs.size(); ++i) {
-                s->set(str_format("u_dir_direction[%zu]", i), dirs[i]->direction());
-                s->set(str_format("u_dir_color[%zu]", i), dirs[i]->color * dirs[i]->energy);
-                s->set(str_format("u_dir_specular[%zu]", i), dirs[i]->specular);
-            }
-            s->set("u_shadow_enabled", f.shadow_on ? 1.f : 0.f);
-            s->set("u_shadow_matrix", f.shadow_matrix);
-            s->set("u_shadow_texel", 1.f / float(shadow_size_));
-            s->set("u_shadow_normal_bias", f.shadow_normal_bias);
-            glActiveTexture(GL_TEXTURE2);
-            glBindTexture(GL_TEXTURE_2D, f.shadow_on ? shadow_tex_ : 0);
-            s->set("u_shadow_map", 2);
-            s->set("u_fog_color", env.fog_color);
-            s->set("u_fog_density", env.fog_enabled ? env.fog_density : 0.f);
-            s->set("u_fog_sun_scatter", env.fog_sun_scatter);
-            s->set("u_sun_direction", sun ? sun->direction() : glm::vec3(0, -1, 0));
-            s->set("u_sun_color", sun ? sun->color * sun->energy : glm::vec3(0.f));
+            s->set(U::VIEW, f.view);
+            s->set(U::PROJECTION, f.projection);
+            s->set(U::CAMERA_POSITION, f.camera_position);
+            s->set(U::TIME, time);
+            s->set(U::AMBIENT, env.ambient_color * env.ambient_energy);
+            s->set(U::DIR_COUNT, dir_count);
+            s->set_array(U::DIR_DIRECTION, dir_direction, dir_count);
+            s->set_array(U::DIR_COLOR, dir_color, dir_count);
+            s->set_array(U::DIR_SPECULAR, dir_specular, dir_count);
+            s->set(U::SHADOW_ENABLED, f.shadow_on ? 1.f : 0.f);
+            s->set(U::SHADOW_MATRIX, f.shadow_matrix);
+            s->set(U::SHADOW_TEXEL, 1.f / float(shadow_size_));
+            s->set(U::SHADOW_NORMAL_BIAS, f.shadow_normal_bias);
+            s->set(U::ALBEDO_TEX, 0);
+            s->set(U::EMISSION_TEX, 1);
+            s->set(U::SHADOW_MAP, 2);
+            s->set(U::FOG_COLOR, env.fog_color);
+            s->set(U::FOG_DENSITY, env.fog_enabled ? env.fog_density : 0.f);
+            s->set(U::FOG_SUN_SCATTER, env.fog_sun_scatter);
+            s->set(U::SUN_DIRECTION, sun ? sun->direction() : glm::vec3(0, -1, 0));
+            s->set(U::SUN_COLOR, sun ? sun->color * sun->energy : glm::vec3(0.f));
         }
         item_lights.clear();
         for (size_t i = 0; i < lights.size(); ++i)
@@ -391,27 +401,30 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
             uploaded_for = s;
         }
         set_blend_state(*it.material, f.flip);
-        s->set("u_model", it.model);
-        if (!it.multimesh) s->set("u_normal_matrix", glm::mat3(glm::transpose(glm::inverse(it.model))));
+        using U = SceneUniform;
+        s->set(U::MODEL, it.model);
+        if (!it.multimesh) s->set(U::NORMAL_MATRIX, glm::mat3(glm::transpose(glm::inverse(it.model))));
         if (auto* sm = dynamic_cast<const StandardMaterial*>(it.material)) {
             const float shininess = std::exp2(11.f * (1.f - std::clamp(sm->roughness, 0.02f, 1.f)) + 1.f);
-            s->set("u_albedo", sm->albedo);
-            s->set("u_roughness", sm->roughness);
-            s->set("u_shininess", shininess);
-            s->set("u_specular_norm", (shininess + 8.f) / 25.1327f);
-            s->set("u_metallic", sm->metallic);
-            s->set("u_specular", sm->specular);
-            s->set("u_emission", sm->emission_enabled ? sm->emission * sm->emission_energy : glm::vec3(0.f));
-            s->set("u_uv_scale", sm->uv_scale);
-            s->set("u_distance_fade", glm::vec2(sm->distance_fade_min_m, sm->distance_fade_max_m));
-            s->set("u_alpha_scissor", sm->alpha_scissor);
-            s->set("u_use_instance_color", it.multimesh && it.multimesh->use_colors ? 1.f : 0.f);
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, resources_->texture(sm->albedo_texture.get()));
-            s->set("u_albedo_tex", 0);
-            glActiveTexture(GL_TEXTURE1);
-            glBindTexture(GL_TEXTURE_2D, resources_->texture(sm->emission_texture.get()));
-            s->set("u_emission_tex", 1);
+            s->set(U::ALBEDO, sm->albedo);
+            s->set(U::ROUGHNESS, sm->roughness);
+            s->set(U::SHININESS, shininess);
+            s->set(U::SPECULAR_NORM, (shininess + 8.f) / 25.1327f);
+            s->set(U::METALLIC, sm->metallic);
+            s->set(U::SPECULAR, sm->specular);
+            s->set(U::EMISSION, sm->emission_enabled ? sm->emission * sm->emission_energy : glm::vec3(0.f));
+            s->set(U::UV_SCALE, sm->uv_scale);
+            s->set(U::DISTANCE_FADE, glm::vec2(sm->distance_fade_min_m, sm->distance_fade_max_m));
+            s->set(U::ALPHA_SCISSOR, sm->alpha_scissor);
+            s->set(U::USE_INSTANCE_COLOR, it.multimesh && it.multimesh->use_colors ? 1.f : 0.f);
+            if (s->location(U::ALBEDO_TEX) >= 0) {
+                glActiveTexture(GL_TEXTURE0);
+                glBindTexture(GL_TEXTURE_2D, resources_->texture(sm->albedo_texture.get()));
+            }
+            if (s->location(U::EMISSION_TEX) >= 0) {
+                glActiveTexture(GL_TEXTURE1);
+                glBindTexture(GL_TEXTURE_2D, resources_->texture(sm->emission_texture.get()));
+            }
         } else if (auto* cm = dynamic_cast<const ShaderMaterial*>(it.material)) {
             set_shader_params(*s, *cm, *resources_, 3);
         }

@@ -77,6 +77,8 @@ std::unique_ptr<GlShader> GlShader::build(const std::string& label, const std::s
     }
     std::unique_ptr<GlShader> s(new GlShader());
     s->program_ = p;
+    for (size_t i = 0; i < s->scene_locations_.size(); ++i)
+        s->scene_locations_[i] = glGetUniformLocation(p, scene_uniform_name(SceneUniform(i)));
     return s;
 }
 
@@ -110,6 +112,30 @@ void GlShader::set_array(const std::string& n, const glm::vec4* v, int count) co
 }
 void GlShader::set_array(const std::string& n, const float* v, int count) const {
     if (count > 0) glUniform1fv(location(n), count, v);
+}
+
+void GlShader::set(SceneUniform u, int v) const { glUniform1i(location(u), v); }
+void GlShader::set(SceneUniform u, float v) const { glUniform1f(location(u), v); }
+void GlShader::set(SceneUniform u, const glm::vec2& v) const { glUniform2fv(location(u), 1, glm::value_ptr(v)); }
+void GlShader::set(SceneUniform u, const glm::vec3& v) const { glUniform3fv(location(u), 1, glm::value_ptr(v)); }
+void GlShader::set(SceneUniform u, const glm::vec4& v) const { glUniform4fv(location(u), 1, glm::value_ptr(v)); }
+void GlShader::set(SceneUniform u, const glm::mat3& v) const {
+    glUniformMatrix3fv(location(u), 1, GL_FALSE, glm::value_ptr(v));
+}
+void GlShader::set(SceneUniform u, const glm::mat4& v) const {
+    glUniformMatrix4fv(location(u), 1, GL_FALSE, glm::value_ptr(v));
+}
+void GlShader::set_array(SceneUniform u, const glm::vec2* v, int count) const {
+    if (count > 0) glUniform2fv(location(u), count, glm::value_ptr(v[0]));
+}
+void GlShader::set_array(SceneUniform u, const glm::vec3* v, int count) const {
+    if (count > 0) glUniform3fv(location(u), count, glm::value_ptr(v[0]));
+}
+void GlShader::set_array(SceneUniform u, const glm::vec4* v, int count) const {
+    if (count > 0) glUniform4fv(location(u), count, glm::value_ptr(v[0]));
+}
+void GlShader::set_array(SceneUniform u, const float* v, int count) const {
+    if (count > 0) glUniform1fv(location(u), count, v);
 }
 
 } // namespace kv
