@@ -360,7 +360,22 @@ bool CollisionSpace::may_meet_(const ColliderRecord& body, const btTransform& fr
         // Boxes turned against each other often share bounds while far apart.
         if (!mover.apart(OrientedBox(rec->object.getWorldTransform(), to_bt(rec->size)), motion, NEAR_M)) return true;
     }
-    return (static_layers_() & mask) != 0 && statics_.any_overlap(to_glm(q_lo), to_glm(q_hi), mask);
+    if ((static_layers_() & mask) == 0) return false;
+    struct Sweep {
+        const OrientedBox* mover;
+        btVector3 motion;
+    } sweep{&mover, motion};
+    // Boxes and standing cylinders are tried by their shape; other colliders count as near.
+    auto close = [](const ColliderRecord& rec, const void* context) {
+        const auto& s = *static_cast<const Sweep*>(context);
+        const btTransform& xf = rec.object.getWorldTransform();
+        if (rec.shape_kind == ShapeKind::BOX)
+            return !s.mover->apart(OrientedBox(xf, to_bt(rec.size)), s.motion, NEAR_M);
+        if (rec.shape_kind == ShapeKind::CYLINDER && xf.getBasis().getColumn(1).y() > btScalar(0.99999))
+            return !s.mover->apart_from_cylinder(xf.getOrigin(), rec.size.x, rec.size.y, s.motion, NEAR_M);
+        return true;
+    };
+    return statics_.any_overlap(to_glm(q_lo), to_glm(q_hi), mask, close, &sweep);
 }
 
 void CollisionSpace::count_layers_(const ColliderRecord& record, int sign) {

@@ -16,6 +16,10 @@ public:
     // True when some face axis of either box shows a gap wider than `gap` between this box,
     // swept along `motion`, and `other`: the two never come that close.
     bool apart(const OrientedBox& other, const btVector3& motion, btScalar gap) const;
+    // The same against a cylinder standing along +y (centre, radius, half height): its up axis,
+    // this box's axes and the level direction between the two centres are tried.
+    bool apart_from_cylinder(const btVector3& center, btScalar radius, btScalar half_height, const btVector3& motion,
+                             btScalar gap) const;
 
 private:
     btScalar radius_along_(const btVector3& n) const;

@@ -108,10 +108,11 @@ void StaticGrid::lay_out_() {
         if (small(spans[i])) each_cell(spans[i], [&](std::size_t c) { cell_entries_[fill[c]++] = entries_[i]; });
 }
 
-bool StaticGrid::any_overlap(glm::vec3 lo, glm::vec3 hi, std::uint32_t mask) {
+bool StaticGrid::any_overlap(glm::vec3 lo, glm::vec3 hi, std::uint32_t mask, Near near, const void* context) {
     if (dirty_) lay_out_();
+    auto meets = [&](const Entry& e) { return overlaps(e, lo, hi, mask) && (!near || near(*e.record, context)); };
     for (const Entry& e : large_)
-        if (overlaps(e, lo, hi, mask)) return true;
+        if (meets(e)) return true;
     if (nx_ == 0) return false;
     const int x0 = std::max(cell_(lo.x), x0_), x1 = std::min(cell_(hi.x), x0_ + nx_ - 1);
     const int z0 = std::max(cell_(lo.z), z0_), z1 = std::min(cell_(hi.z), z0_ + nz_ - 1);
@@ -119,7 +120,7 @@ bool StaticGrid::any_overlap(glm::vec3 lo, glm::vec3 hi, std::uint32_t mask) {
         for (int z = z0; z <= z1; ++z) {
             const std::size_t c = std::size_t(x - x0_) * std::size_t(nz_) + std::size_t(z - z0_);
             for (std::uint32_t i = starts_[c]; i < starts_[c + 1]; ++i)
-                if (overlaps(cell_entries_[i], lo, hi, mask)) return true;
+                if (meets(cell_entries_[i])) return true;
         }
     return false;
 }

@@ -22,8 +22,11 @@ public:
     // Files `record` under its box (world axes); a record filed before is moved.
     void insert(const ColliderRecord* record, glm::vec3 lo, glm::vec3 hi);
     void erase(const ColliderRecord* record);
-    // True when a filed record whose layer meets `mask` has a box that overlaps lo .. hi.
-    bool any_overlap(glm::vec3 lo, glm::vec3 hi, std::uint32_t mask);
+    // True when a filed record whose layer meets `mask` has a box that overlaps lo .. hi and,
+    // when `near` is given, near(record, context) says it is near.
+    using Near = bool (*)(const ColliderRecord& record, const void* context);
+    bool any_overlap(glm::vec3 lo, glm::vec3 hi, std::uint32_t mask, Near near = nullptr,
+                     const void* context = nullptr);
     std::size_t size() const { return entries_.size(); }
 
     struct Entry {

@@ -308,6 +308,37 @@ TEST(KinematicBodyNearby, ALongMoveMeetsATurnedBodyItStartedFarFrom) {
     }
 }
 
+// A standing cylinder (a roundabout's island, radius 10 at the origin): a move into it stops at
+// its round side; a diagonal move through the corner of its bounds, clear of the round side,
+// does not.
+TEST(KinematicBodyNearby, AStandingCylinderBlocksByItsRoundSideNotItsBounds) {
+    struct Case {
+        const char* what;
+        glm::vec3 from, direction;
+        bool meets;
+    };
+    const glm::vec3 diagonal = glm::normalize(glm::vec3(-1, 0, -1));
+    const Case cases[] = {
+        {"straight at it", {0, 0, 30}, {0, 0, -1}, true},
+        {"straight, off centre", {7.5f, 0, 30}, {0, 0, -1}, true},
+        {"diagonal, 8.5 m from the axis", {26, 0, 14}, diagonal, true},
+        {"diagonal through the bounds' corner, 11.3 m from the axis", {28, 0, 12}, diagonal, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PhysicsWorld world;
+        world.add_static_cylinder({{0, 4, 0}}, 10.f, 4.f, 1, 0);
+        KinematicBody mover(world, {0.3f, 0.6f, 0.3f}, {0, 0.65f, 0}, 4, 1);
+        mover.motion_mode = MotionMode::FLOATING;
+        mover.max_slides = 1;
+        mover.set_position(c.from);
+        for (int i = 0; i < 180; ++i)
+            mover.move_and_slide(c.direction * 20.f, DT);
+        const float travelled = glm::dot(mover.position() - c.from, c.direction);
+        EXPECT_EQ(travelled < 50.f, c.meets) << travelled;
+    }
+}
+
 TEST(KinematicBodyRecovery, APenetratingBodyIsPushedOutAndThenStaysPut) {
     PhysicsWorld world;
     world.add_static_box({{0, -1, 0}}, {100, 1, 100}, 1, 0);
