@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include <glm/geometric.hpp>
@@ -198,14 +199,20 @@ namespace {
 // True when `pos` and `step` sit on a grid of 1/2^k with every sum of a walk of `frames` steps
 // (up to `top`, the loop's end) held exactly by a double: then n steps at once land where n
 // single steps would.
+// Binary digits a finite double >= 0 has after the point (0 for a whole number).
+int fraction_bits(double x) {
+    if (x == 0.0) return 0;
+    int e = 0;
+    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(std::frexp(x, &e), 53));
+    return std::max(0, 53 - e - std::countr_zero(mantissa));
+}
+
 bool exact_walk(double pos, double step, int64_t frames, double top) {
-    if (!(step > 0.0) || !(pos >= 0.0)) return false;
+    if (!(step > 0.0) || !(pos >= 0.0) || !std::isfinite(pos) || !std::isfinite(step)) return false;
+    const int k = std::max(fraction_bits(pos), fraction_bits(step));
+    if (k > 24) return false;
     const double reach = std::max(pos, top) + double(frames + 1) * step;
-    for (int k = 0; k <= 24; ++k) {
-        const double p = std::ldexp(pos, k), s = std::ldexp(step, k);
-        if (p == std::floor(p) && s == std::floor(s)) return std::ldexp(reach, k) < 0x1p52;
-    }
-    return false;
+    return std::ldexp(reach, k) < 0x1p52;
 }
 
 // Within one binade of doubles [2^e, 2^(e+1)) every sum pos + step rounds to pos plus the same

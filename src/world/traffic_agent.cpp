@@ -415,7 +415,8 @@ void TrafficAgent::scan_obstacles() {
     const glm::vec3 base = body_->position() + dir * static_cast<float>(half_length_) + glm::vec3(0.f, 0.6f, 0.f);
     const float back = static_cast<float>(std::min(RAY_BACK_M, half_length_));
     const std::uint32_t mask = LAYER_PLAYER | (ghost_t_ > 0.0 ? 0u : LAYER_TRAFFIC);
-    const std::vector<kv::ColliderId> exclude{body_->id()};
+    exclude_.assign(1, body_->id());
+    const std::vector<kv::ColliderId>& exclude = exclude_;
     for (float side : {0.f, -0.8f, 0.8f}) {
         const glm::vec3 from = base + right * side;
         const glm::vec3 to = from + dir * static_cast<float>(RAY_LENGTH_M);

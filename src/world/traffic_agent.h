@@ -20,6 +20,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/physics/physics_world.h"
 #include "engine/scene/node_3d.h"
 #include "src/vehicle/car_hit_target.h"
 
@@ -157,6 +158,7 @@ private:
     glm::vec3 push_{0.f};
     double yaw_rate_ = 0.0;
     std::uint64_t ray_steps_ = 0;
+    std::vector<kv::ColliderId> exclude_; // the rays' list of colliders to pass through, kept
     double obstacle_m_ = std::numeric_limits<double>::infinity();
     bool obstacle_is_agent_ = false;
     bool set_up_ = false;
