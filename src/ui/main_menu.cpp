@@ -86,10 +86,7 @@ void MainMenu::_enter_tree() {
     registry_().set_grid_world(district_id_ == "grid");
     build_();
     layout_();
-    if (Ui* ui = Ui::instance()) {
-        ui->tokens_changed.connect(lifetime(), [this] { layout_(); });
-        ui->insets_changed.connect(lifetime(), [this](Insets) { layout_(); });
-    }
+    UiKit::on_tokens_or_insets_changed(this, [this] { layout_(); });
     registry_().changed.connect(lifetime(), [this] { on_registry_changed_(); });
     set_process_input(true);
     show_main_list_(false, "");

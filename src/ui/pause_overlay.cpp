@@ -88,10 +88,7 @@ void PauseOverlay::_enter_tree() {
             if (notice == kv::WindowNotice::FOCUS_OUT) pause_for_background();
         });
     }
-    if (Ui* ui = Ui::instance()) {
-        ui->tokens_changed.connect(lifetime(), [this] { layout_(); });
-        ui->insets_changed.connect(lifetime(), [this](Insets) { layout_(); });
-    }
+    UiKit::on_tokens_or_insets_changed(this, [this] { layout_(); });
     set_process_input(true);
 }
 

@@ -90,6 +90,13 @@ void UiKit::on_tokens_changed(kv::Node* owner, std::function<void()> restyle) {
     hub->tokens_changed.connect(owner->lifetime(), std::move(restyle));
 }
 
+void UiKit::on_tokens_or_insets_changed(kv::Node* owner, const std::function<void()>& relayout) {
+    Ui* hub = Ui::instance();
+    if (!hub || !owner || !relayout) return;
+    hub->tokens_changed.connect(owner->lifetime(), relayout);
+    hub->insets_changed.connect(owner->lifetime(), [relayout](Insets) { relayout(); });
+}
+
 void UiKit::set_theme_source(std::function<std::shared_ptr<kv::Theme>()> source) { theme_source() = std::move(source); }
 void UiKit::set_insets_source(std::function<Insets(const kv::Node*)> source) { insets_source() = std::move(source); }
 

@@ -72,6 +72,9 @@ public:
     // Calls `restyle` at every tokens change of the hub for as long as `owner` lives; nothing
     // without a hub.
     static void on_tokens_changed(kv::Node* owner, std::function<void()> restyle);
+    // Calls `relayout` at every change of the hub's tokens or safe-area insets for as long
+    // as `owner` lives; nothing without a hub.
+    static void on_tokens_or_insets_changed(kv::Node* owner, const std::function<void()>& relayout);
 
     // --- builders ---
     static std::unique_ptr<kv::Label> label(const std::string& text, std::string_view variation = {},
