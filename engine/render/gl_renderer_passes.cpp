@@ -29,6 +29,16 @@ namespace {
 
 using detail::Frustum;
 
+// The render state a draw asks for (set_blend_state), kept to skip setting it again.
+struct BlendKey {
+    BlendMode blend;
+    CullMode cull;
+    bool depth_write;
+    bool depth_test;
+    bool flip;
+    bool operator==(const BlendKey&) const = default;
+};
+
 void set_blend_state(const Material& m, bool flip) {
     if (m.is_transparent()) {
         glEnable(GL_BLEND);
@@ -363,6 +373,8 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
     glActiveTexture(GL_TEXTURE0);
 
     const GlShader* current = nullptr;
+    BlendKey last_state{};
+    bool state_set = false;
     for (const DrawItem& it : items) {
         const GlShader* s = it.program;
         if (!s) continue;
@@ -400,7 +412,13 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
             uploaded_lights = item_lights;
             uploaded_for = s;
         }
-        set_blend_state(*it.material, f.flip);
+        const BlendKey state{it.material->blend, it.material->cull, it.material->depth_write, it.material->depth_test,
+                             f.flip};
+        if (!state_set || state != last_state) {
+            set_blend_state(*it.material, f.flip);
+            last_state = state;
+            state_set = true;
+        }
         using U = SceneUniform;
         s->set(U::MODEL, it.model);
         if (!it.multimesh) s->set(U::NORMAL_MATRIX, glm::mat3(glm::transpose(glm::inverse(it.model))));

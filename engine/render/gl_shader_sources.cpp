@@ -124,7 +124,10 @@ void main() {
 #ifdef SHADOW_PASS
     nrm = v.normal; // depth only: no normal matrix
 #elif defined(INSTANCED)
-    nrm = normalize(transpose(inverse(mat3(model))) * v.normal);
+    // The inverse transpose up to its scale: the cofactors, turned round for a mirroring model.
+    mat3 m = mat3(model);
+    mat3 cof = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
+    nrm = normalize(cof * v.normal) * sign(dot(m[0], cof[0]));
 #else
     nrm = normalize(u_normal_matrix * v.normal);
 #endif
@@ -308,7 +311,11 @@ void main() {
 #ifdef UNSHADED
     colour = s.albedo + s.emission;
 #else
+#ifdef CUSTOM
     vec3 n = normalize(s.normal);
+#else
+    vec3 n = s.normal; // f.normal, already of unit length
+#endif
     vec3 v = f.view_dir;
     vec3 diffuse = s.albedo * (1.0 - s.metallic);
     vec3 f0 = mix(vec3(0.08 * s.specular), s.albedo, s.metallic);

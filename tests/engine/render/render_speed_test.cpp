@@ -19,6 +19,8 @@
 #include "engine/render/gl_renderer.h"
 #include "engine/render/light_3d.h"
 #include "engine/render/mesh_instance_3d.h"
+#include "engine/render/multi_mesh.h"
+#include "engine/render/multi_mesh_instance_3d.h"
 #include "engine/render/render_quality.h"
 #include "engine/render/standard_material.h"
 #include "engine/render/viewport.h"
@@ -246,6 +248,42 @@ TEST_F(RenderSpeed, AShadowFallsOnlyWhereASunCastsItOnAMaterialThatReceivesIt) {
         else
             EXPECT_NEAR(under, lit, 6);
     }
+}
+
+TEST_F(RenderSpeed, AnInstancedCopyIsLitAsTheSameMeshDrawnAlone) {
+    // Turned, stretched unevenly and mirrored: single draws turn normals by a matrix made on
+    // the CPU, instances by the cofactors in the vertex program.
+    const glm::mat4 t = glm::scale(
+        glm::rotate(glm::translate(glm::mat4(1.f), {0.5f, 1.f, 0.f}), 0.7f, {0.3f, 1.f, 0.2f}), {-1.6f, 0.7f, 1.2f});
+    auto shot = [&](bool instanced) {
+        kv::Node root("Root");
+        kv::Viewport* view = dark_view(root, 8.f);
+        auto* sun = view->add_new_child<kv::DirectionalLight3D>("Sun");
+        sun->aim(65.f, 160.f);
+        auto* lamp = view->add_new_child<kv::OmniLight3D>("Lamp");
+        lamp->set_position({-2.f, 3.f, 2.f});
+        lamp->energy = 3.f;
+        auto shiny = std::make_shared<kv::StandardMaterial>();
+        shiny->roughness = 0.3f;
+        shiny->cull = kv::CullMode::DISABLED;
+        auto mesh = kv::Mesh::sphere(1.f, 2.f, 24, 12);
+        if (instanced) {
+            auto mm = std::make_shared<kv::MultiMesh>();
+            mm->mesh = mesh;
+            mm->set_instance_count(1);
+            mm->set_instance_transform(0, t);
+            view->add_new_child<kv::MultiMeshInstance3D>("Copies", mm, shiny);
+        } else {
+            view->add_new_child<kv::MeshInstance3D>("Alone", mesh, shiny)->set_transform(t);
+        }
+        renderer_->render_viewport(*view);
+        kv::Image img = view->get_image();
+        keep(img, instanced ? "normals_instanced" : "normals_alone");
+        return img;
+    };
+    const kv::Image alone = shot(false), copy = shot(true);
+    ASSERT_GT(brightest(alone, pixel_of({0.5f, 1.f, 0.f}), 20), 100);
+    EXPECT_LT(kv::Image::differing_share(copy, alone, 4), 0.002);
 }
 
 TEST_F(RenderSpeed, ATexturesSrgbFlagDecidesHowItsTexelsAreRead) {
