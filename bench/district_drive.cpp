@@ -9,20 +9,36 @@
 // triangles of the last frame. The argument says whether the chunks' street life is drawn
 // (1) or hidden as soon as a chunk is built (0): the pair gives what street life costs a frame.
 // With --models=none every model is the library's box-built stand-in: a run with and one
-// without give what the model set costs a frame.
+// without give what the model set costs a frame. Every 10th frame is drawn a second time with
+// pass timing (not counted in the frame times), and the mean time of every pass is printed
+// with the frame figures and the last frame's draws and triangles split into the main view's
+// and the shadow map's. The processor time of the drawing, whatever the load of the machine,
+// is given for all threads of the process and for the calling thread alone (the software
+// rasteriser runs its vertex work and binning there, its pixel work in its own threads).
+// With KORVANE_SHOT_DIR set, every 200th frame is also saved there as douala_drive_NNNN.png.
 //
-//   SDL_VIDEODRIVER=offscreen ./build/bench_district_drive [--models=none]
+// --frames=N ends the drive after N frames (at most 2,000) for quicker comparisons;
+// --hide=NAME,... hides every node of the world so named (e.g. GroundMesh, Buildings, Roads,
+// Sidewalks, Markings, Props, Landmarks) to give what it costs a frame.
+//
+//   SDL_VIDEODRIVER=offscreen ./build/bench_district_drive [--models=none] [--frames=N] [--hide=NAME,...]
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <epoxy/gl.h>
 
 #include "bench/douala_world.h"
+#include "bench/frame_path.h"
 #include "bench/model_switch.h"
 #include "engine/core/clock.h"
 #include "engine/io/file_io.h"
@@ -42,6 +58,8 @@
 namespace {
 
 const bool RELEASE_QUEUE_FIRST = (kv::gpu_release_queue(), true);
+int g_frames = 2000;
+std::vector<std::string> g_hidden; // --hide=
 
 // The road path from the spawn node to the farthest node within `radius_m` of road.
 std::vector<glm::vec3> drive_path(const korvane::DistrictGraph& g, int64_t from, double radius_m) {
@@ -64,12 +82,23 @@ std::vector<glm::vec3> drive_path(const korvane::DistrictGraph& g, int64_t from,
     return path;
 }
 
-// Hides the "StreetLife" node of every built chunk.
-void hide_street_life(korvane::DistrictBuilder& b) {
-    kv::Node* chunks = b.find_child("Chunks");
-    if (!chunks) return;
-    for (const auto& c : chunks->children())
-        if (auto* life = c->find_child_as<kv::Node3D>("StreetLife"); life && life->visible()) life->set_visible(false);
+// Processor time of the calling thread: the drawing's share of the main thread.
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
+// Hides every node of the world named in `names`; the street life ("StreetLife") of chunks
+// built since is hidden as soon as it appears.
+void hide_named(kv::Node& node, const std::vector<std::string>& names) {
+    for (const auto& c : node.children()) {
+        if (std::find(names.begin(), names.end(), c->name()) != names.end()) {
+            if (auto* n3 = dynamic_cast<kv::Node3D*>(c.get()); n3 && n3->visible()) n3->set_visible(false);
+            continue;
+        }
+        hide_named(*c, names);
+    }
 }
 
 void BM_DoualaDriveFrames(benchmark::State& state) {
@@ -83,8 +112,12 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
     korvane::bench::publish_douala_normal();
 
     std::vector<double> frame_ms;
-    double update_sum = 0.0, draw_sum = 0.0, gather_sum = 0.0, walked_sum = 0.0;
-    double draw_calls = 0, triangles = 0, objects = 0;
+    double update_sum = 0.0, draw_sum = 0.0, gather_sum = 0.0, walked_sum = 0.0, issue_sum = 0.0, process_sum = 0.0,
+           thread_sum = 0.0;
+    kv::RenderStats last;
+    std::array<double, kv::RenderStats::PASS_COUNT> pass_sum{};
+    int pass_frames = 0;
+    const char* shot_dir = std::getenv("KORVANE_SHOT_DIR");
     for (auto _ : state) {
         kv::SceneTree tree;
         korvane::WorldRoot* world = korvane::bench::start_douala_shift(tree, state);
@@ -93,10 +126,12 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
             drive_path(*world->district_builder->graph, world->district_builder->data->spawn.node, 6000.0);
         size_t seg = 0;
         float along = 0.f;
-        if (!street_life) hide_street_life(*world->district_builder);
+        std::vector<std::string> hidden = g_hidden;
+        if (!street_life) hidden.push_back("StreetLife");
+        if (!hidden.empty()) hide_named(*world, hidden);
         renderer->render_frame(tree.root(), size); // uploads
         glFinish();
-        for (int f = 0; f < 2000 && seg + 1 < path.size(); ++f) {
+        for (int f = 0; f < g_frames && seg + 1 < path.size(); ++f) {
             const uint64_t start = kv::ticks_usec();
             along += 3.f;
             while (seg + 1 < path.size() && along > glm::distance(path[seg], path[seg + 1])) {
@@ -110,20 +145,35 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
             }
             tree.physics_step(1.0 / 60.0);
             tree.process_frame(1.0 / 60.0, 1.0 / 60.0);
-            if (!street_life) hide_street_life(*world->district_builder);
+            if (!hidden.empty()) hide_named(*world, hidden);
             const uint64_t drawn = kv::ticks_usec();
+            const double cpu0 = kv::bench::process_cpu_ms(), thread0 = thread_cpu_ms();
             renderer->render_frame(tree.root(), size);
             glFinish();
             const uint64_t end = kv::ticks_usec();
+            process_sum += kv::bench::process_cpu_ms() - cpu0;
+            thread_sum += thread_cpu_ms() - thread0;
+            issue_sum += renderer->stats().cpu_ms;
             frame_ms.push_back(double(end - start) / 1000.0);
             update_sum += double(drawn - start) / 1000.0;
             draw_sum += double(end - drawn) / 1000.0;
             gather_sum += renderer->stats().gather_ms;
             walked_sum += double(renderer->stats().nodes_walked);
+            last = renderer->stats();
+            if (shot_dir && f % 200 == 0) {
+                char file[64];
+                std::snprintf(file, sizeof file, "/douala_drive_%04d.png", f);
+                renderer->read_screen(size).save_png(std::string(shot_dir) + file);
+            }
+            if (f % 10 == 0) { // the same frame again, pass by pass
+                renderer->set_pass_timing(kv::bench::pass_timing_mode());
+                renderer->render_frame(tree.root(), size);
+                renderer->set_pass_timing(kv::PassTiming::OFF);
+                for (int p = 0; p < kv::RenderStats::PASS_COUNT; ++p)
+                    pass_sum[size_t(p)] += renderer->stats().pass_ms[p];
+                ++pass_frames;
+            }
         }
-        draw_calls = renderer->stats().draw_calls;
-        objects = renderer->stats().objects_drawn + renderer->stats().objects_culled;
-        triangles = double(renderer->stats().triangles);
     }
     kv::Platform::install(nullptr);
     korvane::LaunchOptions::publish(korvane::LaunchOptions());
@@ -143,10 +193,32 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
     // Nodes the tree walks visited one by one a frame (chunks streaming in), and the 3D
     // nodes frustum-tested in the last frame.
     state.counters["walked_avg"] = walked_sum / double(frame_ms.size());
-    state.counters["objects"] = objects;
+    state.counters["objects"] = last.objects_drawn + last.objects_culled;
     state.counters["frames"] = double(frame_ms.size());
-    state.counters["draw_calls"] = draw_calls;
-    state.counters["triangles"] = triangles;
+    state.counters["issue_avg_ms"] = issue_sum / double(frame_ms.size());
+    state.counters["all_threads_ms"] = process_sum / double(frame_ms.size());
+    state.counters["main_thread_ms"] = thread_sum / double(frame_ms.size());
+    state.counters["draw_calls"] = last.draw_calls;
+    state.counters["scene_draws"] = last.scene_draw_calls;
+    state.counters["shadow_draws"] = last.shadow_draw_calls;
+    state.counters["triangles"] = double(last.triangles);
+    std::printf("douala_b drive street_life:%d  frame mean %6.2f ms  p95 %6.2f ms  update %5.2f ms  issue %5.2f ms"
+                "  gather %5.2f ms  processor: all threads %6.2f ms, main thread %5.2f ms"
+                "  (%zu frames; last: %d draws, %d scene, %d shadow, %lld triangles)\n",
+                street_life ? 1 : 0, state.counters["avg_ms"].value, state.counters["p95_ms"].value,
+                update_sum / double(frame_ms.size()), issue_sum / double(frame_ms.size()),
+                gather_sum / double(frame_ms.size()), process_sum / double(frame_ms.size()),
+                thread_sum / double(frame_ms.size()), frame_ms.size(), last.draw_calls, last.scene_draw_calls,
+                last.shadow_draw_calls, static_cast<long long>(last.triangles));
+    std::printf("  per pass (%s, ms):",
+                kv::bench::pass_timing_mode() == kv::PassTiming::QUERIES ? "queries" : "finish");
+    for (int p = 0; p < kv::RenderStats::PASS_COUNT; ++p) {
+        const double m = pass_frames > 0 ? pass_sum[size_t(p)] / pass_frames : 0.0;
+        state.counters[std::string(kv::RenderStats::pass_name(p)) + "_ms"] = m;
+        std::printf(" %s %.2f", kv::RenderStats::pass_name(p), m);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
     state.SetLabel(renderer->renderer_string());
 }
 
@@ -164,6 +236,24 @@ int main(int argc, char** argv) {
     // --models=none draws the box-built stand-ins instead of the model set.
     std::unique_ptr<korvane::bench::StandInFolder> stand_ins;
     if (korvane::bench::take_models_flag(argc, argv)) stand_ins = std::make_unique<korvane::bench::StandInFolder>();
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--frames=", 9) == 0) {
+            g_frames = std::clamp(std::atoi(argv[i] + 9), 1, 2000);
+        } else if (std::strncmp(argv[i], "--hide=", 7) == 0) {
+            std::string list = argv[i] + 7;
+            for (size_t at = 0; at <= list.size();) {
+                const size_t comma = std::min(list.find(',', at), list.size());
+                if (comma > at) g_hidden.push_back(list.substr(at, comma - at));
+                at = comma + 1;
+            }
+        } else {
+            continue;
+        }
+        for (int j = i; j + 1 < argc; ++j)
+            argv[j] = argv[j + 1];
+        --argc;
+        --i;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

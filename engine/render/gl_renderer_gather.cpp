@@ -1,8 +1,8 @@
 // Gathering of a view: the walk of the tree that lists what a view holds (meshes,
 // multimeshes, particles, lights, cameras, environments and the offscreen views inside
 // it), then the draw items of what its camera sees, culled by frustum and visibility
-// range, particles built into camera-facing quads, opaque items sorted front to back and
-// transparent ones back to front.
+// range, particles built into camera-facing quads, opaque items sorted by render priority,
+// then front to back, and transparent ones back to front.
 
 #include "engine/render/gl_renderer.h"
 
@@ -263,11 +263,16 @@ void GlRenderer::gather_items(GlFrame& f) {
     // rasteriser pays far more per pixel than per program change). Near is measured to the
     // item's box, so a large building beside the camera counts as near. The wide flat layers
     // (ground, lots, roads, markings, pavements) lie under everything: they go last, the
-    // highest first, so each is shaded only where nothing above it covers it.
+    // highest first, so each is shaded only where nothing above it covers it. A material's
+    // render priority comes before all that: a scene that knows which of its layers lie on
+    // which (a district's road wear on its carriageways, those on its ground) says so.
     for (DrawItem& it : f.opaque)
         it.distance = opaque_order(it, f.camera_position);
-    std::sort(f.opaque.begin(), f.opaque.end(),
-              [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
+    std::sort(f.opaque.begin(), f.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.material->render_priority != b.material->render_priority)
+            return a.material->render_priority < b.material->render_priority;
+        return a.distance < b.distance;
+    });
     std::stable_sort(f.transparent.begin(), f.transparent.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.material->render_priority != b.material->render_priority)
             return a.material->render_priority < b.material->render_priority;

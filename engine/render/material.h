@@ -28,7 +28,7 @@ public:
     bool unshaded = false; // no lighting: albedo (and emission) as is
     bool fog = true;       // false: ignores fog
     bool receive_shadows = true;
-    // Sorting among transparent draws: higher draws later.
+    // Sorting among opaque draws and among transparent draws: higher draws later.
     int render_priority = 0;
 
     bool is_transparent() const { return blend != BlendMode::OPAQUE; }

@@ -132,9 +132,17 @@ void DistrictBuilder::make_materials_() {
     road_material = lit("road_asphalt", "#ffffff", 0.92f);
     road_material->vertex_color_as_albedo = true;
     road_material->albedo_texture = RoadMesh::asphalt_texture();
+    road_material->render_priority = DRAW_ORDER_ROADS;
+    road_detail_material = lit("road_detail", "#ffffff", 0.92f);
+    road_detail_material->vertex_color_as_albedo = true;
+    road_detail_material->albedo_texture = road_material->albedo_texture;
+    road_detail_material->render_priority = DRAW_ORDER_DECALS;
     marking_material = lit("road_marking", "#ece6d2", 0.8f);
+    marking_material->render_priority = DRAW_ORDER_DECALS;
     sidewalk_material = lit("sidewalk", "#b9aea0", 0.9f);
+    sidewalk_material->render_priority = DRAW_ORDER_ROADS;
     ground_material = lit("ground", "#6f6747", 1.0f);
+    ground_material->render_priority = DRAW_ORDER_GROUND;
     bank_material = lit("river_bank", "#4a4230", 1.0f);
     bridge_material = lit("bridge_concrete", "#a7a398", 0.9f);
     water_material = lit("water", "#1f4f58", 0.12f);
@@ -285,10 +293,11 @@ void DistrictBuilder::set_wetness(double w) {
     facade_wetness_ = w;
     apply_facade_state_();
     const float t = float(w);
-    if (road_material) {
-        road_material->roughness = 0.92f + (0.22f - 0.92f) * t;
-        road_material->specular = 0.3f + (0.8f - 0.3f) * t;
-        road_material->albedo = glm::vec4(glm::vec3(1.f) * (1.f - 0.35f * t), 1.f);
+    for (kv::StandardMaterial* m : {road_material.get(), road_detail_material.get()}) {
+        if (!m) continue;
+        m->roughness = 0.92f + (0.22f - 0.92f) * t;
+        m->specular = 0.3f + (0.8f - 0.3f) * t;
+        m->albedo = glm::vec4(glm::vec3(1.f) * (1.f - 0.35f * t), 1.f);
     }
     if (sidewalk_material) {
         sidewalk_material->roughness = 0.9f + (0.4f - 0.9f) * t;

@@ -61,8 +61,15 @@ public:
     static constexpr float SPAWN_Y = 0.05f;
     static constexpr uint32_t BODY_LAYER = 1;
     static constexpr int BUILDING_BATCH = 64;
+    static constexpr double BATCH_CELL_M = 80.0; // a batch takes its buildings cell by cell
     static constexpr double FRAME_BUDGET_MS = 5.0;
     static constexpr int LOAD_AROUND_MAX_ROUNDS = 4096;
+    // Drawing order of the layers that lie on one another (render priorities, higher later):
+    // what lies on top is drawn first so the depth test spares the pixels of what lies below
+    // it. Buildings, props and cars draw at 0, before all of them.
+    static constexpr int DRAW_ORDER_DECALS = 1; // road markings, wear, patches, kerbs
+    static constexpr int DRAW_ORDER_ROADS = 2;  // carriageways and sidewalks
+    static constexpr int DRAW_ORDER_GROUND = 3; // the ground under everything
 
     struct Pose {
         glm::vec3 position{0.f};
@@ -101,8 +108,9 @@ public:
     // The bundle reader's reason when the last build could not load the bundle, else empty.
     std::string load_error;
 
-    std::shared_ptr<kv::StandardMaterial> road_material, marking_material, sidewalk_material, ground_material,
-        bank_material, bridge_material, water_material, lamp_material;
+    // road_detail_material: the road's, for the wear, patches, kerbs and rails drawn over it.
+    std::shared_ptr<kv::StandardMaterial> road_material, road_detail_material, marking_material, sidewalk_material,
+        ground_material, bank_material, bridge_material, water_material, lamp_material;
     // The facade material; null when the facade shader could not be loaded.
     std::shared_ptr<kv::ShaderMaterial> building_material;
 

@@ -2,6 +2,8 @@
 // building batches), the solid stage, releases and the per-frame budget.
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "engine/core/clock.h"
 #include "engine/core/format.h"
@@ -17,6 +19,30 @@ namespace korvane {
 namespace {
 
 double ms_since(uint64_t usec) { return double(kv::ticks_usec() - usec) / 1000.0; }
+
+// The buildings in cells of `cell_m`, row by row and each other row backwards, so that the
+// consecutive buildings a batch takes stand together: its box stays small, what is out of
+// the view or the sun's is culled, and the batches draw front to back. A building keeps its
+// place among the others of its cell.
+void order_by_cell(std::vector<BuildingRecord>& buildings, double cell_m) {
+    std::vector<std::pair<std::pair<int64_t, int64_t>, size_t>> keys;
+    keys.reserve(buildings.size());
+    for (size_t i = 0; i < buildings.size(); ++i) {
+        glm::dvec2 c(0.0);
+        for (const glm::vec2& p : buildings[i].ring)
+            c += glm::dvec2(p);
+        if (!buildings[i].ring.empty()) c /= double(buildings[i].ring.size());
+        if (!std::isfinite(c.x) || !std::isfinite(c.y)) c = glm::dvec2(0.0);
+        const int64_t row = int64_t(std::floor(c.y / cell_m)), col = int64_t(std::floor(c.x / cell_m));
+        keys.push_back({{row, row % 2 == 0 ? col : -col}, i});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<BuildingRecord> out;
+    out.reserve(buildings.size());
+    for (const auto& k : keys)
+        out.push_back(std::move(buildings[k.second]));
+    buildings = std::move(out);
+}
 
 kv::MeshInstance3D* add_mesh(kv::Node* parent, const char* name, std::shared_ptr<kv::Mesh> mesh,
                              std::shared_ptr<kv::Material> material, bool shadows) {
@@ -124,8 +150,15 @@ void DistrictBuilder::build_visual_(const ChunkKey& key) {
         const std::vector<int32_t> extra =
             extra_junction_nodes(data->edge_a, data->edge_b, node_degrees_, chunk.edge_refs);
         ChunkRoads roads = stages_.roads->build(ctx, extra, quality.level == QualitySettings::LOW);
-        if (kv::MeshInstance3D* r = add_mesh(&node, "Roads", roads.roads, road_material, false))
+        if (kv::MeshInstance3D* r = add_mesh(&node, "Roads", roads.roads, road_material, false)) {
             r->add_to_group(GROUP_ROADS);
+            // The detail (second surface) lies on the carriageway: drawn before it.
+            if (r->mesh()->surface_count() > 1) {
+                r->material_override = nullptr;
+                r->set_surface_override_material(0, road_material);
+                r->set_surface_override_material(1, road_detail_material);
+            }
+        }
         add_mesh(&node, "Sidewalks", roads.sidewalks, sidewalk_material, false);
         add_mesh(&node, "Markings", roads.markings, marking_material, false);
         add_mesh(&node, "Bridge", roads.bridge, bridge_material, false);
@@ -134,6 +167,7 @@ void DistrictBuilder::build_visual_(const ChunkKey& key) {
     }
     node.add_new_child<kv::Node3D>("Buildings");
     if (stages_.landmarks) stages_.landmarks->place(ctx);
+    order_by_cell(job.buildings, BATCH_CELL_M);
     ChunkProps props;
     if (stages_.props && !node.find_child("Props")) {
         props = stages_.props->build(ctx);

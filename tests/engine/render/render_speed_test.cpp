@@ -169,6 +169,38 @@ TEST_F(RenderSpeed, TheShadowMapKeepsTheFacesTheViewDraws) {
     }
 }
 
+// Two opaque planes in the very same place: the one drawn first keeps the pixels (equal depth
+// fails the test), so the picture tells the drawing order. They stand as near as each other
+// and their programs differ: only the priority can put either one first.
+TEST_F(RenderSpeed, OpaqueDrawsFollowTheirRenderPriorityAcrossPrograms) {
+    for (const bool red_first : {true, false}) {
+        SCOPED_TRACE(red_first ? "red at the lower priority" : "green at the lower priority");
+        kv::Node root("Root");
+        kv::Viewport* view = dark_view(root, 10.f);
+        auto red = std::make_shared<kv::StandardMaterial>();
+        red->albedo = {1.f, 0.f, 0.f, 1.f};
+        red->unshaded = true;
+        auto green = std::make_shared<kv::StandardMaterial>();
+        green->albedo = {0.f, 1.f, 0.f, 1.f};
+        green->emission_enabled = true;
+        green->emission = {0.f, 1.f, 0.f};
+        (red_first ? green : red)->render_priority = 1;
+        view->add_new_child<kv::MeshInstance3D>("Red", kv::Mesh::plane({6.f, 6.f}), red);
+        view->add_new_child<kv::MeshInstance3D>("Green", kv::Mesh::plane({6.f, 6.f}), green);
+        renderer_->render_viewport(*view);
+        const kv::Image shot = view->get_image();
+        keep(shot, red_first ? "priority_red_first" : "priority_green_first");
+        const glm::u8vec4 p = shot.pixel(SHOT.x / 2, SHOT.y / 2);
+        if (red_first) {
+            EXPECT_GT(int(p.r), 150);
+            EXPECT_LT(int(p.g), 60);
+        } else {
+            EXPECT_GT(int(p.g), 150);
+            EXPECT_LT(int(p.r), 60);
+        }
+    }
+}
+
 TEST_F(RenderSpeed, TheGlowSpreadsAsFarWhenItsChainStartsAtAQuarter) {
     // One bright square in the dark: the glow around it, sampled along a line away from it,
     // must keep its strength and its reach when the chain starts at a quarter of the view.
