@@ -183,12 +183,12 @@ glm::vec4 srgb_from_hex(std::string_view key, const char* hex) {
 
 bool ModelLibrary::has_model(std::string_view name) { return loaded_scene(name) != nullptr; }
 
-std::unique_ptr<kv::Node3D> ModelLibrary::instantiate(std::string_view name) {
+std::unique_ptr<kv::Node3D> ModelLibrary::instantiate(std::string_view name, bool merge) {
     if (const GltfScene* scene = loaded_scene(name)) {
         auto root = std::make_unique<ModelRoot>(std::string(name), false);
         scene->instantiate_into(*root);
         add_shadow_proxy(name, *root);
-        merge_surfaces(*root);
+        if (merge) merge_surfaces(*root);
         return root;
     }
     return FallbackModelBuilder::build(name);

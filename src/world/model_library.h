@@ -115,8 +115,10 @@ public:
     // With a file: the file's scene, each mesh with its surfaces of one material kind merged
     // into one (colours in the vertices; "pal_body" surfaces stay apart), plus, when it
     // qualifies, a shadow-only `ShadowProxy`.
-    // Without one: the box-built stand-in, flagged as fallback.
-    static std::unique_ptr<kv::Node3D> instantiate(std::string_view name);
+    // Without one: the box-built stand-in, flagged as fallback. With `merge` false the file's
+    // surfaces stay as they are: for models whose large faces fill the screen, where a colour
+    // per vertex costs the software rasteriser more per pixel than the draws it saves.
+    static std::unique_ptr<kv::Node3D> instantiate(std::string_view name, bool merge = true);
     // Whether `root` is a stand-in made by instantiate (false for any other node).
     static bool is_fallback(const kv::Node* root);
 

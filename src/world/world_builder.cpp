@@ -140,8 +140,8 @@ void WorldBuilder::lot_layout() {
 // ---------------------------------------------------------------- shared helpers
 
 kv::Node3D* WorldBuilder::place_model(std::string_view model, kv::Node& parent, const std::string& node_name,
-                                      const glm::vec3& position, float yaw, float scale) {
-    std::unique_ptr<kv::Node3D> instance = ModelLibrary::instantiate(model);
+                                      const glm::vec3& position, float yaw, float scale, bool merge) {
+    std::unique_ptr<kv::Node3D> instance = ModelLibrary::instantiate(model, merge);
     ModelLibrary::share_materials(*instance);
     instance->set_name(node_name);
     glm::mat4 t = glm::translate(glm::mat4(1.f), position) * glm::rotate(glm::mat4(1.f), yaw, glm::vec3(0, 1, 0));

@@ -153,8 +153,9 @@ private:
     // world_builder.cpp
     void make_materials();
     void lot_layout();
+    // `merge`: as ModelLibrary::instantiate.
     kv::Node3D* place_model(std::string_view model, kv::Node& parent, const std::string& node_name,
-                            const glm::vec3& position, float yaw, float scale = 1.f);
+                            const glm::vec3& position, float yaw, float scale = 1.f, bool merge = true);
     // A copy of a model that never moves: a bare node named `node_name` where the model stands,
     // and the model's parts (`parts`, "" for all of it) in the instanced batches.
     kv::Node3D* place_static(std::string_view model, kv::Node& parent, const std::string& node_name,

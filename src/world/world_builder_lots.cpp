@@ -94,9 +94,10 @@ void WorldBuilder::place_building(int lot_index) {
     const glm::vec2 wanted(lot.center.x + ox, lot.center.z + oz);
     const glm::vec3 c = turned.center();
     const glm::vec3 origin(wanted.x - c.x * fit, LOT_FLOOR_Y, wanted.y - c.z * fit);
-    // Buildings stay one node each: the large faces they cover are drawn nearest first.
-    place_model(lot.model, *lots_node_, kv::str_format("Lot_%d_%s", lot_index, lot.model.c_str()), origin, lot.yaw,
-                fit);
+    // Buildings stay one node each, drawn nearest first, and keep their surfaces as modelled:
+    // their large faces would pay for a colour per vertex in every pixel.
+    place_model(lot.model, *lots_node_, kv::str_format("Lot_%d_%s", lot_index, lot.model.c_str()), origin, lot.yaw, fit,
+                false);
     record_footprint(lot.model, wanted, footprint, size.y * fit, LOT_FLOOR_Y + c.y * fit, lot_index);
     lot_tops_[lot_index] = LOT_FLOOR_Y + turned.max.y * fit;
 }

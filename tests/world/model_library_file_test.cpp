@@ -169,6 +169,9 @@ TEST_F(ModelLibraryFile, SurfacesOfOneKindDrawAsOneWithTheirColoursInTheVertices
     ASSERT_NE(lamp, nullptr);
     EXPECT_EQ(lamp->mesh()->surface_material(0)->name, "pal_lamp");
     EXPECT_EQ(ModelLibrary::instantiate("test_merge")->find_child_as<kv::MeshInstance3D>("Body")->mesh(), body->mesh());
+    // Asked to, an instance keeps the file's surfaces.
+    auto unmerged = ModelLibrary::instantiate("test_merge", false);
+    EXPECT_EQ(unmerged->find_child_as<kv::MeshInstance3D>("Body")->mesh()->surface_count(), 4u);
     // The proxy casts for every surface the file holds.
     EXPECT_EQ(root->find_child_as<kv::MeshInstance3D>("ShadowProxy")->mesh()->triangle_count(), 5u);
 
