@@ -104,7 +104,8 @@ struct Town {
         }
         world = static_cast<korvane::WorldRoot*>(tree.root()->add_child(korvane::WorldRoot::make_grid_scene()));
         camera = world->add_new_child<kv::Camera3D>("BenchCamera");
-        camera->far_m = 600.f;
+        // As far as the game's own camera sees at the preset in force (--quality=).
+        camera->far_m = float(world->quality.camera_far(600.0));
         if (world->camera_rig && world->camera_rig->camera()) world->camera_rig->camera()->current = false;
         camera->current = true;
         game->start_shift();

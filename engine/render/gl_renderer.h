@@ -93,6 +93,7 @@ private:
     GlRenderTarget glow_extract_;
     GlRenderTarget glow_tmp_[3];
     GlRenderTarget glow_final_[3];
+    GlRenderTarget glow_sum_; // the levels summed (eight bits once tone mapped)
     uint32_t shadow_fbo_ = 0, shadow_tex_ = 0;
     int shadow_size_ = 2048, shadow_allocated_ = 0, shadow_taps_ = 4;
     uint32_t empty_vao_ = 0;

@@ -29,6 +29,11 @@ namespace {
 
 using detail::Frustum;
 
+// A caster's shadow is followed this far below its own base, and along the sun's rays as if
+// the sun stood at least this high (the sine of its elevation).
+constexpr float SHADOW_FLOOR_MARGIN_M = 5.f;
+constexpr float SHADOW_MIN_DESCENT = 0.05f;
+
 // The render state a draw asks for (set_blend_state), kept to skip setting it again.
 struct BlendKey {
     BlendMode blend;
@@ -275,10 +280,27 @@ void GlRenderer::draw_shadows(GlFrame& f) {
     resources_->set_single_instance_attributes();
     // By program and then by surface: the depth-only programs are shared by most materials,
     // so the pass switches programs a few times only.
+    // Only casters whose shadow can reach the view: a box swept along the sun's rays down
+    // to a little below its own base must meet the view's frustum.
+    const Frustum view_frustum(f.projection * f.view);
+    const glm::vec3 ray = shadow_sun(f)->direction();
+    const float descent = std::max(-ray.y, SHADOW_MIN_DESCENT);
     std::vector<const DrawItem*> casters;
     casters.reserve(f.shadow_casters.size());
-    for (const DrawItem& it : f.shadow_casters)
-        if (it.material->billboard == BillboardMode::DISABLED && it.shadow_program) casters.push_back(&it);
+    for (const DrawItem& it : f.shadow_casters) {
+        if (it.material->billboard != BillboardMode::DISABLED || !it.shadow_program) continue;
+        if (it.bounds.valid) {
+            const glm::vec3 reach = ray * ((it.bounds.max.y - it.bounds.min.y + SHADOW_FLOOR_MARGIN_M) / descent);
+            Aabb swept = it.bounds;
+            swept.expand(it.bounds.min + reach);
+            swept.expand(it.bounds.max + reach);
+            if (!view_frustum.intersects(swept)) {
+                ++stats_.shadow_casters_culled;
+                continue;
+            }
+        }
+        casters.push_back(&it);
+    }
     std::sort(casters.begin(), casters.end(), [](const DrawItem* a, const DrawItem* b) {
         if (a->shadow_program != b->shadow_program) return a->shadow_program < b->shadow_program;
         return a->surface < b->surface;
@@ -559,20 +581,29 @@ void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_
                 source = glow_final_[k].color_texture();
                 level = glm::max(level / 2, glm::ivec2(1));
             }
-            // The three levels summed once at the first level's size (into its spare target),
-            // so the full-size pass reads one glow texture.
+            // The three levels summed once at the first level's size, so the full-size pass
+            // reads one glow texture; blended after tone mapping, the sum is tone mapped here.
+            const int blend = int(env.glow_blend);
+            const std::string variant = glsl::post_defines(int(env.tonemap), blend, false);
             if (const GlShader* sum =
-                    resources_->program("glow_sum", glsl::FULLSCREEN_VERTEX, glsl::GLOW_SUM_FRAGMENT)) {
-                glow_tmp_[0].bind_draw();
-                sum->use();
-                for (int k = 0; k < 3; ++k) {
-                    glActiveTexture(GLenum(GL_TEXTURE0 + k));
-                    glBindTexture(GL_TEXTURE_2D, glow_final_[k].color_texture());
-                    sum->set(str_format("u_glow%d", k), k);
+                    resources_->program("glow_sum " + variant, glsl::FULLSCREEN_VERTEX,
+                                        (variant + glsl::TONEMAP_FUNCTION + glsl::GLOW_SUM_FRAGMENT).c_str())) {
+                const glm::ivec2 first = glm::max(size / divisor, glm::ivec2(1));
+                if (glow_sum_.ensure(first, blend > 0 ? GL_RGBA8 : format, 0, false)) {
+                    glow_sum_.bind_draw();
+                    sum->use();
+                    for (int k = 0; k < 3; ++k) {
+                        glActiveTexture(GLenum(GL_TEXTURE0 + k));
+                        glBindTexture(GL_TEXTURE_2D, glow_final_[k].color_texture());
+                        sum->set(str_format("u_glow%d", k), k);
+                    }
+                    sum->set("u_glow_intensity", env.glow_intensity);
+                    sum->set("u_exposure", env.exposure);
+                    sum->set("u_white_scale", glm::vec3(1.f / tone_curve(env.tonemap, std::max(env.white, 1e-3f))));
+                    glDrawArrays(GL_TRIANGLES, 0, 3);
+                    ++stats_.draw_calls;
+                    glow_texture = glow_sum_.color_texture();
                 }
-                glDrawArrays(GL_TRIANGLES, 0, 3);
-                ++stats_.draw_calls;
-                glow_texture = glow_tmp_[0].color_texture();
             }
         }
     }
@@ -580,8 +611,8 @@ void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_
     glow = glow && glow_texture != 0;
     const int blend = glow ? int(env.glow_blend) : -1;
     const std::string variant = glsl::post_defines(int(env.tonemap), blend, env.adjustments_enabled);
-    const GlShader* post =
-        resources_->program("post " + variant, glsl::FULLSCREEN_VERTEX, (variant + glsl::POST_FRAGMENT).c_str());
+    const GlShader* post = resources_->program("post " + variant, glsl::FULLSCREEN_VERTEX,
+                                               (variant + glsl::TONEMAP_FUNCTION + glsl::POST_FRAGMENT).c_str());
     glBindFramebuffer(GL_FRAMEBUFFER, dest_fbo);
     glViewport(0, 0, size.x, size.y);
     if (!post) return;

@@ -483,31 +483,11 @@ void main() {
 }
 )";
 
-const char* const GLOW_SUM_FRAGMENT = R"(
-in vec2 v_uv;
-out vec4 o_color;
-uniform sampler2D u_glow0;
-uniform sampler2D u_glow1;
-uniform sampler2D u_glow2;
-void main() {
-    o_color = vec4(texture(u_glow0, v_uv).rgb + texture(u_glow1, v_uv).rgb + texture(u_glow2, v_uv).rgb, 1.0);
-}
-)";
-
-// Built with the #defines of post_defines(): a software rasteriser pays for every branch of
-// a full-screen program at every pixel.
-const char* const POST_FRAGMENT = R"(
-in vec2 v_uv;
-out vec4 o_color;
-uniform sampler2D u_hdr;
-uniform sampler2D u_glow; // the glow levels summed
-uniform float u_glow_intensity;
+// The tone curves of the post program and of the glow sum, with TONEMAP defined (0 linear,
+// 1 filmic, 2 aces).
+const char* const TONEMAP_FUNCTION = R"(
 uniform float u_exposure;
 uniform vec3 u_white_scale; // 1 / curve(white) of the tone mapper in use
-uniform float u_brightness;
-uniform float u_contrast;
-uniform float u_saturation;
-
 vec3 tonemap(vec3 c) {
     c *= u_exposure;
 #if TONEMAP == 1
@@ -519,6 +499,39 @@ vec3 tonemap(vec3 c) {
     return c;
 #endif
 }
+)";
+
+// The three glow levels summed at the first level's size. Added to the picture before tone
+// mapping (GLOW_BLEND 0) the sum stays in range; blended after it, it is tone mapped here,
+// where there are a sixteenth of the pixels, and kept in eight bits.
+const char* const GLOW_SUM_FRAGMENT = R"(
+in vec2 v_uv;
+out vec4 o_color;
+uniform sampler2D u_glow0;
+uniform sampler2D u_glow1;
+uniform sampler2D u_glow2;
+uniform float u_glow_intensity;
+void main() {
+    vec3 g = texture(u_glow0, v_uv).rgb + texture(u_glow1, v_uv).rgb + texture(u_glow2, v_uv).rgb;
+#if GLOW_BLEND > 0
+    g = clamp(tonemap(g * u_glow_intensity), 0.0, 1.0);
+#endif
+    o_color = vec4(g, 1.0);
+}
+)";
+
+// Built with the #defines of post_defines(): a software rasteriser pays for every branch of
+// a full-screen program at every pixel.
+const char* const POST_FRAGMENT = R"(
+in vec2 v_uv;
+out vec4 o_color;
+uniform sampler2D u_hdr;
+uniform sampler2D u_glow; // the glow levels summed (tone mapped when not added)
+uniform float u_glow_intensity;
+uniform float u_brightness;
+uniform float u_contrast;
+uniform float u_saturation;
+
 // The sRGB curve with its power 1/2.4 from three square roots (within a quarter of a level
 // of eight bits), much cheaper than pow on a software rasteriser.
 vec3 linear_to_srgb(vec3 c) {
@@ -530,21 +543,18 @@ vec3 linear_to_srgb(vec3 c) {
 void main() {
     // The picture is drawn at the target's size: one texel per pixel.
     vec3 c = texelFetch(u_hdr, ivec2(gl_FragCoord.xy), 0).rgb;
-#if GLOW_BLEND >= 0
-    vec3 g = texture(u_glow, v_uv).rgb * u_glow_intensity;
-#endif
 #if GLOW_BLEND == 0
-    c += g;
+    c += texture(u_glow, v_uv).rgb * u_glow_intensity;
+#elif GLOW_BLEND > 0
+    vec3 g = texture(u_glow, v_uv).rgb;
 #endif
     c = clamp(tonemap(c), 0.0, 1.0);
 #if GLOW_BLEND == 1
-    g = clamp(tonemap(g), 0.0, 1.0);
     // Soft light is neutral at 0.5: no glow must leave the picture as it is.
     // The glow lifted to 0.5 and above always takes the upper branch of the blend.
     g = 0.5 + 0.5 * g;
     c = sqrt(c) * (2.0 * g - 1.0) + 2.0 * c * (1.0 - g);
 #elif GLOW_BLEND == 2
-    g = clamp(tonemap(g), 0.0, 1.0);
     c = 1.0 - (1.0 - c) * (1.0 - g);
 #endif
     vec3 srgb = linear_to_srgb(c);

@@ -13,10 +13,11 @@ extern const char* const SKY_VERTEX;
 extern const char* const SKY_FRAGMENT;
 extern const char* const GLOW_EXTRACT_FRAGMENT;
 extern const char* const BLUR_FRAGMENT;
+extern const char* const TONEMAP_FUNCTION;
 extern const char* const GLOW_SUM_FRAGMENT;
 extern const char* const POST_FRAGMENT;
-// The #defines POST_FRAGMENT is built with: the tone mapper (0 linear, 1 filmic, 2 aces),
-// the glow's blend (-1 no glow, 0 additive, 1 soft light, 2 screen) and the colour adjustment.
+// The #defines POST_FRAGMENT and GLOW_SUM_FRAGMENT (after TONEMAP_FUNCTION) are built with: the tone mapper (0 linear,
+// 1 filmic, 2 aces), the glow's blend (-1 no glow, 0 additive, 1 soft light, 2 screen) and the colour adjustment.
 std::string post_defines(int tonemap, int glow_blend, bool adjust);
 extern const char* const CANVAS_VERTEX;
 extern const char* const CANVAS_FRAGMENT;

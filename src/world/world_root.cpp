@@ -222,7 +222,8 @@ void WorldRoot::connect_session_() {
 kv::RenderQuality WorldRoot::render_quality(const QualitySettings& preset) {
     kv::RenderQuality q;
     q.shadows = preset.shadows;
-    q.shadow_map_px = 1024;
+    // The lighter presets that keep shadows draw them from a map of a quarter the texels.
+    q.shadow_map_px = preset.level == QualitySettings::NORMAL ? 1024 : 512;
     q.shadow_taps = 1;
     q.glow = true;
     q.glow_divisor = preset.level == QualitySettings::NORMAL ? 4 : 8;

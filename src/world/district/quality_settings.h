@@ -5,7 +5,8 @@
 // starting level from the command line, the setting and the device profile, and the step
 // down to a lighter level. AutoWatch watches the frame times of the first seconds of a
 // session and says whether the preset should step down. A preset is a value: every reader
-// holds its own copy until the next one is applied. The grid world ignores presets.
+// holds its own copy until the next one is applied. The grid world reads the rows it has
+// readers for (shadows, rain, view distance and the renderer's knobs).
 
 #include <map>
 #include <string>

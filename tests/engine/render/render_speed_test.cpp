@@ -201,6 +201,34 @@ TEST_F(RenderSpeed, OpaqueDrawsFollowTheirRenderPriorityAcrossPrograms) {
     }
 }
 
+TEST_F(RenderSpeed, ACasterOutOfViewStillShadowsTheGroundInView) {
+    // A tall shadow-only post (as the model set's shadow twins) beyond the edge of the view,
+    // the sun behind it: its shadow runs into the picture and must be there.
+    kv::Node root("Root");
+    kv::Viewport* view = dark_view(root, 16.f);
+    auto* sun = view->add_new_child<kv::DirectionalLight3D>("Sun");
+    sun->shadows = true;
+    sun->aim(40.f, 0.f);
+    const glm::vec3 d = sun->direction();
+    const glm::vec3 across = glm::normalize(glm::vec3(d.x, 0.f, d.z)); // where shadows fall
+    auto white = std::make_shared<kv::StandardMaterial>();
+    white->albedo = {1.f, 1.f, 1.f, 1.f};
+    auto* ground = view->add_new_child<kv::MeshInstance3D>("Ground", kv::Mesh::plane({80.f, 80.f}), white);
+    ground->cast_shadow = kv::ShadowCasting::OFF;
+    auto* post = view->add_new_child<kv::MeshInstance3D>("Post", kv::Mesh::box({1.5f, 24.f, 1.5f}), white);
+    post->set_position(-across * 20.f + glm::vec3(0.f, 12.f, 0.f));
+    post->cast_shadow = kv::ShadowCasting::SHADOWS_ONLY;
+    const glm::ivec2 foot = pixel_of(-across * 20.f);
+    ASSERT_FALSE(foot.x >= 0 && foot.x < SHOT.x && foot.y >= 0 && foot.y < SHOT.y) << "the post must stand out of view";
+    renderer_->render_viewport(*view);
+    const kv::Image shot = view->get_image();
+    keep(shot, "shadow_from_out_of_view");
+    // The shadow's line across the middle of the picture, and beside it.
+    EXPECT_LT(brightest(shot, pixel_of({0.f, 0.f, 0.f}), 1), 60);
+    const glm::vec3 side = glm::normalize(glm::cross(across, glm::vec3(0.f, 1.f, 0.f))) * 4.f;
+    EXPECT_GT(brightest(shot, pixel_of(side), 1), 100);
+}
+
 TEST_F(RenderSpeed, TheGlowSpreadsAsFarWhenItsChainStartsAtAQuarter) {
     // One bright square in the dark: the glow around it, sampled along a line away from it,
     // must keep its strength and its reach when the chain starts at a quarter of the view.
