@@ -82,13 +82,6 @@ std::vector<glm::vec3> drive_path(const korvane::DistrictGraph& g, int64_t from,
     return path;
 }
 
-// Processor time of the calling thread: the drawing's share of the main thread.
-double thread_cpu_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
-}
-
 // Hides every node of the world named in `names`; the street life ("StreetLife") of chunks
 // built since is hidden as soon as it appears.
 void hide_named(kv::Node& node, const std::vector<std::string>& names) {
@@ -147,12 +140,12 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
             tree.process_frame(1.0 / 60.0, 1.0 / 60.0);
             if (!hidden.empty()) hide_named(*world, hidden);
             const uint64_t drawn = kv::ticks_usec();
-            const double cpu0 = kv::bench::process_cpu_ms(), thread0 = thread_cpu_ms();
+            const double cpu0 = kv::bench::process_cpu_ms(), thread0 = kv::bench::thread_cpu_ms();
             renderer->render_frame(tree.root(), size);
             glFinish();
             const uint64_t end = kv::ticks_usec();
             process_sum += kv::bench::process_cpu_ms() - cpu0;
-            thread_sum += thread_cpu_ms() - thread0;
+            thread_sum += kv::bench::thread_cpu_ms() - thread0;
             issue_sum += renderer->stats().cpu_ms;
             frame_ms.push_back(double(end - start) / 1000.0);
             update_sum += double(drawn - start) / 1000.0;

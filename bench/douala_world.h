@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <glm/vec2.hpp>
 
+#include "bench/frame_path.h"
 #include "engine/io/file_io.h"
 #include "engine/io/paths.h"
 #include "engine/platform/gl_window.h"
@@ -38,15 +39,7 @@ inline void publish_douala_normal() {
     LaunchOptions::publish(options);
 }
 
-// The program's one GL window and renderer, made on first use: the process-wide mesh caches
-// keep the buffers of the first context they were drawn in, so every run of the program shares
-// it. Null, with the benchmark skipped, without a GL 3.3 context.
-inline kv::GlRenderer* frame_renderer(benchmark::State& state, glm::ivec2 size) {
-    static std::unique_ptr<kv::GlWindow> window = kv::GlWindow::create("bench", size.x, size.y, true);
-    static std::unique_ptr<kv::GlRenderer> renderer = window ? kv::GlRenderer::create() : nullptr;
-    if (!renderer) state.SkipWithError("no GL 3.3 context");
-    return renderer.get();
-}
+using kv::bench::frame_renderer;
 
 // The district world under the tree's root with its shift started; null, with the benchmark
 // skipped, when the world was not built.

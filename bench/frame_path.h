@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/clock.h"
+#include "engine/platform/gl_window.h"
 #include "engine/render/camera_3d.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/scene/node.h"
@@ -70,10 +72,24 @@ struct PathTimes {
 
 // Draws `frames` frames of `root` seen by `camera` along `path` into the current window.
 // `before_frame` (optional) runs untimed before each frame (to step a simulation).
-inline double process_cpu_ms() {
+inline double cpu_clock_ms(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+// Processor time of the whole process (the rasteriser's threads included).
+inline double process_cpu_ms() { return cpu_clock_ms(CLOCK_PROCESS_CPUTIME_ID); }
+// Processor time of the calling thread: the drawing's share of the main thread.
+inline double thread_cpu_ms() { return cpu_clock_ms(CLOCK_THREAD_CPUTIME_ID); }
+
+// The program's one GL window and renderer, made on first use: the process-wide mesh caches
+// keep the buffers of the first context they were drawn in, so every run of the program shares
+// it. Null, with the benchmark skipped, without a GL 3.3 context.
+inline GlRenderer* frame_renderer(benchmark::State& state, glm::ivec2 size) {
+    static std::unique_ptr<GlWindow> window = GlWindow::create("bench", size.x, size.y, true);
+    static std::unique_ptr<GlRenderer> renderer = window ? GlRenderer::create() : nullptr;
+    if (!renderer) state.SkipWithError("no GL 3.3 window (SDL_VIDEODRIVER=offscreen)");
+    return renderer.get();
 }
 
 // Passes are timed with glFinish around each (right on the software rasteriser, whose timer

@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include "bench/frame_path.h"
 #include "engine/core/clock.h"
 #include "engine/platform/gl_window.h"
 #include "engine/render/gl_canvas_renderer.h"
@@ -33,20 +34,10 @@ namespace {
 
 const bool RELEASE_QUEUE_FIRST = (kv::gpu_release_queue(), true);
 
-double process_cpu_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
-}
-
 void BM_HudCanvas(benchmark::State& state) {
     const glm::ivec2 size(1280, 720);
-    static std::unique_ptr<kv::GlWindow> window = kv::GlWindow::create("bench", size.x, size.y, true);
-    static std::unique_ptr<kv::GlRenderer> renderer = window ? kv::GlRenderer::create() : nullptr;
-    if (!renderer) {
-        state.SkipWithError("no GL 3.3 window (SDL_VIDEODRIVER=offscreen)");
-        return;
-    }
+    kv::GlRenderer* renderer = kv::bench::frame_renderer(state, size);
+    if (!renderer) return;
     const bool hud = state.range(0) != 0;
     kv::SceneTree tree;
     auto* game = tree.root()->add_new_child<korvane::GameState>();
@@ -75,10 +66,10 @@ void BM_HudCanvas(benchmark::State& state) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glFinish();
         const uint64_t t0 = kv::ticks_usec();
-        const double c0 = process_cpu_ms();
+        const double c0 = kv::bench::process_cpu_ms();
         const int draws = painter->draw(drawn, size, false);
         glFinish();
-        return std::make_tuple(double(kv::ticks_usec() - t0) / 1000.0, process_cpu_ms() - c0, draws);
+        return std::make_tuple(double(kv::ticks_usec() - t0) / 1000.0, kv::bench::process_cpu_ms() - c0, draws);
     };
     for (int i = 0; i < 3; ++i) // uploads and programs
         frame();

@@ -122,14 +122,8 @@ struct Town {
 
 void BM_GridTown(benchmark::State& state) {
     const glm::ivec2 size(1280, 720);
-    // One window and renderer for the whole program: the model library's meshes are cached
-    // for the process and keep the GPU buffers of the context that first drew them.
-    static std::unique_ptr<kv::GlWindow> window = kv::GlWindow::create("bench", size.x, size.y, true);
-    static std::unique_ptr<kv::GlRenderer> renderer = window ? kv::GlRenderer::create() : nullptr;
-    if (!renderer) {
-        state.SkipWithError("no GL 3.3 window (SDL_VIDEODRIVER=offscreen)");
-        return;
-    }
+    kv::GlRenderer* renderer = kv::bench::frame_renderer(state, size);
+    if (!renderer) return;
     const bool night = state.range(0) != 0;
     const bool hud = state.range(1) != 0;
     const bool touch = state.range(1) == 2;
