@@ -53,6 +53,8 @@ struct PathTimes {
     std::vector<double> gather_ms;  // of which walking the tree and gathering the draw items
     std::vector<double> process_ms; // processor time of every thread of the process (the
                                     // rasteriser's included): the work, whatever the load
+    std::vector<double> thread_ms;  // processor time of the calling thread (the rasteriser's
+                                    // vertex work and binning run there)
     std::array<std::vector<double>, RenderStats::PASS_COUNT> pass_ms;
     RenderStats last;
 
@@ -118,11 +120,11 @@ PathTimes time_path(GlRenderer& renderer, Node& root, Camera3D& camera, const Ca
         before_frame(i);
         glFinish();
         const uint64_t t0 = ticks_usec();
-        const double c0 = process_cpu_ms();
+        const double c0 = process_cpu_ms(), m0 = thread_cpu_ms();
         draw();
         glFinish();
         const double ms = double(ticks_usec() - t0) / 1000.0;
-        const double cpu = process_cpu_ms() - c0;
+        const double cpu = process_cpu_ms() - c0, main_cpu = thread_cpu_ms() - m0;
         if (i < 0) continue;
         if (shot_dir && i % 30 == 0) {
             char file[64];
@@ -131,6 +133,7 @@ PathTimes time_path(GlRenderer& renderer, Node& root, Camera3D& camera, const Ca
         }
         out.frame_ms.push_back(ms);
         out.process_ms.push_back(cpu);
+        out.thread_ms.push_back(main_cpu);
         out.cpu_ms.push_back(renderer.stats().cpu_ms);
         out.gather_ms.push_back(renderer.stats().gather_ms);
         out.last = renderer.stats();
@@ -152,12 +155,13 @@ inline void report(benchmark::State& state, const std::string& name, const PathT
     state.counters["cpu_ms"] = PathTimes::mean(t.cpu_ms);
     state.counters["gather_ms"] = PathTimes::mean(t.gather_ms);
     state.counters["process_ms"] = PathTimes::mean(t.process_ms);
+    state.counters["main_thread_ms"] = PathTimes::mean(t.thread_ms);
     state.counters["draws"] = t.last.draw_calls;
     state.counters["tris"] = double(t.last.triangles);
     std::printf("%-28s frame mean %6.2f ms  p95 %6.2f ms  issue %5.2f ms (gather %4.2f)  all threads %6.2f ms"
-                "  (%zu frames, %d draws, %lld triangles)\n",
+                "  main thread %5.2f ms  (%zu frames, %d draws, %lld triangles)\n",
                 name.c_str(), mean, p95, PathTimes::mean(t.cpu_ms), PathTimes::mean(t.gather_ms),
-                PathTimes::mean(t.process_ms), t.frame_ms.size(), t.last.draw_calls,
+                PathTimes::mean(t.process_ms), PathTimes::mean(t.thread_ms), t.frame_ms.size(), t.last.draw_calls,
                 static_cast<long long>(t.last.triangles));
     std::printf("%-28s",
                 pass_timing_mode() == PassTiming::QUERIES ? "  per pass, queries (ms):" : "  per pass, finish (ms):");

@@ -44,6 +44,8 @@ std::unique_ptr<GlRenderer> GlRenderer::create() {
     r->canvas_ = std::make_unique<GlCanvasRenderer>(*r->resources_);
     r->pass_timer_ = std::make_unique<GlPassTimer>();
     glGenVertexArrays(1, &r->empty_vao_);
+    const std::string name = r->renderer_string();
+    r->software_raster_ = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos;
     r->start_us_ = ticks_usec();
     GlRenderer* self = r.get();
     r->resources_->viewport_texture = [self](const Viewport* vp) -> uint32_t {

@@ -80,6 +80,9 @@ private:
     void place_shadow_map(GlFrame& frame, const DirectionalLight3D& sun) const;
     void draw_shadows(GlFrame& frame);
     void draw_items(GlFrame& frame, bool transparent);
+    // Counts a draw's triangles and, on a software rasteriser, hands the pass's work so far
+    // to its threads once enough is waiting (see the .cpp).
+    void hand_over_binned(int64_t triangles);
     void draw_sky(GlFrame& frame);
     void apply_glow_and_post(GlFrame& frame, glm::ivec2 size, uint32_t dest_fbo);
     ViewTarget& target_for(const Viewport* vp);
@@ -104,6 +107,8 @@ private:
     // The quality record in force for the frame being drawn.
     RenderQuality quality_;
     int max_lights_ = 8;
+    bool software_raster_ = false;
+    int64_t binned_triangles_ = 0;
     bool in_frame_ = false;
     bool time_set_ = false;
     double time_s_ = 0.0;

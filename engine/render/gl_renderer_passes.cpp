@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include <epoxy/gl.h>
 #include <glm/gtc/constants.hpp>
@@ -192,16 +193,26 @@ float tone_curve(ToneMapper mapper, float x) {
     return 1.f;
 }
 
-// Issues the draw call of a bound surface, instanced for a multimesh; returns the instances drawn.
-int64_t submit_draw(GlResources& resources, const DrawItem& it) {
+// The software rasteriser sends a run of vertices with any vertex off the screen through its
+// clipper, whose cost grows with the square of the run's length: a large mesh that crosses
+// the screen's edge is cheaper drawn in runs of this many vertices (a multiple of 2 and 3).
+constexpr GLsizei SOFTWARE_RUN = 768;
+
+// Issues the draw call of a bound surface, instanced for a multimesh; returns the instances
+// drawn. `run`: at most this many vertices a call (0: the whole surface in one).
+int64_t submit_draw(GlResources& resources, const DrawItem& it, GLsizei run = 0) {
     GLenum prim = it.surface->primitive == PrimitiveType::LINES ? GL_LINES : GL_TRIANGLES;
     bool indexed = !it.surface->indices.empty();
     GLsizei count = GLsizei(it.surface->index_count());
     if (!it.multimesh) {
-        if (indexed)
-            glDrawElements(prim, count, GL_UNSIGNED_INT, nullptr);
-        else
-            glDrawArrays(prim, 0, count);
+        const GLsizei step = run > 0 ? run : std::max(count, GLsizei(1));
+        for (GLsizei first = 0; first < count; first += step) {
+            const GLsizei n = std::min(step, count - first);
+            if (indexed)
+                glDrawElements(prim, n, GL_UNSIGNED_INT, reinterpret_cast<const void*>(uintptr_t(first) * 4));
+            else
+                glDrawArrays(prim, first, n);
+        }
         return 1;
     }
     resources.bind_instances(*it.multimesh);
@@ -344,13 +355,27 @@ void GlRenderer::draw_shadows(GlFrame& f) {
             set_shader_params(*s, *cm, *resources_, 3);
         }
         if (!resources_->bind_surface(*it.surface)) continue;
-        submit_draw(*resources_, it);
+        submit_draw(*resources_, it, software_raster_ ? SOFTWARE_RUN : 0);
         ++stats_.shadow_draw_calls;
         ++stats_.draw_calls;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindVertexArray(0);
     f.shadow_on = true;
+}
+
+// The software rasteriser works out every triangle of a pass on the calling thread (vertex
+// programs, clipping, binning into screen tiles) and its threads start shading only when the
+// pass is handed over, at the latest when its picture is read. Handing the work over every few
+// thousand triangles lets the threads shade one part while the next is binned: in a street of
+// the district that takes a third off the frame. A hardware driver has its own queue.
+void GlRenderer::hand_over_binned(int64_t triangles) {
+    constexpr int64_t HAND_OVER_TRIANGLES = 3000;
+    if (!software_raster_) return;
+    binned_triangles_ += triangles;
+    if (binned_triangles_ < HAND_OVER_TRIANGLES) return;
+    glFlush();
+    binned_triangles_ = 0;
 }
 
 void GlRenderer::draw_items(GlFrame& f, bool transparent) {
@@ -469,9 +494,10 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
             set_shader_params(*s, *cm, *resources_, 3);
         }
         if (!resources_->bind_surface(*it.surface)) continue;
-        const int64_t n = submit_draw(*resources_, it);
+        const int64_t n = submit_draw(*resources_, it, software_raster_ ? SOFTWARE_RUN : 0);
         if (it.multimesh) stats_.instances_drawn += n;
         stats_.triangles += int64_t(it.surface->triangle_count()) * n;
+        hand_over_binned(int64_t(it.surface->triangle_count()) * n);
         ++stats_.scene_draw_calls;
         ++stats_.draw_calls;
     }
