@@ -19,7 +19,7 @@
 //
 // --frames=N ends the drive after N frames (at most 2,000) for quicker comparisons;
 // --hide=NAME,... hides every node of the world so named (e.g. GroundMesh, Buildings, Roads,
-// Sidewalks, Markings, Props, Landmarks) to give what it costs a frame.
+// RoadDetail, Sidewalks, Markings, Props, Landmarks) to give what it costs a frame.
 //
 //   SDL_VIDEODRIVER=offscreen ./build/bench_district_drive [--models=none] [--frames=N] [--hide=NAME,...]
 

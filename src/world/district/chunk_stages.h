@@ -44,7 +44,8 @@ struct ChunkContext {
 
 // The road build of one chunk. Null meshes add no node.
 struct ChunkRoads {
-    std::shared_ptr<kv::Mesh> roads; // surface and detail as one mesh ("Roads")
+    std::shared_ptr<kv::Mesh> roads;  // carriageways and discs ("Roads")
+    std::shared_ptr<kv::Mesh> detail; // wear, shoulders, kerbs and rails lying on them ("RoadDetail")
     std::shared_ptr<kv::Mesh> sidewalks;
     std::shared_ptr<kv::Mesh> markings;
     std::shared_ptr<kv::Mesh> bridge;

@@ -64,6 +64,13 @@ public:
     static constexpr double BATCH_CELL_M = 80.0; // a batch takes its buildings cell by cell
     static constexpr double FRAME_BUDGET_MS = 5.0;
     static constexpr int LOAD_AROUND_MAX_ROUNDS = 4096;
+    // A chunk's road meshes hold their triangles cell by cell (cells of ORDER_CELL_M), so that
+    // any run of them covers a small patch; the wear, kerbs and rails ("RoadDetail") are one
+    // mesh per cell of DETAIL_CELL_M, drawn while the camera is within DETAIL_RANGE_M of the
+    // cell's centre: beyond, they are a few pixels wide and cost as much as a near road.
+    static constexpr float ORDER_CELL_M = 50.f;
+    static constexpr float DETAIL_CELL_M = 100.f;
+    static constexpr float DETAIL_RANGE_M = 220.f;
     // Drawing order of the layers that lie on one another (render priorities, higher later):
     // what lies on top is drawn first so the depth test spares the pixels of what lies below
     // it. Buildings, props and cars draw at 0, before all of them.
@@ -204,6 +211,7 @@ private:
     void apply_facade_state_();
     void carry_out_(const ChunkStreamer::Change& change);
     void build_visual_(const ChunkKey& key);
+    void add_road_detail_(kv::Node3D& chunk, const std::shared_ptr<kv::Mesh>& detail);
     void add_collision_(const ChunkKey& key);
     void remove_collision_(const ChunkKey& key);
     void release_(const ChunkKey& key);

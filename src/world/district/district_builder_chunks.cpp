@@ -12,6 +12,7 @@
 #include "engine/render/standard_material.h"
 #include "src/district/district_data.h"
 #include "src/world/district/district_builder.h"
+#include "src/world/district/mesh_tiles.h"
 #include "src/world/static_body.h"
 
 namespace korvane {
@@ -150,18 +151,13 @@ void DistrictBuilder::build_visual_(const ChunkKey& key) {
         const std::vector<int32_t> extra =
             extra_junction_nodes(data->edge_a, data->edge_b, node_degrees_, chunk.edge_refs);
         ChunkRoads roads = stages_.roads->build(ctx, extra, quality.level == QualitySettings::LOW);
-        if (kv::MeshInstance3D* r = add_mesh(&node, "Roads", roads.roads, road_material, false)) {
+        if (kv::MeshInstance3D* r =
+                add_mesh(&node, "Roads", MeshTiles::ordered(roads.roads, ORDER_CELL_M), road_material, false))
             r->add_to_group(GROUP_ROADS);
-            // The detail (second surface) lies on the carriageway: drawn before it.
-            if (r->mesh()->surface_count() > 1) {
-                r->material_override = nullptr;
-                r->set_surface_override_material(0, road_material);
-                r->set_surface_override_material(1, road_detail_material);
-            }
-        }
-        add_mesh(&node, "Sidewalks", roads.sidewalks, sidewalk_material, false);
-        add_mesh(&node, "Markings", roads.markings, marking_material, false);
-        add_mesh(&node, "Bridge", roads.bridge, bridge_material, false);
+        add_road_detail_(node, roads.detail);
+        add_mesh(&node, "Sidewalks", MeshTiles::ordered(roads.sidewalks, ORDER_CELL_M), sidewalk_material, false);
+        add_mesh(&node, "Markings", MeshTiles::ordered(roads.markings, ORDER_CELL_M), marking_material, false);
+        add_mesh(&node, "Bridge", MeshTiles::ordered(roads.bridge, ORDER_CELL_M), bridge_material, false);
         job.bridge_deck_faces = std::move(roads.bridge_deck_faces);
         job.parapet_faces = std::move(roads.parapet_faces);
     }
@@ -196,6 +192,22 @@ void DistrictBuilder::build_visual_(const ChunkKey& key) {
         note_chunk_time_(job.ms);
     else
         queue_(key);
+}
+
+// The detail lies on the carriageway (drawn before it by its material's priority), one
+// "Cell_<col>_<row>" mesh per cell under "RoadDetail", each with its draw distance.
+void DistrictBuilder::add_road_detail_(kv::Node3D& chunk, const std::shared_ptr<kv::Mesh>& detail) {
+    if (!detail || detail->surface_count() == 0) return;
+    auto* holder = chunk.add_new_child<kv::Node3D>("RoadDetail");
+    for (size_t i = 0; i < detail->surface_count(); ++i)
+        for (MeshTiles::Tile& tile : MeshTiles::split(detail->surface(i), DETAIL_CELL_M)) {
+            auto mesh = std::make_shared<kv::Mesh>();
+            mesh->add_surface(std::move(tile.surface));
+            kv::MeshInstance3D* cell = add_mesh(holder, kv::str_format("Cell_%d_%d", tile.cell.x, tile.cell.y).c_str(),
+                                                std::move(mesh), road_detail_material, false);
+            cell->visibility_range_end_m = DETAIL_RANGE_M;
+            cell->add_to_group(GROUP_ROADS);
+        }
 }
 
 void DistrictBuilder::build_street_life_(const ChunkKey& key, ChunkJob& job) {

@@ -20,7 +20,8 @@ ChunkRoads RoadMeshStage::build(const ChunkContext& ctx, const std::vector<int32
         RoadMesh::build(d.node_positions, d.edge_a, d.edge_b, d.edge_class, d.edge_flags, d.edge_width_half,
                         ctx.chunk.edge_refs, extra_junctions, bridge_heights_, light_detail);
     ChunkRoads out;
-    out.roads = RoadMesh::combined(r);
+    out.roads = std::move(r.road);
+    out.detail = std::move(r.detail);
     out.sidewalks = std::move(r.sidewalk);
     out.markings = std::move(r.marking);
     out.bridge = std::move(r.bridge);

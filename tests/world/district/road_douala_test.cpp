@@ -1,9 +1,12 @@
 // The road stage in the default district (assets/districts/douala_b, generated at set-up):
 // a chunk of the Wouri bridges gets its carriageway in the "road_surface" group, its deck at
-// the bundle's heights and, once solid, the deck and parapet collision; and pictures of a
+// the bundle's heights and, once solid, the deck and parapet collision; a junction's chunk
+// gets its wear and kerbs in cells with a draw distance; and pictures of a
 // junction and of a bridge drawn with the GL backend (offscreen). With KORVANE_SHOT_DIR set,
 // the pictures are written there as PNG files for a look.
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -117,6 +120,41 @@ TEST(RoadDouala, BridgeChunkHasItsDeckAtTheBundleHeightsAndCollidesOnceSolid) {
     const std::optional<kv::RayHit> up =
         physics.intersect_ray(deck - glm::vec3(0, 3, 0), deck + glm::vec3(0, 0.5f, 0), 1u);
     EXPECT_FALSE(up && std::abs(up->position.y - deck.y) < 0.1f);
+}
+
+TEST(RoadDouala, JunctionChunkDetailIsSplitIntoCellsWithADrawDistance) {
+    REQUIRE_BUNDLE();
+    kv::PhysicsWorld physics;
+    DistrictBuilder builder(&physics);
+    ASSERT_TRUE(builder.build(bundle_dir()));
+    const glm::vec3 at = builder.data->node_positions[size_t(busiest_junction(*builder.data))];
+    builder.load_around(at);
+    kv::Node3D* chunk = builder.chunk_node(builder.streamer->key_at(at));
+    ASSERT_NE(chunk, nullptr);
+    auto* roads = chunk->find_child_as<kv::MeshInstance3D>("Roads");
+    ASSERT_NE(roads, nullptr);
+    EXPECT_EQ(roads->mesh()->surface_count(), 1u); // the detail is no longer drawn with it
+    kv::Node* detail = chunk->find_child("RoadDetail");
+    ASSERT_NE(detail, nullptr);
+    ASSERT_GT(detail->children().size(), 1u);
+    const float cell = DistrictBuilder::DETAIL_CELL_M;
+    for (const auto& child : detail->children()) {
+        auto* mi = dynamic_cast<kv::MeshInstance3D*>(child.get());
+        ASSERT_NE(mi, nullptr);
+        EXPECT_EQ(mi->visibility_range_end_m, DistrictBuilder::DETAIL_RANGE_M);
+        EXPECT_TRUE(mi->is_in_group(DistrictBuilder::GROUP_ROADS));
+        ASSERT_EQ(mi->mesh()->surface_count(), 1u);
+        const kv::Surface& s = mi->mesh()->surface(0);
+        ASSERT_FALSE(s.positions.empty());
+        // Every triangle's centroid in the cell the node is named after.
+        int col = 0, row = 0;
+        ASSERT_EQ(std::sscanf(mi->name().c_str(), "Cell_%d_%d", &col, &row), 2) << mi->name();
+        for (size_t v = 0; v < s.positions.size(); v += 3) {
+            const glm::vec3 c = (s.positions[v] + s.positions[v + 1] + s.positions[v + 2]) / 3.f;
+            ASSERT_EQ(int(std::floor(c.x / cell)), col) << mi->name();
+            ASSERT_EQ(int(std::floor(c.z / cell)), row) << mi->name();
+        }
+    }
 }
 
 class RoadDoualaRender : public kv::GlTestContext {
