@@ -31,9 +31,13 @@ uint32_t GlRenderTarget::take_color_texture() {
 
 bool GlRenderTarget::ensure(glm::ivec2 size, uint32_t color_format, int samples, bool depth) {
     size = glm::max(size, glm::ivec2(1));
-    GLint max_samples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
-    samples = std::clamp(samples, 0, int(max_samples));
+    if (samples > 0) {
+        GLint max_samples = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+        samples = std::min(samples, int(max_samples));
+    } else {
+        samples = 0;
+    }
     if (fbo_ && size == size_ && color_format == format_ && samples == samples_ && depth == depth_) return true;
     release();
     size_ = size;

@@ -94,7 +94,6 @@ private:
     std::unique_ptr<GlPassTimer> pass_timer_;
     GlRenderTarget hdr_;
     GlRenderTarget glow_extract_;
-    GlRenderTarget glow_tmp_[3];
     GlRenderTarget glow_final_[3];
     GlRenderTarget glow_sum_; // the levels summed (eight bits once tone mapped)
     uint32_t shadow_fbo_ = 0, shadow_tex_ = 0;

@@ -19,6 +19,7 @@
 #include "engine/render/gl_pass_timer.h"
 #include "engine/render/gl_resources.h"
 #include "engine/render/gl_shader_sources.h"
+#include "engine/render/glow_taps.h"
 #include "engine/render/light_3d.h"
 #include "engine/render/multi_mesh.h"
 #include "engine/render/shader_material.h"
@@ -566,8 +567,7 @@ void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_
         GlPassScope timing(*pass_timer_, RenderPass::GLOW);
         const GlShader* extract =
             resources_->program("glow_extract", glsl::FULLSCREEN_VERTEX, glsl::GLOW_EXTRACT_FRAGMENT);
-        const GlShader* blur = resources_->program("blur", glsl::FULLSCREEN_VERTEX, glsl::BLUR_FRAGMENT);
-        glow = extract && blur;
+        glow = extract != nullptr;
         if (glow) {
             // The chain starts at 1/divisor of the view; each blur steps by 2/divisor of its
             // level's texel, so the glow spreads as far whatever the divisor.
@@ -590,23 +590,35 @@ void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_
             glDrawArrays(GL_TRIANGLES, 0, 3);
             ++stats_.draw_calls;
             uint32_t source = glow_extract_.color_texture();
-            blur->use();
-            blur->set("u_source", 0);
+            glm::ivec2 source_size = level;
             for (int k = 0; k < 3; ++k) {
-                glow_tmp_[k].ensure(level, format, 0, false);
-                glow_final_[k].ensure(level, format, 0, false);
-                glow_tmp_[k].bind_draw();
-                glBindTexture(GL_TEXTURE_2D, source);
-                blur->set("u_step", glm::vec2(step_scale / float(level.x), 0.f));
-                glDrawArrays(GL_TRIANGLES, 0, 3);
+                // The first level blurs the extract at its own size, the others their larger
+                // neighbour at half its size.
+                const GlowTaps taps = GlowTaps::for_level(k == 0 ? step_scale : 2.f * step_scale, k > 0);
+                const GlShader* blur =
+                    resources_->program(str_format("blur %d", taps.count), glsl::FULLSCREEN_VERTEX,
+                                        str_format("#define TAPS %d\n%s", taps.count, glsl::BLUR_FRAGMENT).c_str());
+                if (!blur || !glow_final_[k].ensure(level, format, 0, false)) {
+                    glow = false;
+                    break;
+                }
                 glow_final_[k].bind_draw();
-                glBindTexture(GL_TEXTURE_2D, glow_tmp_[k].color_texture());
-                blur->set("u_step", glm::vec2(0.f, step_scale / float(level.y)));
+                blur->use();
+                blur->set("u_source", 0);
+                blur->set("u_texel", glm::vec2(1.f) / glm::vec2(source_size));
+                blur->set_array("u_offset", taps.offset, taps.count);
+                blur->set_array("u_weight", taps.weight, taps.count);
+                glBindTexture(GL_TEXTURE_2D, source);
                 glDrawArrays(GL_TRIANGLES, 0, 3);
-                stats_.draw_calls += 2;
+                ++stats_.draw_calls;
                 source = glow_final_[k].color_texture();
+                source_size = level;
                 level = glm::max(level / 2, glm::ivec2(1));
             }
+        }
+        if (glow) {
+            const int divisor = quality_.glow_divisor;
+            const uint32_t format = hdr_format();
             // The three levels summed once at the first level's size, so the full-size pass
             // reads one glow texture; blended after tone mapping, the sum is tone mapped here.
             const int blend = int(env.glow_blend);

@@ -468,17 +468,24 @@ void main() {
 }
 )";
 
+// One level of the glow in one pass, built with TAPS defined: the taps of GlowTaps along x
+// times those along y (the two separable passes' result with no pass in between; at these
+// sizes a pass's fixed cost outweighs the extra taps).
 const char* const BLUR_FRAGMENT = R"(
 in vec2 v_uv;
 out vec4 o_color;
 uniform sampler2D u_source;
-uniform vec2 u_step;
+uniform vec2 u_texel; // one source texel
+uniform float u_offset[TAPS];
+uniform float u_weight[TAPS];
 void main() {
-    vec3 c = texture(u_source, v_uv).rgb * 0.2270270;
-    c += texture(u_source, v_uv + u_step * 1.3846153).rgb * 0.3162162;
-    c += texture(u_source, v_uv - u_step * 1.3846153).rgb * 0.3162162;
-    c += texture(u_source, v_uv + u_step * 3.2307692).rgb * 0.0702702;
-    c += texture(u_source, v_uv - u_step * 3.2307692).rgb * 0.0702702;
+    vec3 c = vec3(0.0);
+    for (int j = 0; j < TAPS; ++j) {
+        vec3 row = vec3(0.0);
+        for (int i = 0; i < TAPS; ++i)
+            row += texture(u_source, v_uv + u_texel * vec2(u_offset[i], u_offset[j])).rgb * u_weight[i];
+        c += row * u_weight[j];
+    }
     o_color = vec4(c, 1.0);
 }
 )";
