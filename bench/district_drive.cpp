@@ -20,8 +20,11 @@
 // --frames=N ends the drive after N frames (at most 2,000) for quicker comparisons;
 // --hide=NAME,... hides every node of the world so named (e.g. GroundMesh, Buildings, Roads,
 // RoadDetail, Sidewalks, Markings, Props, Landmarks) to give what it costs a frame.
+// --no-run-culling draws every run of the large surfaces (GlRenderer::set_run_culling), to
+// compare with the default in one build.
 //
 //   SDL_VIDEODRIVER=offscreen ./build/bench_district_drive [--models=none] [--frames=N] [--hide=NAME,...]
+//     [--no-run-culling]
 
 #include <benchmark/benchmark.h>
 
@@ -60,6 +63,7 @@ namespace {
 const bool RELEASE_QUEUE_FIRST = (kv::gpu_release_queue(), true);
 int g_frames = 2000;
 std::vector<std::string> g_hidden; // --hide=
+bool g_run_culling = true;         // --no-run-culling
 
 // The road path from the spawn node to the farthest node within `radius_m` of road.
 std::vector<glm::vec3> drive_path(const korvane::DistrictGraph& g, int64_t from, double radius_m) {
@@ -100,6 +104,7 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
     const glm::ivec2 size(1280, 720);
     kv::GlRenderer* renderer = korvane::bench::frame_renderer(state, size);
     if (!renderer) return;
+    renderer->set_run_culling(g_run_culling);
     kv::HeadlessPlatform platform(size);
     kv::Platform::install(&platform);
     korvane::bench::publish_douala_normal();
@@ -195,14 +200,17 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
     state.counters["scene_draws"] = last.scene_draw_calls;
     state.counters["shadow_draws"] = last.shadow_draw_calls;
     state.counters["triangles"] = double(last.triangles);
+    state.counters["runs_culled"] = last.runs_culled;
+    state.counters["shadow_runs_culled"] = last.shadow_runs_culled;
     std::printf("douala_b drive street_life:%d  frame mean %6.2f ms  p95 %6.2f ms  update %5.2f ms  issue %5.2f ms"
                 "  gather %5.2f ms  processor: all threads %6.2f ms, main thread %5.2f ms"
-                "  (%zu frames; last: %d draws, %d scene, %d shadow, %lld triangles)\n",
+                "  (%zu frames; last: %d draws, %d scene, %d shadow, %lld triangles, runs culled %d scene %d shadow)\n",
                 street_life ? 1 : 0, state.counters["avg_ms"].value, state.counters["p95_ms"].value,
                 update_sum / double(frame_ms.size()), issue_sum / double(frame_ms.size()),
                 gather_sum / double(frame_ms.size()), process_sum / double(frame_ms.size()),
                 thread_sum / double(frame_ms.size()), frame_ms.size(), last.draw_calls, last.scene_draw_calls,
-                last.shadow_draw_calls, static_cast<long long>(last.triangles));
+                last.shadow_draw_calls, static_cast<long long>(last.triangles), last.runs_culled,
+                last.shadow_runs_culled);
     std::printf("  per pass (%s, ms):",
                 kv::bench::pass_timing_mode() == kv::PassTiming::QUERIES ? "queries" : "finish");
     for (int p = 0; p < kv::RenderStats::PASS_COUNT; ++p) {
@@ -239,6 +247,8 @@ int main(int argc, char** argv) {
                 if (comma > at) g_hidden.push_back(list.substr(at, comma - at));
                 at = comma + 1;
             }
+        } else if (std::strcmp(argv[i], "--no-run-culling") == 0) {
+            g_run_culling = false;
         } else {
             continue;
         }

@@ -130,6 +130,15 @@ struct Frustum {
         }
         return true;
     }
+    // Whether the whole box lies inside every plane.
+    bool contains(const Aabb& b) const {
+        if (!b.valid) return false;
+        for (const glm::vec4& p : planes) {
+            glm::vec3 v(p.x >= 0 ? b.min.x : b.max.x, p.y >= 0 ? b.min.y : b.max.y, p.z >= 0 ? b.min.z : b.max.z);
+            if (glm::dot(glm::vec3(p), v) + p.w < 0.f) return false;
+        }
+        return true;
+    }
 };
 
 // The material of surfaces that have none.

@@ -22,6 +22,7 @@
 #include "engine/render/image.h"
 #include "engine/render/render_quality.h"
 #include "engine/render/render_stats.h"
+#include "engine/render/surface_runs.h"
 
 namespace kv {
 
@@ -56,6 +57,9 @@ public:
     void set_pass_timing(PassTiming mode);
     // At most this many omni and spot lights light a view (nearest the camera first, at most 8).
     void set_max_lights(int count);
+    // On a software rasteriser, large surfaces are drawn only in the runs whose boxes meet the
+    // view (surface_runs.h); off: every run is drawn. On by default; for comparing pictures.
+    void set_run_culling(bool enabled) { run_culling_ = enabled; }
 
     // Draws a whole frame into the default framebuffer of `size` pixels.
     void render_frame(Node* root, glm::ivec2 size, const std::vector<const Canvas*>& overlays = {});
@@ -107,6 +111,8 @@ private:
     RenderQuality quality_;
     int max_lights_ = 8;
     bool software_raster_ = false;
+    bool run_culling_ = true;
+    std::vector<DrawRange> ranges_; // the ranges of the surface being drawn
     int64_t binned_triangles_ = 0;
     bool in_frame_ = false;
     bool time_set_ = false;

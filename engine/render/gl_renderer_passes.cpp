@@ -194,27 +194,55 @@ float tone_curve(ToneMapper mapper, float x) {
     return 1.f;
 }
 
-// The software rasteriser sends a run of vertices with any vertex off the screen through its
-// clipper, whose cost grows with the square of the run's length: a large mesh that crosses
-// the screen's edge is cheaper drawn in runs of this many vertices (a multiple of 2 and 3).
-constexpr GLsizei SOFTWARE_RUN = 768;
+// What the draw calls of one item issued.
+struct Submitted {
+    int64_t instances = 0;
+    int64_t triangles = 0;
+};
 
-// Issues the draw call of a bound surface, instanced for a multimesh; returns the instances
-// drawn. `run`: at most this many vertices a call (0: the whole surface in one).
-int64_t submit_draw(GlResources& resources, const DrawItem& it, GLsizei run = 0) {
+// The ranges of an item's surface to draw: on a software rasteriser, a large surface's runs
+// that `side_of` does not place out of view (surface_runs.h), or with `cull` off all its runs;
+// anywhere else, or for a multimesh, the whole surface in one call. Returns the runs left out.
+template <class SideOf>
+size_t ranges_to_draw(const DrawItem& it, bool software, bool cull, SideOf&& side_of, std::vector<DrawRange>& out) {
+    const size_t count = it.surface->index_count();
+    if (!software || it.multimesh) {
+        out.assign(1, DrawRange{0, uint32_t(count)});
+    } else if (cull && count >= SurfaceRuns::MIN_TESTED_RUNS * SurfaceRuns::RUN) {
+        return SurfaceRuns::select(it.surface->run_bounds(SurfaceRuns::RUN), count, side_of, out);
+    } else {
+        SurfaceRuns::split(count, out);
+    }
+    return 0;
+}
+
+// Where a box in an item's own space lies against the frustum `local` in that space.
+RunSide side_in(const Frustum& local, const Aabb& box) {
+    if (!local.intersects(box)) return RunSide::OUTSIDE;
+    return local.contains(box) ? RunSide::INSIDE : RunSide::ACROSS;
+}
+
+// Issues the draw calls of a bound surface: its `ranges` (of indices, or of vertices when it
+// has none), or for a multimesh the whole surface instanced.
+Submitted submit_draw(GlResources& resources, const DrawItem& it, const std::vector<DrawRange>& ranges) {
     GLenum prim = it.surface->primitive == PrimitiveType::LINES ? GL_LINES : GL_TRIANGLES;
+    const bool triangles = it.surface->primitive == PrimitiveType::TRIANGLES;
     bool indexed = !it.surface->indices.empty();
     GLsizei count = GLsizei(it.surface->index_count());
+    Submitted out;
     if (!it.multimesh) {
-        const GLsizei step = run > 0 ? run : std::max(count, GLsizei(1));
-        for (GLsizei first = 0; first < count; first += step) {
-            const GLsizei n = std::min(step, count - first);
+        int64_t drawn = 0;
+        for (const DrawRange& r : ranges) {
             if (indexed)
-                glDrawElements(prim, n, GL_UNSIGNED_INT, reinterpret_cast<const void*>(uintptr_t(first) * 4));
+                glDrawElements(prim, GLsizei(r.count), GL_UNSIGNED_INT,
+                               reinterpret_cast<const void*>(uintptr_t(r.first) * sizeof(uint32_t)));
             else
-                glDrawArrays(prim, first, n);
+                glDrawArrays(prim, GLint(r.first), GLsizei(r.count));
+            drawn += r.count;
         }
-        return 1;
+        out.instances = 1;
+        out.triangles = triangles ? drawn / 3 : 0;
+        return out;
     }
     resources.bind_instances(*it.multimesh);
     GLsizei n = GLsizei(it.multimesh->drawn_count());
@@ -223,7 +251,9 @@ int64_t submit_draw(GlResources& resources, const DrawItem& it, GLsizei run = 0)
     else
         glDrawArraysInstanced(prim, 0, count, n);
     resources.unbind_instances();
-    return n;
+    out.instances = n;
+    out.triangles = int64_t(it.surface->triangle_count()) * n;
+    return out;
 }
 
 } // namespace
@@ -356,7 +386,25 @@ void GlRenderer::draw_shadows(GlFrame& f) {
             set_shader_params(*s, *cm, *resources_, 3);
         }
         if (!resources_->bind_surface(*it.surface)) continue;
-        submit_draw(*resources_, it, software_raster_ ? SOFTWARE_RUN : 0);
+        // The runs of a large caster that lie in the map and whose shadow can reach the view.
+        const Frustum local_light(f.shadow_matrix * it.model);
+        stats_.shadow_runs_culled += int(ranges_to_draw(
+            it, software_raster_, run_culling_,
+            [&](const Aabb& run) {
+                const RunSide side = side_in(local_light, run);
+                if (side == RunSide::OUTSIDE || !it.bounds.valid) return side;
+                // Swept along the rays down to a little below the whole caster's base.
+                const Aabb world = run.transformed(it.model);
+                const float floor = it.bounds.min.y - SHADOW_FLOOR_MARGIN_M;
+                const glm::vec3 reach = ray * (std::max(world.max.y - floor, 0.f) / descent);
+                Aabb swept = world;
+                swept.expand(world.min + reach);
+                swept.expand(world.max + reach);
+                return view_frustum.intersects(swept) ? side : RunSide::OUTSIDE;
+            },
+            ranges_));
+        if (ranges_.empty()) continue;
+        submit_draw(*resources_, it, ranges_);
         ++stats_.shadow_draw_calls;
         ++stats_.draw_calls;
     }
@@ -420,6 +468,7 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
     glBindTexture(GL_TEXTURE_2D, f.shadow_on ? shadow_tex_ : 0);
     glActiveTexture(GL_TEXTURE0);
 
+    const glm::mat4 view_projection = f.projection * f.view;
     const GlShader* current = nullptr;
     BlendKey last_state{};
     bool state_set = false;
@@ -495,10 +544,14 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
             set_shader_params(*s, *cm, *resources_, 3);
         }
         if (!resources_->bind_surface(*it.surface)) continue;
-        const int64_t n = submit_draw(*resources_, it, software_raster_ ? SOFTWARE_RUN : 0);
-        if (it.multimesh) stats_.instances_drawn += n;
-        stats_.triangles += int64_t(it.surface->triangle_count()) * n;
-        hand_over_binned(int64_t(it.surface->triangle_count()) * n);
+        const Frustum local_view(view_projection * it.model);
+        stats_.runs_culled += int(ranges_to_draw(
+            it, software_raster_, run_culling_, [&](const Aabb& run) { return side_in(local_view, run); }, ranges_));
+        if (ranges_.empty()) continue;
+        const Submitted n = submit_draw(*resources_, it, ranges_);
+        if (it.multimesh) stats_.instances_drawn += n.instances;
+        stats_.triangles += n.triangles;
+        hand_over_binned(n.triangles);
         ++stats_.scene_draw_calls;
         ++stats_.draw_calls;
     }

@@ -21,6 +21,37 @@ Aabb Surface::aabb() const {
     return box;
 }
 
+const std::vector<Aabb>& Surface::run_bounds(size_t run) const {
+    RunBoundsCache& c = run_bounds_cache;
+    if (c.known && c.run == run && c.positions == positions.data() && c.position_count == positions.size() &&
+        c.indices == indices.data() && c.index_count == indices.size())
+        return c.boxes;
+    c.boxes.clear();
+    const size_t count = index_count();
+    if (run > 0) {
+        c.boxes.reserve((count + run - 1) / run);
+        for (size_t first = 0; first < count; first += run) {
+            const size_t end = std::min(first + run, count);
+            Aabb box;
+            if (indices.empty()) {
+                for (size_t i = first; i < end; ++i)
+                    box.expand(positions[i]);
+            } else {
+                for (size_t i = first; i < end; ++i)
+                    if (indices[i] < positions.size()) box.expand(positions[indices[i]]);
+            }
+            c.boxes.push_back(box);
+        }
+    }
+    c.positions = positions.data();
+    c.position_count = positions.size();
+    c.indices = indices.data();
+    c.index_count = indices.size();
+    c.run = run;
+    c.known = true;
+    return c.boxes;
+}
+
 void Surface::append(const Surface& o, const glm::mat4& transform) {
     size_t base = positions.size();
     size_t add = o.positions.size();
@@ -68,6 +99,7 @@ Surface& Mesh::edit_surface(size_t i) {
     ++version_;
     surfaces_[i].gpu.version = UINT64_MAX;
     surfaces_[i].bounds_cache.known = false;
+    surfaces_[i].run_bounds_cache.known = false;
     return surfaces_[i];
 }
 

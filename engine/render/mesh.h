@@ -35,6 +35,9 @@ struct Surface {
     // Bounds of the positions, kept from one call to the next while the positions array keeps
     // its storage and size (Mesh::edit_surface forgets them: edit a mesh's surfaces through it).
     Aabb aabb() const;
+    // Bounds of each run of `run` indices in order (of `run` positions when there are no
+    // indices; the last run may be shorter), kept like aabb() and for the same run length.
+    const std::vector<Aabb>& run_bounds(size_t run) const;
     // Appends another surface's vertices (offsetting its indices); arrays present in either are kept.
     void append(const Surface& other, const glm::mat4& transform = glm::mat4(1.f));
     // True when every array has one entry per position and every index is in range.
@@ -50,6 +53,17 @@ struct Surface {
         bool known = false;
     };
     mutable BoundsCache bounds_cache;
+    // The boxes run_bounds() worked out last, and the arrays and run length they came from.
+    struct RunBoundsCache {
+        std::vector<Aabb> boxes;
+        const glm::vec3* positions = nullptr;
+        size_t position_count = 0;
+        const uint32_t* indices = nullptr;
+        size_t index_count = 0;
+        size_t run = 0;
+        bool known = false;
+    };
+    mutable RunBoundsCache run_bounds_cache;
 };
 
 class Mesh {

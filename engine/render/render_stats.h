@@ -26,7 +26,10 @@ struct RenderStats {
     int objects_drawn = 0; // 3D nodes that passed culling
     int objects_culled = 0;
     int shadow_casters_culled = 0; // shadow-map items outside the light's view
-    int64_t nodes_walked = 0;      // nodes visited one by one by the walks of changed trees
+    // Runs of large surfaces left out on a software rasteriser, in the view and in the shadow map.
+    int runs_culled = 0;
+    int shadow_runs_culled = 0;
+    int64_t nodes_walked = 0; // nodes visited one by one by the walks of changed trees
     int instances_drawn = 0;
     int64_t triangles = 0;
     int viewports_rendered = 0;

@@ -1,0 +1,67 @@
+#pragma once
+// Which parts of a large surface a software rasteriser is given. Such a rasteriser runs the
+// vertex programs, the clipping and the binning of triangles into screen tiles on the
+// calling thread, and it has no guard band: a call with any vertex off the screen goes
+// through its clipper, at a cost that grows with the square of the call's length. A large
+// surface is therefore drawn in runs of RUN indices, each with its box (Surface::run_bounds):
+// a run whose box is out of the view is left out, a run wholly inside it is merged with the
+// inside runs next to it into one call, and a run across the view's edge is drawn alone.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/render/aabb.h"
+
+namespace kv {
+
+// Where a run's box lies against a view.
+enum class RunSide { OUTSIDE, ACROSS, INSIDE };
+
+// `count` indices (or vertices) from `first`.
+struct DrawRange {
+    uint32_t first = 0;
+    uint32_t count = 0;
+    bool operator==(const DrawRange&) const = default;
+};
+
+class SurfaceRuns {
+public:
+    // A multiple of 2 and 3, so a run holds whole lines and whole triangles.
+    static constexpr uint32_t RUN = 768;
+    // Surfaces of fewer runs are drawn in plain runs: their boxes would spare little.
+    static constexpr size_t MIN_TESTED_RUNS = 3;
+
+    // The ranges to draw of a surface of `count` indices whose runs of RUN have the boxes
+    // `boxes`, in order; `side_of(box)` places a box against the view. Empty: nothing to draw.
+    // Returns how many runs were left out.
+    template <class SideOf>
+    static size_t select(const std::vector<Aabb>& boxes, size_t count, SideOf&& side_of, std::vector<DrawRange>& out) {
+        out.clear();
+        size_t left_out = 0;
+        bool merging = false; // the last range holds inside runs only
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const uint32_t first = uint32_t(i * RUN);
+            if (first >= count) break;
+            const uint32_t n = uint32_t(std::min<size_t>(RUN, count - first));
+            const RunSide side = boxes[i].valid ? side_of(boxes[i]) : RunSide::OUTSIDE;
+            if (side == RunSide::OUTSIDE) {
+                ++left_out;
+                merging = false;
+                continue;
+            }
+            if (side == RunSide::INSIDE && merging) {
+                out.back().count += n;
+                continue;
+            }
+            out.push_back({first, n});
+            merging = side == RunSide::INSIDE;
+        }
+        return left_out;
+    }
+    // Plain runs of RUN over `count` indices, with no test.
+    static void split(size_t count, std::vector<DrawRange>& out);
+};
+
+} // namespace kv

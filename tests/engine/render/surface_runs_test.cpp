@@ -1,0 +1,118 @@
+// A large surface's runs: their boxes follow its arrays, and the ranges drawn leave out the
+// runs out of view, merge the inside runs next to one another and keep a run across the
+// view's edge alone.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/render/mesh.h"
+#include "engine/render/surface_runs.h"
+
+namespace {
+
+using kv::DrawRange;
+using kv::RunSide;
+using kv::SurfaceRuns;
+
+constexpr uint32_t R = SurfaceRuns::RUN;
+
+// Runs placed by a letter each: '.' out of view, '/' across its edge, '#' inside it.
+struct SelectCase {
+    const char* what;
+    std::string sides;
+    size_t count; // indices in the surface
+    std::vector<DrawRange> expected;
+};
+
+class SurfaceRunsSelect : public ::testing::TestWithParam<SelectCase> {};
+
+TEST_P(SurfaceRunsSelect, KeepsTheRunsInViewAndMergesTheInsideOnes) {
+    const SelectCase& c = GetParam();
+    // Each run's box tells its own index by its x, so side_of can look its letter up.
+    std::vector<kv::Aabb> boxes;
+    for (size_t i = 0; i < c.sides.size(); ++i) {
+        kv::Aabb b;
+        b.expand(glm::vec3(float(i), 0.f, 0.f));
+        boxes.push_back(b);
+    }
+    auto side_of = [&](const kv::Aabb& b) {
+        const char s = c.sides[size_t(b.min.x)];
+        return s == '#' ? RunSide::INSIDE : s == '/' ? RunSide::ACROSS : RunSide::OUTSIDE;
+    };
+    std::vector<DrawRange> out{{1, 2}}; // anything there before is replaced
+    SurfaceRuns::select(boxes, c.count, side_of, out);
+    ASSERT_EQ(out.size(), c.expected.size()) << c.what;
+    for (size_t i = 0; i < out.size(); ++i) {
+        EXPECT_EQ(out[i].first, c.expected[i].first) << c.what << " range " << i;
+        EXPECT_EQ(out[i].count, c.expected[i].count) << c.what << " range " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SurfaceRunsSelect,
+    ::testing::Values(SelectCase{"all out of view", "....", 4 * R, {}},
+                      SelectCase{"inside runs merged into one call", "####", 4 * R, {{0, 4 * R}}},
+                      SelectCase{"runs across the edge drawn one by one", "//", 2 * R, {{0, R}, {R, R}}},
+                      SelectCase{"an across run breaks a merge, out runs are left out",
+                                 "##/#..##",
+                                 8 * R,
+                                 {{0, 2 * R}, {2 * R, R}, {3 * R, R}, {6 * R, 2 * R}}},
+                      SelectCase{
+                          "an inside run after an across one starts its own call", "/##", 3 * R, {{0, R}, {R, 2 * R}}},
+                      SelectCase{"the last run shorter", ".##", 2 * R + 30, {{R, R + 30}}},
+                      SelectCase{"the last run shorter and across", "#/", R + 6, {{0, R}, {R, 6}}}),
+    [](const ::testing::TestParamInfo<SelectCase>& param) { return "case" + std::to_string(param.index); });
+
+TEST(SurfaceRuns, SplitCutsPlainRunsWithAShorterLastOne) {
+    std::vector<DrawRange> out;
+    SurfaceRuns::split(2 * R + 9, out);
+    EXPECT_EQ(out, (std::vector<DrawRange>{{0, R}, {R, R}, {2 * R, 9}}));
+    SurfaceRuns::split(0, out);
+    EXPECT_TRUE(out.empty());
+}
+
+// A strip of quads along x, one unit apart, drawn in order.
+kv::Mesh strip(int quads, bool indexed) {
+    kv::Surface s;
+    for (int i = 0; i < quads; ++i) {
+        const float x = float(i);
+        const glm::vec3 a{x, 0, 0}, b{x + 1, 0, 0}, c{x + 1, 0, 1}, d{x, 0, 1};
+        for (const glm::vec3& p : {a, b, c, a, c, d})
+            s.positions.push_back(p);
+    }
+    if (indexed)
+        for (uint32_t i = 0; i < s.positions.size(); ++i)
+            s.indices.push_back(i);
+    kv::Mesh m;
+    m.add_surface(std::move(s));
+    return m;
+}
+
+TEST(SurfaceRuns, RunBoundsHoldEachRunsVerticesAndFollowAnEdit) {
+    // 128 quads of six vertices make one run of 768.
+    for (bool indexed : {false, true}) {
+        kv::Mesh m = strip(300, indexed);
+        const std::vector<kv::Aabb>& boxes = m.surface(0).run_bounds(R);
+        ASSERT_EQ(boxes.size(), 3u) << indexed;
+        EXPECT_FLOAT_EQ(boxes[0].min.x, 0.f);
+        EXPECT_FLOAT_EQ(boxes[0].max.x, 128.f);
+        EXPECT_FLOAT_EQ(boxes[1].min.x, 128.f);
+        EXPECT_FLOAT_EQ(boxes[1].max.x, 256.f);
+        EXPECT_FLOAT_EQ(boxes[2].max.x, 300.f);
+        EXPECT_FLOAT_EQ(boxes[2].max.z, 1.f);
+        // Moved through edit_surface, even in place: the boxes are worked out again.
+        for (glm::vec3& p : m.edit_surface(0).positions)
+            p.y += 5.f;
+        EXPECT_FLOAT_EQ(m.surface(0).run_bounds(R)[1].min.y, 5.f) << indexed;
+    }
+    // Indices that gather far vertices into one run make that run's box wide.
+    kv::Mesh m = strip(300, true);
+    kv::Surface& s = m.edit_surface(0);
+    s.indices[R + 1] = uint32_t(s.positions.size() - 1);
+    EXPECT_FLOAT_EQ(m.surface(0).run_bounds(R)[1].max.x, 299.f); // the last quad's last corner
+    EXPECT_FLOAT_EQ(m.surface(0).run_bounds(R)[0].max.x, 128.f);
+}
+
+} // namespace
