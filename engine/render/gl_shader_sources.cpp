@@ -99,7 +99,11 @@ void main() {
 #ifdef HAS_VERTEX_STAGE
     vertex_stage(v);
 #endif
+#ifdef INSTANCED
     mat4 model = u_model * mat4(a_model0, a_model1, a_model2, a_model3);
+#else
+    mat4 model = u_model; // the instance attributes hold the identity: not fetched per vertex
+#endif
     vec3 world;
     vec3 nrm;
 #if BILLBOARD == 1
@@ -287,9 +291,12 @@ void main() {
     s.albedo *= v_color.rgb;
     s.alpha *= v_color.a;
 #endif
+#ifdef INSTANCED
+    // Single draws have no instance colour: without it the varying is not interpolated.
     vec4 tint = mix(vec4(1.0), v_instance_color, u_use_instance_color);
     s.albedo *= tint.rgb;
     s.alpha *= tint.a;
+#endif
 #ifdef EMISSION_TEX
     vec3 e = texture(u_emission_tex, v_uv * u_uv_scale).rgb;
 #ifdef EMISSION_SRGB

@@ -7,6 +7,7 @@
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/format.h"
 #include "engine/core/pcg32.h"
 #include "engine/render/mesh.h"
 #include "engine/render/multi_mesh.h"
@@ -101,7 +102,7 @@ std::vector<glm::vec3> Crowd::shirt_colors() {
 void Crowd::build(const std::vector<GridFootprint>& footprints, int64_t world_seed) {
     while (child_count() > 0)
         remove_child(child(child_count() - 1));
-    people_ = nullptr;
+    groups_.clear();
     count_ = 0;
 
     kv::Pcg32 rng(uint64_t(world_seed) ^ SEED_SALT);
@@ -144,27 +145,58 @@ void Crowd::build(const std::vector<GridFootprint>& footprints, int64_t world_se
     if (placed.empty()) return;
 
     const std::vector<glm::vec3> shirts = shirt_colors();
-    auto mm = std::make_shared<kv::MultiMesh>();
-    mm->mesh = person_mesh();
-    mm->use_colors = true;
-    mm->set_instance_count(placed.size());
+    const std::shared_ptr<kv::Mesh> mesh = person_mesh();
+    auto material = std::make_shared<kv::ShaderMaterial>(SHADER);
+    material->name = "crowd";
+    material->set_param("wax", 0.f);
+    struct Group {
+        glm::vec3 centre;
+        std::vector<glm::mat4> transforms;
+        std::vector<glm::vec4> colors;
+    };
+    std::vector<Group> groups;
+    std::map<std::pair<int, int>, size_t> group_of;
+    std::vector<std::pair<int, int>> cells;
     for (size_t i = 0; i < placed.size(); ++i) {
         float yaw = placed[i].yaw;
         if (u(0.0, 1.0) < 0.5) yaw += glm::pi<float>();
         float s = float(u(0.92, 1.1));
         const glm::vec3& shirt = shirts[size_t(rng.randi_range(0, int64_t(shirts.size()) - 1))];
         float phase = float(u(0.0, 1.0));
-        glm::mat4 t = glm::translate(glm::mat4(1.f), placed[i].position);
+        const glm::vec3& at = placed[i].position;
+        const std::pair<int, int> cell{int(std::floor(at.x / GROUP_CELL_M)), int(std::floor(at.z / GROUP_CELL_M))};
+        auto [found, added] = group_of.try_emplace(cell, groups.size());
+        if (added) {
+            groups.push_back(
+                {glm::vec3((float(cell.first) + 0.5f) * GROUP_CELL_M, 0.f, (float(cell.second) + 0.5f) * GROUP_CELL_M),
+                 {},
+                 {}});
+            cells.push_back(cell);
+        }
+        Group& g = groups[found->second];
+        // Placed relative to the group's node, which stands in the middle of its cell.
+        glm::mat4 t = glm::translate(glm::mat4(1.f), at - g.centre);
         t = glm::rotate(t, yaw, glm::vec3(0.f, 1.f, 0.f));
         t = glm::scale(t, glm::vec3(s));
-        mm->set_instance_transform(i, t);
-        mm->set_instance_color(i, glm::vec4(shirt, phase));
+        g.transforms.push_back(t);
+        g.colors.push_back(glm::vec4(shirt, phase));
     }
-    auto material = std::make_shared<kv::ShaderMaterial>(SHADER);
-    material->name = "crowd";
-    material->set_param("wax", 0.f);
-    people_ = add_new_child<kv::MultiMeshInstance3D>("People", mm, material);
-    people_->extra_cull_margin_m = CULL_MARGIN_M;
+    for (size_t k = 0; k < groups.size(); ++k) {
+        const Group& g = groups[k];
+        auto mm = std::make_shared<kv::MultiMesh>();
+        mm->mesh = mesh;
+        mm->use_colors = true;
+        mm->set_instance_count(g.transforms.size());
+        for (size_t i = 0; i < g.transforms.size(); ++i) {
+            mm->set_instance_transform(i, g.transforms[i]);
+            mm->set_instance_color(i, g.colors[i]);
+        }
+        auto* node = add_new_child<kv::MultiMeshInstance3D>(
+            kv::str_format("People_%d_%d", cells[k].first, cells[k].second), mm, material);
+        node->set_position(g.centre);
+        node->extra_cull_margin_m = CULL_MARGIN_M;
+        groups_.push_back(node);
+    }
     count_ = int(placed.size());
 }
 

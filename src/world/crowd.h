@@ -1,7 +1,8 @@
 #pragma once
 // Crowd: the people of the grid town, small groups in the aisles of the market lots and a
-// line of pedestrians on both pavements of the market street, all in one instanced mesh.
-// They are scenery only (no collision). Every motion is in SHADER: each person strolls to
+// line of pedestrians on both pavements of the market street, drawn instanced, one group per
+// square of the ground so that the groups out of view are culled (with their shadows). They
+// are scenery only (no collision). Every motion is in SHADER: each person strolls to
 // and fro along its own x axis and bobs; shirts come from the per-instance colour, skin
 // tones from the phase in its alpha, and with "wax" at 1 the shirts carry wax-print
 // stripes or dots (the district's markets share the shader and the district person mesh).
@@ -46,6 +47,7 @@ public:
     static constexpr glm::vec3 EXTRA_SHIRT{0.25f, 0.42f, 0.82f};
     static constexpr int MARKET_MAX_PEOPLE = 120;
     static constexpr float CULL_MARGIN_M = 6.0f;
+    static constexpr float GROUP_CELL_M = 50.0f;
     static const char* const SHADER;
 
     explicit Crowd(std::string name = "Crowd");
@@ -55,8 +57,11 @@ public:
     // ascending), then the pavement line, all drawn from `world_seed`.
     void build(const std::vector<GridFootprint>& footprints, int64_t world_seed);
     int person_count() const { return count_; }
-    // The instanced node of the people, null before a build or when nobody was placed.
-    kv::MultiMeshInstance3D* people() const { return people_; }
+    // The instanced nodes of the people, one per square of GROUP_CELL_M holding anyone
+    // ("People_<i>_<j>", i and j its column and row along x and z, standing in its middle), in
+    // order of their first person; each holds its people in build order. Empty before a build
+    // or when nobody was placed.
+    const std::vector<kv::MultiMeshInstance3D*>& groups() const { return groups_; }
 
     // A new grid person mesh ("crowd_person").
     static std::shared_ptr<kv::Mesh> person_mesh();
@@ -66,7 +71,7 @@ public:
     static std::vector<glm::vec3> shirt_colors();
 
 private:
-    kv::MultiMeshInstance3D* people_ = nullptr;
+    std::vector<kv::MultiMeshInstance3D*> groups_;
     int count_ = 0;
 };
 

@@ -12,6 +12,7 @@
 #include "src/core/road_graph.h"
 #include "src/world/model_library.h"
 #include "src/world/static_body.h"
+#include "src/world/static_mesh_cells.h"
 #include "src/world/static_model_batch.h"
 
 namespace korvane {
@@ -54,6 +55,7 @@ void WorldBuilder::build(int64_t seed) {
     // Every random draw of the town comes from this one generator, in step order.
     rng_.seed(static_cast<uint64_t>(world_seed));
     batch_ = std::make_unique<StaticModelBatch>(BATCH_CELL_M);
+    cells_ = std::make_unique<StaticMeshCells>(BUILDING_CELL_M);
     graph = RoadGraph::build();
     make_materials();
 
@@ -181,6 +183,14 @@ void WorldBuilder::build_batches() {
             made.node->add_to_group(GROUP_STREET_LAMPS);
             streetlight_lamps.push_back(made.node);
         }
+    }
+    auto* cells = add_new_child<kv::Node3D>("Cells");
+    for (kv::MeshInstance3D* node : cells_->build(*cells)) {
+        const kv::Aabb box = node->local_aabb();
+        const glm::vec3 size = box.size();
+        node->visibility_range_end_m = FAR_CULL_M + 0.5f * glm::length(glm::vec2(size.x, size.z));
+        node->visibility_range_end_margin_m = FAR_CULL_MARGIN_M;
+        node->add_to_group(GROUP_FAR_CULL);
     }
 }
 

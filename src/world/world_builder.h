@@ -46,6 +46,7 @@ namespace korvane {
 class RoadGraph;
 class StaticBody;
 class StaticModelBatch;
+class StaticMeshCells;
 struct BrandConfig;
 
 // One lot of the grid town.
@@ -75,6 +76,8 @@ public:
     // Street furniture and market stalls draw instanced, one batch per model part and square
     // of this side.
     static constexpr float BATCH_CELL_M = 50.f;
+    // Buildings and awnings draw merged per material, one mesh per square of this side.
+    static constexpr float BUILDING_CELL_M = 50.f;
     static constexpr float CENTER_ZONE_M = 110.f;
     static constexpr float PLAZA_Y = 0.011f;
     static constexpr float ROAD_Y = 0.02f;
@@ -161,7 +164,8 @@ private:
     kv::Node3D* place_static(std::string_view model, kv::Node& parent, const std::string& node_name,
                              const glm::vec3& position, float yaw, float scale = 1.f,
                              std::initializer_list<std::string_view> parts = {""});
-    // The batches' nodes under "Batches", far-culled, the lamp heads among the street lamps.
+    // The batches' nodes under "Batches", far-culled, the lamp heads among the street lamps;
+    // the building cells' nodes under "Cells", far-culled.
     void build_batches();
     // A mesh node of the builder that casts no shadow.
     kv::MeshInstance3D* add_mesh(const std::string& name, std::shared_ptr<kv::Mesh> mesh);
@@ -205,6 +209,7 @@ private:
     StaticBody* buildings_ = nullptr;
     StaticBody* prop_colliders_ = nullptr;
     std::unique_ptr<StaticModelBatch> batch_;
+    std::unique_ptr<StaticMeshCells> cells_;
     std::vector<int> tall_candidates_;
     std::vector<float> lot_tops_; // top of each lot's building as placed, metres (0: none)
     std::vector<glm::vec3> lamp_heads_;

@@ -12,6 +12,7 @@
 #include "engine/render/standard_material.h"
 #include "src/world/model_library.h"
 #include "src/world/static_body.h"
+#include "src/world/static_mesh_cells.h"
 #include "src/world/world_builder.h"
 
 namespace korvane {
@@ -94,10 +95,10 @@ void WorldBuilder::place_building(int lot_index) {
     const glm::vec2 wanted(lot.center.x + ox, lot.center.z + oz);
     const glm::vec3 c = turned.center();
     const glm::vec3 origin(wanted.x - c.x * fit, LOT_FLOOR_Y, wanted.y - c.z * fit);
-    // Buildings stay one node each, drawn nearest first, and keep their surfaces as modelled:
-    // their large faces would pay for a colour per vertex in every pixel.
-    place_model(lot.model, *lots_node_, kv::str_format("Lot_%d_%s", lot_index, lot.model.c_str()), origin, lot.yaw, fit,
-                false);
+    // Buildings keep their surfaces as modelled (their large faces would pay for a colour per
+    // vertex in every pixel) and draw from their cell's mesh, one call per material.
+    cells_->add(*place_model(lot.model, *lots_node_, kv::str_format("Lot_%d_%s", lot_index, lot.model.c_str()), origin,
+                             lot.yaw, fit, false));
     record_footprint(lot.model, wanted, footprint, size.y * fit, LOT_FLOOR_Y + c.y * fit, lot_index);
     lot_tops_[lot_index] = LOT_FLOOR_Y + turned.max.y * fit;
 }
@@ -132,6 +133,7 @@ void WorldBuilder::add_awning(int lot_index) {
     awning->set_transform(glm::translate(glm::mat4(1.f), pos) * yaw_matrix(h) *
                           glm::rotate(glm::mat4(1.f), glm::radians(AWNING_TILT_DEG), glm::vec3(1.f, 0.f, 0.f)));
     setup_far_cull(*awning);
+    cells_->add(*awning);
 }
 
 void WorldBuilder::record_footprint(const std::string& model, glm::vec2 center, glm::vec2 size, float box_height,

@@ -42,14 +42,16 @@ struct Person {
     glm::vec4 custom;
 };
 
+// Every person of every group, group by group, placed in the crowd's space.
 std::vector<Person> people_of(const Crowd& crowd) {
     std::vector<Person> out;
-    if (!crowd.people()) return out;
-    const kv::MultiMesh& mm = *crowd.people()->multimesh();
-    for (size_t i = 0; i < mm.instance_count(); ++i) {
-        const glm::mat4& t = mm.instance_transform(i);
-        float s = glm::length(glm::vec3(t[0]));
-        out.push_back({glm::vec3(t[3]), glm::vec3(t[0]) / s, s, mm.instance_color(i)});
+    for (const kv::MultiMeshInstance3D* group : crowd.groups()) {
+        const kv::MultiMesh& mm = *group->multimesh();
+        for (size_t i = 0; i < mm.instance_count(); ++i) {
+            const glm::mat4 t = group->transform() * mm.instance_transform(i);
+            float s = glm::length(glm::vec3(t[0]));
+            out.push_back({glm::vec3(t[3]), glm::vec3(t[0]) / s, s, mm.instance_color(i)});
+        }
     }
     return out;
 }
@@ -68,9 +70,6 @@ TEST(Crowd, CountsMarketPeopleFirstThenThePavementUpToTheCap) {
         EXPECT_EQ(int(people.size()), c.total) << c.lots << " lots";
         const int on_street = int(std::count_if(people.begin(), people.end(), on_pavement));
         EXPECT_EQ(on_street, c.total - c.market) << c.lots << " lots";
-        // Market people come first in the instance order.
-        for (int i = 0; i < c.market; ++i)
-            ASSERT_FALSE(on_pavement(people[size_t(i)])) << i;
     }
 }
 
@@ -131,23 +130,46 @@ TEST(Crowd, SameSeedAndStallsGiveTheSamePeopleInAnyFootprintOrder) {
     // A rebuild replaces the people.
     a.build({}, DEFAULT_SEED);
     EXPECT_EQ(a.person_count(), 36);
-    EXPECT_EQ(a.child_count(), 1u);
+    EXPECT_EQ(a.child_count(), a.groups().size());
 }
 
 TEST(Crowd, IsEmptyBeforeABuildAndDrawsWithThePlainShirtShader) {
     Crowd crowd;
     EXPECT_EQ(crowd.person_count(), 0);
-    EXPECT_EQ(crowd.people(), nullptr);
+    EXPECT_TRUE(crowd.groups().empty());
     crowd.build({}, DEFAULT_SEED);
-    kv::MultiMeshInstance3D* people = crowd.people();
-    ASSERT_NE(people, nullptr);
-    EXPECT_EQ(people->name(), "People");
-    EXPECT_FLOAT_EQ(people->extra_cull_margin_m, 6.f);
-    auto shader = std::dynamic_pointer_cast<kv::ShaderMaterial>(people->material_override);
-    ASSERT_NE(shader, nullptr);
-    EXPECT_EQ(shader->code(), Crowd::SHADER);
-    EXPECT_EQ(shader->param_float("wax", -1.f), 0.f);
-    EXPECT_TRUE(people->multimesh()->use_colors);
+    ASSERT_FALSE(crowd.groups().empty());
+    for (kv::MultiMeshInstance3D* people : crowd.groups()) {
+        auto shader = std::dynamic_pointer_cast<kv::ShaderMaterial>(people->material_override);
+        ASSERT_NE(shader, nullptr);
+        EXPECT_EQ(shader, crowd.groups()[0]->material_override); // one program for all
+        EXPECT_EQ(shader->code(), Crowd::SHADER);
+        EXPECT_EQ(shader->param_float("wax", -1.f), 0.f);
+        EXPECT_TRUE(people->multimesh()->use_colors);
+        EXPECT_FLOAT_EQ(people->extra_cull_margin_m, 6.f);
+    }
+}
+
+TEST(Crowd, GroupsHoldThePeopleOfOneSquareOfTheGround) {
+    Crowd crowd;
+    crowd.build(market(22), DEFAULT_SEED);
+    ASSERT_GT(crowd.groups().size(), 1u);
+    size_t total = 0;
+    for (kv::MultiMeshInstance3D* group : crowd.groups()) {
+        const glm::vec3 centre = group->position();
+        const int i = int(std::floor(centre.x / Crowd::GROUP_CELL_M)),
+                  j = int(std::floor(centre.z / Crowd::GROUP_CELL_M));
+        EXPECT_EQ(group->name(), "People_" + std::to_string(i) + "_" + std::to_string(j));
+        EXPECT_EQ(centre, glm::vec3((i + 0.5f) * Crowd::GROUP_CELL_M, 0.f, (j + 0.5f) * Crowd::GROUP_CELL_M));
+        const kv::MultiMesh& mm = *group->multimesh();
+        for (size_t k = 0; k < mm.instance_count(); ++k) {
+            const glm::vec3 p = group->transform() * mm.instance_transform(k)[3];
+            EXPECT_EQ(int(std::floor(p.x / Crowd::GROUP_CELL_M)), i) << group->name();
+            EXPECT_EQ(int(std::floor(p.z / Crowd::GROUP_CELL_M)), j) << group->name();
+        }
+        total += mm.instance_count();
+    }
+    EXPECT_EQ(int(total), crowd.person_count());
 }
 
 TEST(Crowd, PersonMeshesFlagTheHeadByVertexColour) {
@@ -189,7 +211,8 @@ TEST(Crowd, GridTownOfTheDefaultSeedHasItsMarketAndPavementPeople) {
     const auto people = people_of(*crowd);
     EXPECT_EQ(int(std::count_if(people.begin(), people.end(), on_pavement)), std::min(36, 150 - market_people));
     // Every market person stands on a stall lot, between its two lines of stalls.
-    for (size_t i = 0; i < size_t(std::min(market_people, 150)); ++i) {
+    for (size_t i = 0; i < people.size(); ++i) {
+        if (on_pavement(people[i])) continue;
         const glm::vec3& p = people[i].position;
         const bool in_an_aisle = std::any_of(stall_lots.begin(), stall_lots.end(), [&](int lot) {
             const glm::vec3 c = builder.lots[size_t(lot)].center;

@@ -395,6 +395,51 @@ TEST(WorldBuilder, StaticModelsDrawInBatchesOfACellEachHoldingEveryPlacedCopy) {
     }
 }
 
+// Triangles a tree draws in view (every mesh but shadow-only ones).
+size_t drawn_triangles(const kv::Node& n) {
+    size_t total = 0;
+    auto* mi = dynamic_cast<const kv::MeshInstance3D*>(&n);
+    if (mi && mi->mesh() && mi->cast_shadow != kv::ShadowCasting::SHADOWS_ONLY) total += mi->mesh()->triangle_count();
+    for (const auto& c : n.children())
+        total += drawn_triangles(*c);
+    return total;
+}
+
+TEST(WorldBuilder, BuildingsAndAwningsDrawFromTheMeshesOfTheirCells) {
+    const WorldBuilder& b = *default_town().builder;
+    // Each lot's building and awning keeps its node and draws nothing in view itself; the
+    // cells draw every triangle they drew.
+    size_t expected = 0;
+    int buildings = 0;
+    for (int i = 0; i < int(b.lots.size()); ++i) {
+        const GridLot& lot = b.lots[i];
+        if (lot.empty || lot.model == "market_stall") continue;
+        const kv::Node* node = b.find_child("Lots")->find_child(kv::str_format("Lot_%d_%s", i, lot.model.c_str()));
+        ASSERT_NE(node, nullptr) << i;
+        EXPECT_EQ(drawn_triangles(*node), 0u) << node->name();
+        expected += drawn_triangles(*ModelLibrary::instantiate(lot.model, false));
+        if (const kv::Node* awning = b.find_child("Lots")->find_child(kv::str_format("Awning_%d", i))) {
+            EXPECT_EQ(drawn_triangles(*awning), 0u);
+            expected += 12;
+        }
+        ++buildings;
+    }
+    ASSERT_GT(buildings, 0);
+    const kv::Node* cells = b.find_child("Cells");
+    ASSERT_NE(cells, nullptr);
+    EXPECT_EQ(drawn_triangles(*cells), expected);
+    // A cell is drawn as far as the building farthest from its middle would be alone.
+    for (const auto& c : cells->children()) {
+        auto* cell = dynamic_cast<const kv::MeshInstance3D*>(c.get());
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->cast_shadow, kv::ShadowCasting::OFF);
+        EXPECT_TRUE(cell->is_in_group(WorldBuilder::GROUP_FAR_CULL));
+        const glm::vec3 size = cell->local_aabb().size();
+        EXPECT_FLOAT_EQ(cell->visibility_range_end_m,
+                        WorldBuilder::FAR_CULL_M + 0.5f * glm::length(glm::vec2(size.x, size.z)));
+    }
+}
+
 TEST(WorldBuilder, PalmsStandOnAllowedSpotsAndOnePerPlaza) {
     const auto palms = default_town().props_named("Palm_");
     ASSERT_GT(palms.size(), 4u);

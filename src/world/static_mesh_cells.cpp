@@ -1,0 +1,72 @@
+#include "src/world/static_mesh_cells.h"
+
+#include <cmath>
+#include <memory>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/format.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_instance_3d.h"
+
+namespace korvane {
+
+namespace {
+
+glm::vec3 cell_centre(std::pair<int, int> cell, float cell_m) {
+    return {(float(cell.first) + 0.5f) * cell_m, 0.f, (float(cell.second) + 0.5f) * cell_m};
+}
+
+// Every mesh below `node` drawn in view, with its transform to the space `node` stands in.
+template <class Fn> void each_drawn_mesh(kv::Node& node, const glm::mat4& to_space, const Fn& fn) {
+    auto* n3 = dynamic_cast<kv::Node3D*>(&node);
+    if (n3 && !n3->visible()) return;
+    auto* mi = dynamic_cast<kv::MeshInstance3D*>(&node);
+    if (mi && mi->mesh() && mi->cast_shadow != kv::ShadowCasting::SHADOWS_ONLY) fn(*mi, to_space);
+    for (const auto& c : node.children()) {
+        auto* child = dynamic_cast<kv::Node3D*>(c.get());
+        each_drawn_mesh(*c, child ? to_space * child->transform() : to_space, fn);
+    }
+}
+
+} // namespace
+
+void StaticMeshCells::add(kv::Node3D& root) {
+    const glm::mat4& placed = root.transform();
+    const std::pair<int, int> cell{int(std::floor(placed[3].x / cell_m_)), int(std::floor(placed[3].z / cell_m_))};
+    const glm::mat4 to_cell = glm::translate(glm::mat4(1.f), -cell_centre(cell, cell_m_));
+    kv::SurfaceMerger& merger = cells_[cell];
+    std::vector<kv::MeshInstance3D*> taken;
+    each_drawn_mesh(root, placed, [&](kv::MeshInstance3D& mi, const glm::mat4& to_space) {
+        for (size_t i = 0; i < mi.mesh()->surface_count(); ++i)
+            merger.add(mi.mesh()->surface(i), mi.active_material(i), to_cell * to_space, false);
+        taken.push_back(&mi);
+    });
+    // Changed after the walk, which skips what only casts. A mesh node that cast no shadow
+    // keeps its place (and its children) with nothing to draw.
+    for (kv::MeshInstance3D* mi : taken) {
+        if (mi->cast_shadow == kv::ShadowCasting::ON)
+            mi->cast_shadow = kv::ShadowCasting::SHADOWS_ONLY;
+        else
+            mi->set_mesh(nullptr);
+    }
+    taken_ += taken.size();
+}
+
+std::vector<kv::MeshInstance3D*> StaticMeshCells::build(kv::Node& parent) {
+    std::vector<kv::MeshInstance3D*> nodes;
+    for (const auto& [cell, merger] : cells_) {
+        if (merger.added_count() == 0) continue;
+        auto* node = static_cast<kv::MeshInstance3D*>(parent.add_child(
+            std::make_unique<kv::MeshInstance3D>(kv::str_format("Cell_%d_%d", cell.first, cell.second),
+                                                 merger.build(kv::str_format("cell_%d_%d", cell.first, cell.second)))));
+        node->cast_shadow = kv::ShadowCasting::OFF;
+        node->set_position(cell_centre(cell, cell_m_));
+        nodes.push_back(node);
+    }
+    cells_.clear();
+    taken_ = 0;
+    return nodes;
+}
+
+} // namespace korvane
