@@ -566,21 +566,23 @@ void GlRenderer::draw_sky(GlFrame& f) {
     glm::mat4 rot_view = glm::mat4(glm::mat3(f.view));
     sky->use();
     sky->set("u_inverse_view_projection", glm::inverse(f.projection * rot_view));
-    sky->set("u_sky_top", env.sky_top_color);
-    sky->set("u_sky_horizon", env.sky_horizon_color);
-    sky->set("u_sky_curve", env.sky_curve);
-    sky->set("u_ground_horizon", env.ground_horizon_color);
-    sky->set("u_ground_bottom", env.ground_bottom_color);
-    sky->set("u_ground_curve", env.ground_curve);
-    sky->set("u_sky_energy", env.sky_energy);
-    sky->set("u_ground_energy", env.ground_energy);
+    // The fog mixed over the sky is a blend of constants: c * (1 - share) + fog * share.
+    const float fog_share = env.fog_enabled ? std::clamp(env.fog_sky_affect, 0.f, 1.f) : 0.f;
+    const float sky_scale = env.sky_energy * (1.f - fog_share), ground_scale = env.ground_energy * (1.f - fog_share);
+    sky->set("u_sky_top", env.sky_top_color * sky_scale);
+    sky->set("u_sky_horizon", env.sky_horizon_color * sky_scale);
+    sky->set("u_sky_exponent", 1.f / std::max(env.sky_curve, 1e-3f));
+    sky->set("u_ground_horizon", env.ground_horizon_color * ground_scale);
+    sky->set("u_ground_bottom", env.ground_bottom_color * ground_scale);
+    sky->set("u_ground_exponent", 1.f / std::max(env.ground_curve, 1e-3f));
+    sky->set("u_fog_add", env.fog_color * fog_share);
     int n = 0;
     glm::vec3 dirs[2], cols[2];
     for (DirectionalLight3D* s : f.suns) {
         if (n == 2) break;
         if (!s->in_sky || s->energy <= 0.f) continue;
         dirs[n] = s->direction();
-        cols[n] = s->color * s->energy;
+        cols[n] = s->color * s->energy * (1.f - fog_share);
         ++n;
     }
     sky->set("u_sun_count", n);
@@ -589,13 +591,10 @@ void GlRenderer::draw_sky(GlFrame& f) {
         sky->set(str_format("u_sun_color[%d]", i), cols[i]);
     }
     const float sun_edge = std::max(glm::radians(env.sun_angle_max_deg), 1e-3f);
-    sky->set("u_sun_angle_max", sun_edge);
+    sky->set("u_sun_inverse_edge", 1.f / sun_edge);
     // The disc (0.0087 rad) shows even inside a smaller halo.
     sky->set("u_sun_cos_max", std::cos(std::min(std::max(sun_edge, 0.0087f), glm::pi<float>())));
-    sky->set("u_sun_curve", env.sun_curve);
-    sky->set("u_fog_enabled", env.fog_enabled ? 1 : 0);
-    sky->set("u_fog_color", env.fog_color);
-    sky->set("u_fog_sky_affect", env.fog_sky_affect);
+    sky->set("u_sun_exponent", 1.f / std::max(env.sun_curve, 1e-3f));
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glEnable(GL_DEPTH_TEST);

@@ -403,50 +403,41 @@ void main() {
 }
 )";
 
+// The gradients, the energies and the fog's share are folded into the uniforms on the CPU
+// (draw_sky): per pixel one curve, above or below the horizon, and the suns' halos.
 const char* const SKY_FRAGMENT = R"(
 in vec3 v_ray;
 out vec4 o_color;
-uniform vec3 u_sky_top;
-uniform vec3 u_sky_horizon;
-uniform float u_sky_curve;
-uniform vec3 u_ground_horizon;
-uniform vec3 u_ground_bottom;
-uniform float u_ground_curve;
-uniform float u_sky_energy;
-uniform float u_ground_energy;
+uniform vec3 u_sky_top;         // times the sky's energy, the fog's share taken out
+uniform vec3 u_sky_horizon;     // as u_sky_top
+uniform float u_sky_exponent;   // 1 / the sky's curve
+uniform vec3 u_ground_horizon;  // times the ground's energy, the fog's share taken out
+uniform vec3 u_ground_bottom;   // as u_ground_horizon
+uniform float u_ground_exponent;
+uniform vec3 u_fog_add;         // the fog's colour times its share of the sky
 uniform int u_sun_count;
 uniform vec3 u_sun_direction[2];
-uniform vec3 u_sun_color[2];
-uniform float u_sun_angle_max;
-uniform float u_sun_cos_max; // cos(u_sun_angle_max): outside it the halo adds nothing
-uniform float u_sun_curve;
-uniform int u_fog_enabled;
-uniform vec3 u_fog_color;
-uniform float u_fog_sky_affect;
+uniform vec3 u_sun_color[2];    // the fog's share taken out
+uniform float u_sun_cos_max;    // cos(halo edge angle): outside it the halo adds nothing
+uniform float u_sun_inverse_edge;
+uniform float u_sun_exponent;   // 1 / the halo's curve
 void main() {
     vec3 dir = normalize(v_ray);
     float el = asin(clamp(dir.y, -1.0, 1.0)) / 1.5707963;
-    vec3 c;
-    if (el >= 0.0) {
-        float k = 1.0 - pow(1.0 - el, 1.0 / max(u_sky_curve, 1e-3));
-        c = mix(u_sky_horizon, u_sky_top, clamp(k, 0.0, 1.0)) * u_sky_energy;
-    } else {
-        float k = 1.0 - pow(1.0 + el, 1.0 / max(u_ground_curve, 1e-3));
-        c = mix(u_ground_horizon, u_ground_bottom, clamp(k, 0.0, 1.0)) * u_ground_energy;
-    }
+    bool up = el >= 0.0;
+    float k = 1.0 - pow(1.0 - abs(el), up ? u_sky_exponent : u_ground_exponent);
+    vec3 c = mix(up ? u_sky_horizon : u_ground_horizon, up ? u_sky_top : u_ground_bottom, clamp(k, 0.0, 1.0));
     for (int i = 0; i < u_sun_count; ++i) {
         float ca = dot(dir, -u_sun_direction[i]);
         // A small bright disc with a halo that fades out at the edge angle; the angle itself
         // only where the halo reaches.
         if (ca > u_sun_cos_max) {
             float angle = acos(clamp(ca, -1.0, 1.0));
-            float edge = max(u_sun_angle_max, 1e-3);
             if (angle < 0.0087) c += u_sun_color[i] * 4.0;
-            c += u_sun_color[i] * 0.5 * pow(max(1.0 - angle / edge, 0.0), 1.0 / max(u_sun_curve, 1e-3));
+            c += u_sun_color[i] * 0.5 * pow(max(1.0 - angle * u_sun_inverse_edge, 0.0), u_sun_exponent);
         }
     }
-    if (u_fog_enabled == 1) c = mix(c, u_fog_color, clamp(u_fog_sky_affect, 0.0, 1.0));
-    o_color = vec4(c, 1.0);
+    o_color = vec4(c + u_fog_add, 1.0);
 }
 )";
 
