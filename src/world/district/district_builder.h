@@ -71,6 +71,11 @@ public:
     static constexpr float ORDER_CELL_M = 50.f;
     static constexpr float DETAIL_CELL_M = 100.f;
     static constexpr float DETAIL_RANGE_M = 220.f;
+    // The instanced lamp poles and palms of a chunk are cut into cells of PROP_CELL_M, the
+    // instanced street life (utility poles, trees, parasols, carts, kiosks) into cells of
+    // LIFE_CELL_M, whose draw distances are then measured cell by cell.
+    static constexpr float PROP_CELL_M = 200.f;
+    static constexpr float LIFE_CELL_M = 100.f;
     // Drawing order of the layers that lie on one another (render priorities, higher later):
     // what lies on top is drawn first so the depth test spares the pixels of what lies below
     // it. Buildings, props and cars draw at 0, before all of them.

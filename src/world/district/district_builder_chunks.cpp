@@ -12,6 +12,7 @@
 #include "engine/render/standard_material.h"
 #include "src/district/district_data.h"
 #include "src/world/district/district_builder.h"
+#include "src/world/district/instance_cells.h"
 #include "src/world/district/mesh_tiles.h"
 #include "src/world/static_body.h"
 
@@ -168,6 +169,8 @@ void DistrictBuilder::build_visual_(const ChunkKey& key) {
     if (stages_.props && !node.find_child("Props")) {
         props = stages_.props->build(ctx);
         if (props.node) {
+            for (const char* name : {"Poles", "Palms"})
+                InstanceCells::split(*props.node, name, PROP_CELL_M);
             kv::Node* added = node.add_child(std::move(props.node));
             if (auto* lamps = dynamic_cast<kv::Node3D*>(added->find_child("Lamps"))) {
                 streetlight_lamps.push_back(lamps);
@@ -215,8 +218,11 @@ void DistrictBuilder::build_street_life_(const ChunkKey& key, ChunkJob& job) {
     kv::Node3D* node = chunk_node(key);
     if (!node || !data || !stages_.street_life || node->find_child("StreetLife")) return;
     ChunkContext ctx{*this, *data, key, job.street_chunk, *node, job.buildings, quality};
-    if (std::unique_ptr<kv::Node3D> life = stages_.street_life->build(ctx, job.street_props))
+    if (std::unique_ptr<kv::Node3D> life = stages_.street_life->build(ctx, job.street_props)) {
+        for (const char* name : {"Poles", "Trees", "ParasolCanopies", "ParasolPoles", "Handcarts", "Kiosks"})
+            InstanceCells::split(*life, name, LIFE_CELL_M);
         node->add_child(std::move(life));
+    }
     job.street_chunk = ChunkRecord();
     job.street_props = ChunkProps();
 }

@@ -47,12 +47,20 @@ Street busiest(DistrictBuilder& builder) {
         auto* life = chunk ? chunk->find_child_as<kv::Node3D>("StreetLife") : nullptr;
         if (!life) continue;
         std::vector<glm::vec2> items;
-        for (const char* name : {"Crowd", "ParasolPoles"})
-            if (auto* mm = life->find_child_as<kv::MultiMeshInstance3D>(name))
+        // The builder cuts the parasols into cells: the copies of a node or of its cells.
+        auto gather = [&](kv::Node* node) {
+            if (auto* mm = dynamic_cast<kv::MultiMeshInstance3D*>(node))
                 for (size_t i = 0; i < mm->multimesh()->instance_count(); ++i) {
                     const glm::vec4 p = mm->multimesh()->instance_transform(i)[3];
                     items.emplace_back(p.x, p.z);
                 }
+        };
+        for (const char* name : {"Crowd", "ParasolPoles"})
+            if (kv::Node* n = life->find_child(name)) {
+                gather(n);
+                for (const auto& c : n->children())
+                    gather(c.get());
+            }
         for (int32_t e : d.load_chunk(key.col, key.row).edge_refs) {
             const int cls = d.edge_class[size_t(e)];
             if (cls < 2 || cls > 4) continue;
