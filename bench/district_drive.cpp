@@ -20,8 +20,8 @@
 // --frames=N ends the drive after N frames (at most 2,000) for quicker comparisons;
 // --hide=NAME,... hides every node of the world so named (e.g. GroundMesh, Buildings, Roads,
 // RoadDetail, Sidewalks, Markings, Props, Landmarks) to give what it costs a frame.
-// --no-run-culling draws every run of the large surfaces (GlRenderer::set_run_culling), to
-// compare with the default in one build.
+// --no-run-culling draws every run of the large surfaces and every instance of the multimeshes
+// (GlRenderer::set_run_culling), to compare with the default in one build.
 //
 //   SDL_VIDEODRIVER=offscreen ./build/bench_district_drive [--models=none] [--frames=N] [--hide=NAME,...]
 //     [--no-run-culling]
@@ -202,15 +202,18 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
     state.counters["triangles"] = double(last.triangles);
     state.counters["runs_culled"] = last.runs_culled;
     state.counters["shadow_runs_culled"] = last.shadow_runs_culled;
+    state.counters["instances_culled"] = last.instances_culled;
+    state.counters["shadow_instances_culled"] = last.shadow_instances_culled;
     std::printf("douala_b drive street_life:%d  frame mean %6.2f ms  p95 %6.2f ms  update %5.2f ms  issue %5.2f ms"
                 "  gather %5.2f ms  processor: all threads %6.2f ms, main thread %5.2f ms"
-                "  (%zu frames; last: %d draws, %d scene, %d shadow, %lld triangles, runs culled %d scene %d shadow)\n",
+                "  (%zu frames; last: %d draws, %d scene, %d shadow, %lld triangles, runs culled %d scene %d shadow, "
+                "instances culled %d scene %d shadow)\n",
                 street_life ? 1 : 0, state.counters["avg_ms"].value, state.counters["p95_ms"].value,
                 update_sum / double(frame_ms.size()), issue_sum / double(frame_ms.size()),
                 gather_sum / double(frame_ms.size()), process_sum / double(frame_ms.size()),
                 thread_sum / double(frame_ms.size()), frame_ms.size(), last.draw_calls, last.scene_draw_calls,
                 last.shadow_draw_calls, static_cast<long long>(last.triangles), last.runs_culled,
-                last.shadow_runs_culled);
+                last.shadow_runs_culled, last.instances_culled, last.shadow_instances_culled);
     std::printf("  per pass (%s, ms):",
                 kv::bench::pass_timing_mode() == kv::PassTiming::QUERIES ? "queries" : "finish");
     for (int p = 0; p < kv::RenderStats::PASS_COUNT; ++p) {

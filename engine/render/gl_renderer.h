@@ -58,7 +58,8 @@ public:
     // At most this many omni and spot lights light a view (nearest the camera first, at most 8).
     void set_max_lights(int count);
     // On a software rasteriser, large surfaces are drawn only in the runs whose boxes meet the
-    // view (surface_runs.h); off: every run is drawn. On by default; for comparing pictures.
+    // view, and multimeshes only in their instances that do (surface_runs.h); off: all of them
+    // are drawn. On by default; for comparing pictures.
     void set_run_culling(bool enabled) { run_culling_ = enabled; }
 
     // Draws a whole frame into the default framebuffer of `size` pixels.

@@ -200,13 +200,25 @@ struct Submitted {
     int64_t triangles = 0;
 };
 
-// The ranges of an item's surface to draw: on a software rasteriser, a large surface's runs
-// that `side_of` does not place out of view (surface_runs.h), or with `cull` off all its runs;
-// anywhere else, or for a multimesh, the whole surface in one call. Returns the runs left out.
+// The ranges of an item to draw. On a software rasteriser: of a large surface, the runs that
+// `side_of` does not place out of view (surface_runs.h), or with `cull` off all its runs; of
+// a multimesh, the instances whose boxes it does not place out of view. Anywhere else the
+// whole surface, or every instance, in one call. Returns the runs or instances left out.
 template <class SideOf>
 size_t ranges_to_draw(const DrawItem& it, bool software, bool cull, SideOf&& side_of, std::vector<DrawRange>& out) {
     const size_t count = it.surface->index_count();
-    if (!software || it.multimesh) {
+    if (it.multimesh) {
+        const size_t drawn = it.multimesh->drawn_count();
+        if (!software || !cull || drawn < SurfaceRuns::MIN_TESTED_INSTANCES) {
+            out.assign(1, DrawRange{0, uint32_t(drawn)});
+            return 0;
+        }
+        const size_t gap = SurfaceRuns::GAP_TRIANGLES / std::max<size_t>(it.surface->triangle_count(), 1);
+        return SurfaceRuns::select_instances(
+            it.multimesh->instance_bounds(), [&](const Aabb& box) { return side_of(box) != RunSide::OUTSIDE; }, gap,
+            out);
+    }
+    if (!software) {
         out.assign(1, DrawRange{0, uint32_t(count)});
     } else if (cull && count >= SurfaceRuns::MIN_TESTED_RUNS * SurfaceRuns::RUN) {
         return SurfaceRuns::select(it.surface->run_bounds(SurfaceRuns::RUN), count, side_of, out);
@@ -223,7 +235,7 @@ RunSide side_in(const Frustum& local, const Aabb& box) {
 }
 
 // Issues the draw calls of a bound surface: its `ranges` (of indices, or of vertices when it
-// has none), or for a multimesh the whole surface instanced.
+// has none), or for a multimesh the whole surface instanced for each range of instances.
 Submitted submit_draw(GlResources& resources, const DrawItem& it, const std::vector<DrawRange>& ranges) {
     GLenum prim = it.surface->primitive == PrimitiveType::LINES ? GL_LINES : GL_TRIANGLES;
     const bool triangles = it.surface->primitive == PrimitiveType::TRIANGLES;
@@ -244,15 +256,16 @@ Submitted submit_draw(GlResources& resources, const DrawItem& it, const std::vec
         out.triangles = triangles ? drawn / 3 : 0;
         return out;
     }
-    resources.bind_instances(*it.multimesh);
-    GLsizei n = GLsizei(it.multimesh->drawn_count());
-    if (indexed)
-        glDrawElementsInstanced(prim, count, GL_UNSIGNED_INT, nullptr, n);
-    else
-        glDrawArraysInstanced(prim, 0, count, n);
+    for (const DrawRange& r : ranges) {
+        resources.bind_instances(*it.multimesh, r.first);
+        if (indexed)
+            glDrawElementsInstanced(prim, count, GL_UNSIGNED_INT, nullptr, GLsizei(r.count));
+        else
+            glDrawArraysInstanced(prim, 0, count, GLsizei(r.count));
+        out.instances += r.count;
+    }
     resources.unbind_instances();
-    out.instances = n;
-    out.triangles = int64_t(it.surface->triangle_count()) * n;
+    out.triangles = int64_t(it.surface->triangle_count()) * out.instances;
     return out;
 }
 
@@ -386,9 +399,10 @@ void GlRenderer::draw_shadows(GlFrame& f) {
             set_shader_params(*s, *cm, *resources_, 3);
         }
         if (!resources_->bind_surface(*it.surface)) continue;
-        // The runs of a large caster that lie in the map and whose shadow can reach the view.
+        // The runs of a large caster (the instances of a multimesh) that lie in the map and
+        // whose shadow can reach the view.
         const Frustum local_light(f.shadow_matrix * it.model);
-        stats_.shadow_runs_culled += int(ranges_to_draw(
+        const size_t left_out = ranges_to_draw(
             it, software_raster_, run_culling_,
             [&](const Aabb& run) {
                 const RunSide side = side_in(local_light, run);
@@ -402,7 +416,8 @@ void GlRenderer::draw_shadows(GlFrame& f) {
                 swept.expand(world.max + reach);
                 return view_frustum.intersects(swept) ? side : RunSide::OUTSIDE;
             },
-            ranges_));
+            ranges_);
+        (it.multimesh ? stats_.shadow_instances_culled : stats_.shadow_runs_culled) += int(left_out);
         if (ranges_.empty()) continue;
         submit_draw(*resources_, it, ranges_);
         ++stats_.shadow_draw_calls;
@@ -545,8 +560,9 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
         }
         if (!resources_->bind_surface(*it.surface)) continue;
         const Frustum local_view(view_projection * it.model);
-        stats_.runs_culled += int(ranges_to_draw(
-            it, software_raster_, run_culling_, [&](const Aabb& run) { return side_in(local_view, run); }, ranges_));
+        const size_t left_out = ranges_to_draw(
+            it, software_raster_, run_culling_, [&](const Aabb& run) { return side_in(local_view, run); }, ranges_);
+        (it.multimesh ? stats_.instances_culled : stats_.runs_culled) += int(left_out);
         if (ranges_.empty()) continue;
         const Submitted n = submit_draw(*resources_, it, ranges_);
         if (it.multimesh) stats_.instances_drawn += n.instances;

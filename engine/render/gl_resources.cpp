@@ -125,7 +125,7 @@ bool GlResources::bind_surface(const Surface& s) {
     return true;
 }
 
-void GlResources::bind_instances(const MultiMesh& mm) {
+void GlResources::bind_instances(const MultiMesh& mm, size_t first) {
     size_t n = mm.instance_count();
     constexpr size_t FLOATS = 16 + 4 + 4;
     if (mm.gpu.empty()) {
@@ -153,7 +153,8 @@ void GlResources::bind_instances(const MultiMesh& mm) {
     GLsizei stride = GLsizei(FLOATS * sizeof(float));
     for (GLuint k = 0; k < 6; ++k) {
         glEnableVertexAttribArray(6 + k);
-        glVertexAttribPointer(6 + k, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(size_t(k) * 16));
+        glVertexAttribPointer(6 + k, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(first * size_t(stride) + size_t(k) * 16));
         glVertexAttribDivisor(6 + k, 1);
     }
 }

@@ -32,8 +32,9 @@ public:
 
     // Binds the surface's vertex array (uploading it first when needed); false when it has nothing to draw.
     bool bind_surface(const Surface& s);
-    // Sets the per-instance attribute arrays from the multimesh's buffer (uploading it when needed).
-    void bind_instances(const MultiMesh& mm);
+    // Sets the per-instance attribute arrays from the multimesh's buffer (uploading it when
+    // needed), from its instance `first` on.
+    void bind_instances(const MultiMesh& mm, size_t first = 0);
     void unbind_instances();
     // Constant per-instance attributes for single draws: identity, white, zero.
     void set_single_instance_attributes();

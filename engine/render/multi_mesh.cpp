@@ -33,21 +33,30 @@ void MultiMesh::set_instance_custom_data(size_t i, const glm::vec4& c) {
 }
 
 Aabb MultiMesh::aabb() const {
+    instance_bounds();
+    return aabb_;
+}
+
+const std::vector<Aabb>& MultiMesh::instance_bounds() const {
     uint64_t mv = mesh ? mesh->version() : 0;
     if (aabb_version_ == version_ && aabb_mesh_ == mesh.get() && aabb_mesh_version_ == mv &&
         aabb_drawn_ == drawn_count())
-        return aabb_;
+        return instance_boxes_;
     aabb_ = Aabb{};
+    instance_boxes_.clear();
     if (mesh) {
         Aabb local = mesh->aabb();
-        for (size_t i = 0; i < drawn_count(); ++i)
-            aabb_.merge(local.transformed(transforms_[i]));
+        instance_boxes_.reserve(drawn_count());
+        for (size_t i = 0; i < drawn_count(); ++i) {
+            instance_boxes_.push_back(local.transformed(transforms_[i]));
+            aabb_.merge(instance_boxes_.back());
+        }
     }
     aabb_version_ = version_;
     aabb_mesh_ = mesh.get();
     aabb_mesh_version_ = mv;
     aabb_drawn_ = drawn_count();
-    return aabb_;
+    return instance_boxes_;
 }
 
 } // namespace kv

@@ -34,6 +34,8 @@ public:
 
     // Bounds of every instance's mesh bounds.
     Aabb aabb() const;
+    // Each drawn instance's box (the mesh's bounds moved by its transform), kept with aabb().
+    const std::vector<Aabb>& instance_bounds() const;
     uint64_t version() const { return version_; }
 
     mutable GpuHandle gpu;
@@ -44,6 +46,7 @@ private:
     std::vector<glm::vec4> custom_;
     uint64_t version_ = 0;
     mutable Aabb aabb_;
+    mutable std::vector<Aabb> instance_boxes_;
     mutable uint64_t aabb_version_ = UINT64_MAX;
     mutable const Mesh* aabb_mesh_ = nullptr;
     mutable uint64_t aabb_mesh_version_ = UINT64_MAX;

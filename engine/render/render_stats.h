@@ -29,6 +29,9 @@ struct RenderStats {
     // Runs of large surfaces left out on a software rasteriser, in the view and in the shadow map.
     int runs_culled = 0;
     int shadow_runs_culled = 0;
+    // Instances of multimeshes left out the same way.
+    int instances_culled = 0;
+    int shadow_instances_culled = 0;
     int64_t nodes_walked = 0; // nodes visited one by one by the walks of changed trees
     int instances_drawn = 0;
     int64_t triangles = 0;

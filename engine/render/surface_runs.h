@@ -6,6 +6,7 @@
 // surface is therefore drawn in runs of RUN indices, each with its box (Surface::run_bounds):
 // a run whose box is out of the view is left out, a run wholly inside it is merged with the
 // inside runs next to it into one call, and a run across the view's edge is drawn alone.
+// The instances of a multimesh are culled by their boxes the same way.
 
 #include <algorithm>
 #include <cstddef>
@@ -59,6 +60,33 @@ public:
             merging = side == RunSide::INSIDE;
         }
         return left_out;
+    }
+    // A multimesh of fewer drawn instances is drawn whole.
+    static constexpr size_t MIN_TESTED_INSTANCES = 8;
+    // Instances left out between two kept ones are drawn anyway when they hold fewer
+    // triangles than this: a call of its own costs more.
+    static constexpr size_t GAP_TRIANGLES = 256;
+
+    // The ranges of instances to draw of a multimesh whose drawn instances have the boxes
+    // `boxes`, in order: those `keep(box)` accepts, and the gaps between them of at most
+    // `gap` instances. Returns how many instances were left out.
+    template <class Keep>
+    static size_t select_instances(const std::vector<Aabb>& boxes, Keep&& keep, size_t gap,
+                                   std::vector<DrawRange>& out) {
+        out.clear();
+        size_t drawn = 0;
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            if (!boxes[i].valid || !keep(boxes[i])) continue;
+            const size_t end = out.empty() ? 0 : size_t(out.back().first) + out.back().count;
+            if (!out.empty() && i - end <= gap) {
+                drawn += i + 1 - end;
+                out.back().count = uint32_t(i + 1 - out.back().first);
+            } else {
+                ++drawn;
+                out.push_back({uint32_t(i), 1});
+            }
+        }
+        return boxes.size() - drawn;
     }
     // Plain runs of RUN over `count` indices, with no test.
     static void split(size_t count, std::vector<DrawRange>& out);

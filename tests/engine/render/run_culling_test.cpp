@@ -1,6 +1,7 @@
 // On the software rasteriser a large surface is drawn only in the runs whose boxes meet the
 // view (and, in the shadow map, the runs whose shadow can reach the view): the picture must
-// be the one every run gives, edges and far-reaching shadows included.
+// be the one every run gives, edges and far-reaching shadows included. So must it be with
+// the instances of a multimesh left out by their boxes.
 
 #include <cstdlib>
 #include <memory>
@@ -13,6 +14,8 @@
 #include "engine/render/gl_renderer.h"
 #include "engine/render/light_3d.h"
 #include "engine/render/mesh_instance_3d.h"
+#include "engine/render/multi_mesh.h"
+#include "engine/render/multi_mesh_instance_3d.h"
 #include "engine/render/standard_material.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/node.h"
@@ -80,6 +83,14 @@ TEST_F(RunCulling, LeavesOutOnlyRunsThatAddNothingToThePicture) {
     auto* row = view->add_new_child<kv::MeshInstance3D>("Posts", posts_mesh, white);
     row->cast_shadow = kv::ShadowCasting::SHADOWS_ONLY;
 
+    // A line of instanced blocks across the view and behind the camera, casting shadows.
+    auto blocks = std::make_shared<kv::MultiMesh>();
+    blocks->mesh = kv::Mesh::box({1.f, 3.f, 1.f});
+    blocks->set_instance_count(80);
+    for (size_t i = 0; i < 80; ++i)
+        blocks->set_instance_transform(
+            i, glm::translate(glm::mat4(1.f), across * 15.f + side * (3.f * float(i) - 120.f) + glm::vec3(0, 1.5f, 0)));
+    view->add_new_child<kv::MultiMeshInstance3D>("Blocks", blocks, white);
     renderer_->set_run_culling(false);
     const kv::Image every_run = render_shot(*view, "runs_every");
     const int64_t every_triangles = renderer_->stats().triangles;
@@ -88,6 +99,8 @@ TEST_F(RunCulling, LeavesOutOnlyRunsThatAddNothingToThePicture) {
     const kv::Image culled = render_shot(*view, "runs_culled");
     EXPECT_GT(renderer_->stats().runs_culled, 10) << "the ground's rows behind the camera";
     EXPECT_GT(renderer_->stats().shadow_runs_culled, 10) << "the ground out of the map, the posts' far side";
+    EXPECT_GT(renderer_->stats().instances_culled, 20) << "the blocks beyond the picture's sides";
+    EXPECT_GT(renderer_->stats().shadow_instances_culled, 20) << "the blocks beyond the shadow map";
     EXPECT_LT(renderer_->stats().triangles, every_triangles);
     EXPECT_EQ(kv::Image::max_channel_difference(every_run, culled), 0);
 

@@ -65,6 +65,34 @@ INSTANTIATE_TEST_SUITE_P(
                       SelectCase{"the last run shorter and across", "#/", R + 6, {{0, R}, {R, 6}}}),
     [](const ::testing::TestParamInfo<SelectCase>& param) { return "case" + std::to_string(param.index); });
 
+TEST(SurfaceRuns, InstancesKeptInRangesThatSpanOnlyShortGaps) {
+    // Instances placed by a letter each: '#' kept, '.' left out, ' ' no valid box.
+    struct Case {
+        const char* kept;
+        size_t gap;
+        std::vector<DrawRange> expected;
+        size_t left_out;
+    };
+    const Case cases[] = {
+        {"........", 2, {}, 8},
+        {"########", 0, {{0, 8}}, 0},
+        {"#.#..#...#", 0, {{0, 1}, {2, 1}, {5, 1}, {9, 1}}, 6},
+        {"#.#..#...#", 2, {{0, 6}, {9, 1}}, 3}, // gaps of 1 and 2 drawn, of 3 not
+        {"..##.. ##", 1, {{2, 2}, {7, 2}}, 5},  // the box-less one is left out, its gap too long
+    };
+    for (const Case& c : cases) {
+        const std::string kept = c.kept;
+        std::vector<kv::Aabb> boxes(kept.size());
+        for (size_t i = 0; i < kept.size(); ++i)
+            if (kept[i] != ' ') boxes[i].expand(glm::vec3(float(i), 0.f, 0.f));
+        std::vector<DrawRange> out;
+        const size_t left_out = SurfaceRuns::select_instances(
+            boxes, [&](const kv::Aabb& b) { return kept[size_t(b.min.x)] == '#'; }, c.gap, out);
+        EXPECT_EQ(out, c.expected) << c.kept << " gap " << c.gap;
+        EXPECT_EQ(left_out, c.left_out) << c.kept << " gap " << c.gap;
+    }
+}
+
 TEST(SurfaceRuns, SplitCutsPlainRunsWithAShorterLastOne) {
     std::vector<DrawRange> out;
     SurfaceRuns::split(2 * R + 9, out);
