@@ -76,6 +76,11 @@ public:
     // LIFE_CELL_M, whose draw distances are then measured cell by cell.
     static constexpr float PROP_CELL_M = 200.f;
     static constexpr float LIFE_CELL_M = 100.f;
+    // The landmarks' instanced groups (stalls, parasols, carts, containers ...) are cut into
+    // cells of LANDMARK_CELL_M; the parasols' thin poles are drawn within
+    // LANDMARK_POLE_RANGE_M of their cell, beyond which they are less than a pixel wide.
+    static constexpr float LANDMARK_CELL_M = 50.f;
+    static constexpr float LANDMARK_POLE_RANGE_M = 150.f;
     // Drawing order of the layers that lie on one another (render priorities, higher later):
     // what lies on top is drawn first so the depth test spares the pixels of what lies below
     // it. Buildings, props and cars draw at 0, before all of them.

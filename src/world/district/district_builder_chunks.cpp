@@ -8,11 +8,13 @@
 #include "engine/core/clock.h"
 #include "engine/core/format.h"
 #include "engine/render/mesh_instance_3d.h"
+#include "engine/render/multi_mesh_instance_3d.h"
 #include "engine/render/shader_material.h"
 #include "engine/render/standard_material.h"
 #include "src/district/district_data.h"
 #include "src/world/district/district_builder.h"
 #include "src/world/district/instance_cells.h"
+#include "src/world/district/landmark_placer.h"
 #include "src/world/district/mesh_tiles.h"
 #include "src/world/static_body.h"
 
@@ -44,6 +46,22 @@ void order_by_cell(std::vector<BuildingRecord>& buildings, double cell_m) {
     for (const auto& k : keys)
         out.push_back(std::move(buildings[k.second]));
     buildings = std::move(out);
+}
+
+// Every instanced group of the placed landmarks by cells; the crowds stay whole (the preset
+// drops them by name).
+void split_landmark_groups(kv::Node& holder) {
+    for (const auto& landmark : holder.children()) {
+        std::vector<kv::VisualInstance3D*> groups;
+        for (const auto& c : landmark->children())
+            if (auto* mm = dynamic_cast<kv::MultiMeshInstance3D*>(c.get()); mm && c->name() != "Crowd")
+                groups.push_back(mm);
+        for (kv::VisualInstance3D* g : groups) {
+            if (g->name() == "ParasolPoles") g->visibility_range_end_m = DistrictBuilder::LANDMARK_POLE_RANGE_M;
+            const std::string name = g->name(); // the node goes with the split
+            InstanceCells::split(*landmark, name, DistrictBuilder::LANDMARK_CELL_M);
+        }
+    }
 }
 
 kv::MeshInstance3D* add_mesh(kv::Node* parent, const char* name, std::shared_ptr<kv::Mesh> mesh,
@@ -163,7 +181,10 @@ void DistrictBuilder::build_visual_(const ChunkKey& key) {
         job.parapet_faces = std::move(roads.parapet_faces);
     }
     node.add_new_child<kv::Node3D>("Buildings");
-    if (stages_.landmarks) stages_.landmarks->place(ctx);
+    if (stages_.landmarks) {
+        stages_.landmarks->place(ctx);
+        if (kv::Node* placed = node.find_child(LandmarkPlacer::HOLDER_NAME)) split_landmark_groups(*placed);
+    }
     order_by_cell(job.buildings, BATCH_CELL_M);
     ChunkProps props;
     if (stages_.props && !node.find_child("Props")) {

@@ -1,0 +1,64 @@
+// The landmarks of the default district (assets/districts/douala_b, generated at set-up) as the
+// builder streams them in: a market's instanced groups are cut into cells, its parasols' poles
+// get a draw distance and its crowd stays one node (the lighter presets drop it by name).
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/physics/physics_world.h"
+#include "engine/render/gpu_handle.h"
+#include "engine/render/multi_mesh.h"
+#include "engine/render/multi_mesh_instance_3d.h"
+#include "src/district/district_data.h"
+#include "src/world/district/district_builder.h"
+#include "src/world/district/landmark_placer.h"
+
+namespace korvane {
+namespace {
+
+const bool RELEASE_QUEUE_FIRST = (kv::gpu_release_queue(), true);
+
+std::string bundle_dir() {
+    const char* s = std::getenv("KORVANE_SOURCE_DIR");
+    return std::string(s ? s : "") + "/assets/districts/douala_b";
+}
+
+TEST(LandmarkCellsDouala, AMarketsGroupsAreCutIntoCellsAndItsCrowdStaysWhole) {
+    if (!std::filesystem::exists(bundle_dir() + "/manifest.json"))
+        GTEST_SKIP() << "no generated bundle in " << bundle_dir() << " (run ./setup.sh to generate it)";
+    kv::PhysicsWorld physics;
+    DistrictBuilder builder(&physics);
+    ASSERT_TRUE(builder.build(bundle_dir()));
+    const std::string id = "lm_marche_mboppi";
+    const auto it = std::find_if(builder.data->landmarks.begin(), builder.data->landmarks.end(),
+                                 [&](const LandmarkRecord& l) { return l.id == id; });
+    ASSERT_NE(it, builder.data->landmarks.end());
+    builder.load_around({float(it->x), 0.f, float(it->z)});
+    kv::Node* chunk = builder.chunk_node(builder.data->chunk_index_of(it->x, it->z));
+    ASSERT_NE(chunk, nullptr);
+    kv::Node* holder = chunk->find_child(LandmarkPlacer::HOLDER_NAME);
+    kv::Node* market = holder ? holder->find_child(id) : nullptr;
+    ASSERT_NE(market, nullptr);
+
+    EXPECT_NE(market->find_child_as<kv::MultiMeshInstance3D>("Crowd"), nullptr);
+    for (const char* name : {"Stalls", "ParasolCanopies", "ParasolPoles", "Handcarts"}) {
+        kv::Node* group = market->find_child(name);
+        ASSERT_NE(group, nullptr) << name;
+        EXPECT_EQ(dynamic_cast<kv::MultiMeshInstance3D*>(group), nullptr) << name;
+        ASSERT_GT(group->children().size(), 1u) << name;
+        for (const auto& c : group->children()) {
+            auto* cell = dynamic_cast<kv::MultiMeshInstance3D*>(c.get());
+            ASSERT_NE(cell, nullptr) << name;
+            EXPECT_GT(cell->multimesh()->instance_count(), 0u) << name;
+            const float want = std::string(name) == "ParasolPoles" ? DistrictBuilder::LANDMARK_POLE_RANGE_M : 0.f;
+            EXPECT_EQ(cell->visibility_range_end_m, want) << name;
+        }
+    }
+}
+
+} // namespace
+} // namespace korvane
