@@ -245,7 +245,10 @@ Image GlRenderer::read_screen(glm::ivec2 size) const {
 
 // ---------------------------------------------------------------- one view
 
-uint32_t GlRenderer::hdr_format() { return GL_R11F_G11F_B10F; }
+// Half floats: the software rasteriser packs and unpacks them in one instruction, where the
+// packed 11-11-10 format takes a handful of bit operations per channel at every write and
+// every tap (the frame's pixel work about 5 % less on one thread, for twice the bytes).
+uint32_t GlRenderer::hdr_format() { return GL_RGBA16F; }
 
 void GlRenderer::draw_view(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo, bool flip, int msaa) {
     const Environment& env = *f.environment;
