@@ -173,7 +173,7 @@ void GlRenderer::gather_items(GlFrame& f) {
         it.surface = &s;
         it.material = m ? m : &default_material();
         it.multimesh = mm;
-        it.program = program_of(*it.material, mm != nullptr, false);
+        it.program = resources_->scene_program(*it.material, mm != nullptr, false, mm && mm->use_colors);
         it.model = model;
         it.distance = glm::length(glm::vec3(model[3]) - f.camera_position);
         it.shadow = node.cast_shadow;

@@ -252,9 +252,11 @@ enum VariantBit : uint64_t {
     V_RECEIVE_SHADOWS = 1u << 12,
     V_ALBEDO_SRGB = 1u << 13,
     V_EMISSION_SRGB = 1u << 14,
+    V_INSTANCE_COLOR = 1u << 15,
 };
 
-uint64_t variant_of(const Material& m, bool instanced, bool shadow_pass, int shadow_taps, bool receive_shadows) {
+uint64_t variant_of(const Material& m, bool instanced, bool shadow_pass, bool instance_colors, int shadow_taps,
+                    bool receive_shadows) {
     uint64_t v = 0;
     auto set = [&v](bool on, VariantBit bit) {
         if (on) v |= bit;
@@ -273,6 +275,7 @@ uint64_t variant_of(const Material& m, bool instanced, bool shadow_pass, int sha
         set(sm->alpha_scissor > 0.f, V_ALPHA_SCISSOR);
         return v;
     }
+    set(instanced && instance_colors, V_INSTANCE_COLOR);
     set(m.unshaded, V_UNSHADED);
     set(m.fog, V_FOG);
     set(m.blend == BlendMode::ADDITIVE, V_ADDITIVE);
@@ -298,8 +301,8 @@ uint64_t variant_of(const Material& m, bool instanced, bool shadow_pass, int sha
 
 } // namespace
 
-const GlShader* GlResources::scene_program(const Material& m, bool instanced, bool shadow_pass) {
-    const uint64_t variant = variant_of(m, instanced, shadow_pass, shadow_taps, receive_shadows);
+const GlShader* GlResources::scene_program(const Material& m, bool instanced, bool shadow_pass, bool instance_colors) {
+    const uint64_t variant = variant_of(m, instanced, shadow_pass, instance_colors, shadow_taps, receive_shadows);
     // Custom code changes only through ShaderMaterial::set_code, which bumps the version.
     const uint64_t code_version = (variant & V_CUSTOM) ? m.version() : 0;
     Material::ProgramSlot& slot = m.program_slots[instanced][shadow_pass];
@@ -310,6 +313,7 @@ const GlShader* GlResources::scene_program(const Material& m, bool instanced, bo
     auto def = [&](const char* d) { defines += std::string("#define ") + d + "\n"; };
     defines += str_format("#define BILLBOARD %d\n", int((variant >> 16) & 3));
     if (variant & V_INSTANCED) def("INSTANCED");
+    if (variant & V_INSTANCE_COLOR) def("INSTANCE_COLOR");
     if (variant & V_SHADOW_PASS) def("SHADOW_PASS");
     if (variant & V_RECEIVE_SHADOWS)
         defines += str_format("#define RECEIVE_SHADOWS\n#define SHADOW_TAPS %d\n", int(variant >> 24));

@@ -46,7 +46,8 @@ public:
 
     // The program for a material in this pass, or null when it does not build (logged once).
     // Kept on the material until one of the switches it is built from changes.
-    const GlShader* scene_program(const Material& m, bool instanced, bool shadow_pass);
+    // `instance_colors`: an instanced draw's copies carry colours (MultiMesh::use_colors).
+    const GlShader* scene_program(const Material& m, bool instanced, bool shadow_pass, bool instance_colors = true);
     const GlShader* program(const std::string& name, const char* vertex, const char* fragment);
 
     RenderStats* stats = nullptr;

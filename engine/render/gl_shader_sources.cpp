@@ -10,8 +10,9 @@ std::string post_defines(int tonemap, int glow_blend, bool adjust) {
 }
 
 // The scene programs are built from these with a header of #defines:
-// INSTANCED, BILLBOARD (0, 1 facing, 2 about y), UNSHADED, VERTEX_COLOR, ALBEDO_TEX
-// (ALBEDO_SRGB: its texels are sRGB), EMISSION_TEX (EMISSION_SRGB), FOG, DISTANCE_FADE,
+// INSTANCED (INSTANCE_COLOR: the copies carry colours), BILLBOARD (0, 1 facing, 2 about y),
+// UNSHADED, VERTEX_COLOR, ALBEDO_TEX (ALBEDO_SRGB: its texels are sRGB), EMISSION_TEX
+// (EMISSION_SRGB), FOG, DISTANCE_FADE,
 // ALPHA_SCISSOR, ADDITIVE, SHADOW_PASS, RECEIVE_SHADOWS (with SHADOW_TAPS), CUSTOM and
 // HAS_VERTEX_STAGE (custom code pasted at USER_CODE).
 // The software rasteriser runs both sides of every branch and every iteration of a loop
@@ -291,8 +292,8 @@ void main() {
     s.albedo *= v_color.rgb;
     s.alpha *= v_color.a;
 #endif
-#ifdef INSTANCED
-    // Single draws have no instance colour: without it the varying is not interpolated.
+#ifdef INSTANCE_COLOR
+    // Only copies that carry a colour read it: without it the varying is not interpolated.
     vec4 tint = mix(vec4(1.0), v_instance_color, u_use_instance_color);
     s.albedo *= tint.rgb;
     s.alpha *= tint.a;

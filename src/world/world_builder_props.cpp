@@ -10,6 +10,7 @@
 #include "engine/core/format.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_instance_3d.h"
+#include "engine/render/multi_mesh_instance_3d.h"
 #include "engine/render/standard_material.h"
 #include "engine/render/viewport.h"
 #include "src/core/game_state.h"
@@ -246,6 +247,16 @@ void WorldBuilder::build_barriers() {
 
 // ---------------------------------------------------------------- crowd
 
-void WorldBuilder::build_crowd() { add_new_child<Crowd>("Crowd")->build(footprints, world_seed); }
+void WorldBuilder::build_crowd() {
+    auto* crowd = add_new_child<Crowd>("Crowd");
+    crowd->build(footprints, world_seed);
+    // As far as the street furniture: a person beyond it is a few pixels in the haze.
+    for (kv::MultiMeshInstance3D* group : crowd->groups()) {
+        const glm::vec3 size = group->local_aabb().size();
+        group->visibility_range_end_m = FAR_CULL_M + 0.5f * glm::length(glm::vec2(size.x, size.z));
+        group->visibility_range_end_margin_m = FAR_CULL_MARGIN_M;
+        group->add_to_group(GROUP_FAR_CULL);
+    }
+}
 
 } // namespace korvane

@@ -573,6 +573,14 @@ TEST(WorldBuilder, CrowdIsBuiltFromTheFootprints) {
     for (const GridLot& lot : b.lots)
         stall_lots += lot.model == "market_stall";
     EXPECT_EQ(crowd->person_count(), std::min(150, 5 * stall_lots + 36));
+    // Its groups are far-culled as the street furniture is, as far as their farthest person.
+    for (const kv::MultiMeshInstance3D* group : crowd->groups()) {
+        EXPECT_TRUE(group->is_in_group(WorldBuilder::GROUP_FAR_CULL)) << group->name();
+        const glm::vec3 size = group->local_aabb().size();
+        EXPECT_FLOAT_EQ(group->visibility_range_end_m,
+                        WorldBuilder::FAR_CULL_M + 0.5f * glm::length(glm::vec2(size.x, size.z)));
+        EXPECT_FLOAT_EQ(group->visibility_range_end_margin_m, WorldBuilder::FAR_CULL_MARGIN_M);
+    }
 }
 
 TEST(WorldBuilder, PlacedModelsStopBeingDrawnBeyondTheFarCull) {
