@@ -49,6 +49,14 @@ kv::MeshInstance3D* add_mesh_node(kv::Node* parent, const char* name, std::share
     return node;
 }
 
+// A crowd of the chunks: the people of a landmark or of the street life, one instanced node
+// or one cut into cells.
+bool is_crowd(const kv::Node& n) {
+    if (n.name() != "Crowd") return false;
+    if (dynamic_cast<const kv::MultiMeshInstance3D*>(&n)) return true;
+    return !n.children().empty() && dynamic_cast<const kv::MultiMeshInstance3D*>(n.child(0));
+}
+
 double elapsed_ms(uint64_t since_usec) { return double(kv::ticks_usec() - since_usec) / 1000.0; }
 
 uint32_t fnv1a(const std::string& text, uint32_t h = 2166136261u) {
@@ -247,7 +255,7 @@ void DistrictBuilder::apply_quality(const QualitySettings* q) {
             kv::Node* n = open.back();
             open.pop_back();
             for (const auto& c : n->children()) {
-                if (c->name() == "Crowd" && dynamic_cast<kv::MultiMeshInstance3D*>(c.get()))
+                if (is_crowd(*c))
                     crowds.push_back(c.get());
                 else
                     open.push_back(c.get());
@@ -266,7 +274,7 @@ void DistrictBuilder::set_crowd_shown(bool shown) {
             kv::Node* n = open.back();
             open.pop_back();
             for (const auto& c : n->children()) {
-                if (auto* v = dynamic_cast<kv::MultiMeshInstance3D*>(c.get()); v && c->name() == "Crowd")
+                if (auto* v = dynamic_cast<kv::Node3D*>(c.get()); v && is_crowd(*c))
                     v->set_visible(shown);
                 else
                     open.push_back(c.get());

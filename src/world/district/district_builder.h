@@ -67,18 +67,17 @@ public:
     // A chunk's road meshes hold their triangles cell by cell (cells of ORDER_CELL_M), so that
     // any run of them covers a small patch; the wear, kerbs and rails ("RoadDetail") are one
     // mesh per cell of DETAIL_CELL_M, drawn while the camera is within DETAIL_RANGE_M of the
-    // cell's centre: beyond, they are a few pixels wide and cost as much as a near road.
+    // cell's centre: beyond, they are a few pixels wide and cost as much as a near road. So
+    // are the sidewalks' kerb faces ("SidewalkSides"), their tops staying "Sidewalks".
     static constexpr float ORDER_CELL_M = 50.f;
     static constexpr float DETAIL_CELL_M = 100.f;
     static constexpr float DETAIL_RANGE_M = 220.f;
-    // The instanced lamp poles and palms of a chunk are cut into cells of PROP_CELL_M, the
-    // instanced street life (utility poles, trees, parasols, carts, kiosks) into cells of
-    // LIFE_CELL_M, whose draw distances are then measured cell by cell.
-    static constexpr float PROP_CELL_M = 200.f;
+    // The street life's instanced groups (utility poles, trees, parasols, carts, kiosks,
+    // people) are cut into cells of LIFE_CELL_M, so that their draw distances are measured
+    // cell by cell instead of to the whole chunk's; so are the markets' parasol poles, in
+    // cells of LANDMARK_CELL_M drawn within LANDMARK_POLE_RANGE_M (beyond, they are less than
+    // a pixel wide).
     static constexpr float LIFE_CELL_M = 100.f;
-    // The landmarks' instanced groups (stalls, parasols, carts, containers ...) are cut into
-    // cells of LANDMARK_CELL_M; the parasols' thin poles are drawn within
-    // LANDMARK_POLE_RANGE_M of their cell, beyond which they are less than a pixel wide.
     static constexpr float LANDMARK_CELL_M = 50.f;
     static constexpr float LANDMARK_POLE_RANGE_M = 150.f;
     // Drawing order of the layers that lie on one another (render priorities, higher later):
@@ -221,7 +220,7 @@ private:
     void apply_facade_state_();
     void carry_out_(const ChunkStreamer::Change& change);
     void build_visual_(const ChunkKey& key);
-    void add_road_detail_(kv::Node3D& chunk, const std::shared_ptr<kv::Mesh>& detail);
+    void add_road_meshes_(kv::Node3D& chunk, const ChunkRoads& roads);
     void add_collision_(const ChunkKey& key);
     void remove_collision_(const ChunkKey& key);
     void release_(const ChunkKey& key);

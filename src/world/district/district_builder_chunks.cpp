@@ -48,20 +48,14 @@ void order_by_cell(std::vector<BuildingRecord>& buildings, double cell_m) {
     buildings = std::move(out);
 }
 
-// Every instanced group of the placed landmarks by cells; the crowds stay whole (the preset
-// drops them by name).
-void split_landmark_groups(kv::Node& holder) {
-    for (const auto& landmark : holder.children()) {
-        std::vector<kv::VisualInstance3D*> groups;
-        for (const auto& c : landmark->children())
-            if (auto* mm = dynamic_cast<kv::MultiMeshInstance3D*>(c.get()); mm && c->name() != "Crowd")
-                groups.push_back(mm);
-        for (kv::VisualInstance3D* g : groups) {
-            if (g->name() == "ParasolPoles") g->visibility_range_end_m = DistrictBuilder::LANDMARK_POLE_RANGE_M;
-            const std::string name = g->name(); // the node goes with the split
-            InstanceCells::split(*landmark, name, DistrictBuilder::LANDMARK_CELL_M);
+// The parasols' thin poles of the placed landmarks (the markets) by cells, each drawn within
+// LANDMARK_POLE_RANGE_M of its own poles.
+void split_landmark_poles(kv::Node& holder) {
+    for (const auto& landmark : holder.children())
+        if (auto* poles = dynamic_cast<kv::MultiMeshInstance3D*>(landmark->find_child("ParasolPoles"))) {
+            poles->visibility_range_end_m = DistrictBuilder::LANDMARK_POLE_RANGE_M;
+            InstanceCells::split(*landmark, "ParasolPoles", DistrictBuilder::LANDMARK_CELL_M);
         }
-    }
 }
 
 kv::MeshInstance3D* add_mesh(kv::Node* parent, const char* name, std::shared_ptr<kv::Mesh> mesh,
@@ -173,8 +167,7 @@ void DistrictBuilder::build_visual_(const ChunkKey& key) {
         if (kv::MeshInstance3D* r =
                 add_mesh(&node, "Roads", MeshTiles::ordered(roads.roads, ORDER_CELL_M), road_material, false))
             r->add_to_group(GROUP_ROADS);
-        add_road_detail_(node, roads.detail);
-        add_mesh(&node, "Sidewalks", MeshTiles::ordered(roads.sidewalks, ORDER_CELL_M), sidewalk_material, false);
+        add_road_meshes_(node, roads);
         add_mesh(&node, "Markings", MeshTiles::ordered(roads.markings, ORDER_CELL_M), marking_material, false);
         add_mesh(&node, "Bridge", MeshTiles::ordered(roads.bridge, ORDER_CELL_M), bridge_material, false);
         job.bridge_deck_faces = std::move(roads.bridge_deck_faces);
@@ -183,15 +176,13 @@ void DistrictBuilder::build_visual_(const ChunkKey& key) {
     node.add_new_child<kv::Node3D>("Buildings");
     if (stages_.landmarks) {
         stages_.landmarks->place(ctx);
-        if (kv::Node* placed = node.find_child(LandmarkPlacer::HOLDER_NAME)) split_landmark_groups(*placed);
+        if (kv::Node* placed = node.find_child(LandmarkPlacer::HOLDER_NAME)) split_landmark_poles(*placed);
     }
     order_by_cell(job.buildings, BATCH_CELL_M);
     ChunkProps props;
     if (stages_.props && !node.find_child("Props")) {
         props = stages_.props->build(ctx);
         if (props.node) {
-            for (const char* name : {"Poles", "Palms"})
-                InstanceCells::split(*props.node, name, PROP_CELL_M);
             kv::Node* added = node.add_child(std::move(props.node));
             if (auto* lamps = dynamic_cast<kv::Node3D*>(added->find_child("Lamps"))) {
                 streetlight_lamps.push_back(lamps);
@@ -219,19 +210,36 @@ void DistrictBuilder::build_visual_(const ChunkKey& key) {
 }
 
 // The detail lies on the carriageway (drawn before it by its material's priority), one
-// "Cell_<col>_<row>" mesh per cell under "RoadDetail", each with its draw distance.
-void DistrictBuilder::add_road_detail_(kv::Node3D& chunk, const std::shared_ptr<kv::Mesh>& detail) {
-    if (!detail || detail->surface_count() == 0) return;
-    auto* holder = chunk.add_new_child<kv::Node3D>("RoadDetail");
-    for (size_t i = 0; i < detail->surface_count(); ++i)
-        for (MeshTiles::Tile& tile : MeshTiles::split(detail->surface(i), DETAIL_CELL_M)) {
+// "Cell_<col>_<row>" mesh per cell under "RoadDetail", each with its draw distance. The
+// sidewalks' tops are drawn at any distance, their kerb faces (12 cm high: less than a pixel
+// beyond that distance) in cells under "SidewalkSides" as the detail is.
+void DistrictBuilder::add_road_meshes_(kv::Node3D& chunk, const ChunkRoads& roads) {
+    auto cells = [&](const char* name, const kv::Surface& surface, const std::shared_ptr<kv::StandardMaterial>& m,
+                     bool road_surface) {
+        std::vector<MeshTiles::Tile> tiles = MeshTiles::split(surface, DETAIL_CELL_M);
+        if (tiles.empty()) return;
+        auto* holder = chunk.add_new_child<kv::Node3D>(name);
+        for (MeshTiles::Tile& tile : tiles) {
             auto mesh = std::make_shared<kv::Mesh>();
             mesh->add_surface(std::move(tile.surface));
             kv::MeshInstance3D* cell = add_mesh(holder, kv::str_format("Cell_%d_%d", tile.cell.x, tile.cell.y).c_str(),
-                                                std::move(mesh), road_detail_material, false);
+                                                std::move(mesh), m, false);
             cell->visibility_range_end_m = DETAIL_RANGE_M;
-            cell->add_to_group(GROUP_ROADS);
+            if (road_surface) cell->add_to_group(GROUP_ROADS);
         }
+    };
+    if (roads.detail)
+        for (size_t i = 0; i < roads.detail->surface_count(); ++i)
+            cells("RoadDetail", roads.detail->surface(i), road_detail_material, true);
+    if (roads.sidewalks && roads.sidewalks->surface_count() > 0) {
+        MeshTiles::Facing f = MeshTiles::split_facing(roads.sidewalks->surface(0), 0.5f);
+        auto tops = std::make_shared<kv::Mesh>();
+        if (!f.up.positions.empty()) tops->add_surface(MeshTiles::ordered(f.up, ORDER_CELL_M));
+        for (size_t i = 1; i < roads.sidewalks->surface_count(); ++i)
+            tops->add_surface(MeshTiles::ordered(roads.sidewalks->surface(i), ORDER_CELL_M));
+        if (tops->surface_count() > 0) add_mesh(&chunk, "Sidewalks", tops, sidewalk_material, false);
+        cells("SidewalkSides", f.other, sidewalk_material, false);
+    }
 }
 
 void DistrictBuilder::build_street_life_(const ChunkKey& key, ChunkJob& job) {
@@ -240,7 +248,7 @@ void DistrictBuilder::build_street_life_(const ChunkKey& key, ChunkJob& job) {
     if (!node || !data || !stages_.street_life || node->find_child("StreetLife")) return;
     ChunkContext ctx{*this, *data, key, job.street_chunk, *node, job.buildings, quality};
     if (std::unique_ptr<kv::Node3D> life = stages_.street_life->build(ctx, job.street_props)) {
-        for (const char* name : {"Poles", "Trees", "ParasolCanopies", "ParasolPoles", "Handcarts", "Kiosks"})
+        for (const char* name : {"Poles", "Trees", "ParasolCanopies", "ParasolPoles", "Handcarts", "Kiosks", "Crowd"})
             InstanceCells::split(*life, name, LIFE_CELL_M);
         node->add_child(std::move(life));
     }

@@ -97,6 +97,23 @@ kv::Surface MeshTiles::ordered(const kv::Surface& surface, float cell_m) {
     return out;
 }
 
+MeshTiles::Facing MeshTiles::split_facing(const kv::Surface& surface, float min_up) {
+    Facing out{empty_like(surface), empty_like(surface)};
+    if (!splittable(surface, 1.f)) {
+        out.up = copy_of(surface);
+        return out;
+    }
+    for (size_t t = 0; t < surface.positions.size() / 3; ++t) {
+        const glm::vec3 &a = surface.positions[3 * t], &b = surface.positions[3 * t + 1],
+                        &c = surface.positions[3 * t + 2];
+        const glm::vec3 n = glm::cross(b - a, c - a);
+        const float len = glm::length(n);
+        const bool up = len > 0.f && n.y / len >= min_up;
+        copy_triangle(surface, t, up ? out.up : out.other);
+    }
+    return out;
+}
+
 std::shared_ptr<kv::Mesh> MeshTiles::ordered(const std::shared_ptr<kv::Mesh>& mesh, float cell_m) {
     if (!mesh) return nullptr;
     auto out = std::make_shared<kv::Mesh>();

@@ -5,6 +5,7 @@
 // chunk. Split into one surface per cell, the wear and kerbs of the far roads can be left out
 // by draw distance, cell by cell. A triangle belongs to the cell of its centroid; within a
 // cell, triangles keep the order they were made in (later pieces still lie over earlier ones).
+// The upright faces of a mesh can be taken apart from its flat ones, to be given a draw distance.
 //
 // Only unindexed triangle lists are reordered or split; any other surface is kept whole.
 
@@ -31,6 +32,12 @@ public:
     static kv::Surface ordered(const kv::Surface& surface, float cell_m);
     // A copy of the mesh with every surface ordered; null for a null mesh.
     static std::shared_ptr<kv::Mesh> ordered(const std::shared_ptr<kv::Mesh>& mesh, float cell_m);
+    // The triangles facing up (their face normal's height at least `min_up`) and the others,
+    // each in the order they had; a surface that cannot be split is all "up".
+    struct Facing {
+        kv::Surface up, other;
+    };
+    static Facing split_facing(const kv::Surface& surface, float min_up);
 };
 
 } // namespace korvane

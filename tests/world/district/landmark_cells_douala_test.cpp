@@ -1,6 +1,6 @@
 // The landmarks of the default district (assets/districts/douala_b, generated at set-up) as the
-// builder streams them in: a market's instanced groups are cut into cells, its parasols' poles
-// get a draw distance and its crowd stays one node (the lighter presets drop it by name).
+// builder streams them in: a market's parasol poles are cut into cells with a draw distance,
+// one pole to a canopy; its other groups stay one node each.
 
 #include <algorithm>
 #include <cstdlib>
@@ -27,7 +27,7 @@ std::string bundle_dir() {
     return std::string(s ? s : "") + "/assets/districts/douala_b";
 }
 
-TEST(LandmarkCellsDouala, AMarketsGroupsAreCutIntoCellsAndItsCrowdStaysWhole) {
+TEST(LandmarkCellsDouala, AMarketsParasolPolesAreCutIntoCellsWithADrawDistance) {
     if (!std::filesystem::exists(bundle_dir() + "/manifest.json"))
         GTEST_SKIP() << "no generated bundle in " << bundle_dir() << " (run ./setup.sh to generate it)";
     kv::PhysicsWorld physics;
@@ -44,20 +44,21 @@ TEST(LandmarkCellsDouala, AMarketsGroupsAreCutIntoCellsAndItsCrowdStaysWhole) {
     kv::Node* market = holder ? holder->find_child(id) : nullptr;
     ASSERT_NE(market, nullptr);
 
-    EXPECT_NE(market->find_child_as<kv::MultiMeshInstance3D>("Crowd"), nullptr);
-    for (const char* name : {"Stalls", "ParasolCanopies", "ParasolPoles", "Handcarts"}) {
-        kv::Node* group = market->find_child(name);
-        ASSERT_NE(group, nullptr) << name;
-        EXPECT_EQ(dynamic_cast<kv::MultiMeshInstance3D*>(group), nullptr) << name;
-        ASSERT_GT(group->children().size(), 1u) << name;
-        for (const auto& c : group->children()) {
-            auto* cell = dynamic_cast<kv::MultiMeshInstance3D*>(c.get());
-            ASSERT_NE(cell, nullptr) << name;
-            EXPECT_GT(cell->multimesh()->instance_count(), 0u) << name;
-            const float want = std::string(name) == "ParasolPoles" ? DistrictBuilder::LANDMARK_POLE_RANGE_M : 0.f;
-            EXPECT_EQ(cell->visibility_range_end_m, want) << name;
-        }
+    // Only the poles are cut: the other groups' copies are culled one by one as they are.
+    for (const char* name : {"Crowd", "Stalls", "ParasolCanopies", "Handcarts"})
+        EXPECT_NE(market->find_child_as<kv::MultiMeshInstance3D>(name), nullptr) << name;
+    kv::Node* poles = market->find_child("ParasolPoles");
+    ASSERT_NE(poles, nullptr);
+    EXPECT_EQ(dynamic_cast<kv::MultiMeshInstance3D*>(poles), nullptr);
+    ASSERT_GT(poles->children().size(), 1u);
+    size_t copies = 0;
+    for (const auto& c : poles->children()) {
+        auto* cell = dynamic_cast<kv::MultiMeshInstance3D*>(c.get());
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->visibility_range_end_m, DistrictBuilder::LANDMARK_POLE_RANGE_M);
+        copies += cell->multimesh()->instance_count();
     }
+    EXPECT_EQ(copies, market->find_child_as<kv::MultiMeshInstance3D>("ParasolCanopies")->multimesh()->instance_count());
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The road stage in the default district (assets/districts/douala_b, generated at set-up):
 // a chunk of the Wouri bridges gets its carriageway in the "road_surface" group, its deck at
 // the bundle's heights and, once solid, the deck and parapet collision; a junction's chunk
-// gets its wear and kerbs in cells with a draw distance; and pictures of a
+// gets its wear, kerbs and sidewalk kerb faces in cells with a draw distance; and pictures of a
 // junction and of a bridge drawn with the GL backend (offscreen). With KORVANE_SHOT_DIR set,
 // the pictures are written there as PNG files for a look.
 
@@ -122,7 +122,7 @@ TEST(RoadDouala, BridgeChunkHasItsDeckAtTheBundleHeightsAndCollidesOnceSolid) {
     EXPECT_FALSE(up && std::abs(up->position.y - deck.y) < 0.1f);
 }
 
-TEST(RoadDouala, JunctionChunkDetailIsSplitIntoCellsWithADrawDistance) {
+TEST(RoadDouala, JunctionChunkDetailAndKerbFacesAreSplitIntoCellsWithADrawDistance) {
     REQUIRE_BUNDLE();
     kv::PhysicsWorld physics;
     DistrictBuilder builder(&physics);
@@ -134,9 +134,30 @@ TEST(RoadDouala, JunctionChunkDetailIsSplitIntoCellsWithADrawDistance) {
     auto* roads = chunk->find_child_as<kv::MeshInstance3D>("Roads");
     ASSERT_NE(roads, nullptr);
     EXPECT_EQ(roads->mesh()->surface_count(), 1u); // the detail is no longer drawn with it
+    // The sidewalks' tops stay whole, their upright faces go with the detail's cells.
+    auto face_up = [](const kv::Surface& s, size_t v) {
+        return glm::normalize(glm::cross(s.positions[v + 1] - s.positions[v], s.positions[v + 2] - s.positions[v])).y;
+    };
+    auto* tops = chunk->find_child_as<kv::MeshInstance3D>("Sidewalks");
+    ASSERT_NE(tops, nullptr);
+    const kv::Surface& top = tops->mesh()->surface(0);
+    ASSERT_FALSE(top.positions.empty());
+    for (size_t v = 0; v < top.positions.size(); v += 3)
+        ASSERT_GT(face_up(top, v), 0.5f);
+    for (const char* holder : {"RoadDetail", "SidewalkSides"}) {
+        kv::Node* cells = chunk->find_child(holder);
+        ASSERT_NE(cells, nullptr) << holder;
+        ASSERT_GT(cells->children().size(), 1u) << holder;
+    }
+    for (const auto& child : chunk->find_child("SidewalkSides")->children()) {
+        auto* mi = dynamic_cast<kv::MeshInstance3D*>(child.get());
+        ASSERT_NE(mi, nullptr);
+        EXPECT_EQ(mi->visibility_range_end_m, DistrictBuilder::DETAIL_RANGE_M);
+        const kv::Surface& s = mi->mesh()->surface(0);
+        for (size_t v = 0; v < s.positions.size(); v += 3)
+            ASSERT_LT(std::abs(face_up(s, v)), 0.5f) << mi->name();
+    }
     kv::Node* detail = chunk->find_child("RoadDetail");
-    ASSERT_NE(detail, nullptr);
-    ASSERT_GT(detail->children().size(), 1u);
     const float cell = DistrictBuilder::DETAIL_CELL_M;
     for (const auto& child : detail->children()) {
         auto* mi = dynamic_cast<kv::MeshInstance3D*>(child.get());
