@@ -633,8 +633,11 @@ void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_
     uint32_t glow_texture = 0;
     if (glow) {
         GlPassScope timing(*pass_timer_, RenderPass::GLOW);
+        // Above half size, four filtered taps a quarter of a texel in from the corners.
+        const int extract_taps = quality_.glow_divisor > 2 ? 4 : 1;
         const GlShader* extract =
-            resources_->program("glow_extract", glsl::FULLSCREEN_VERTEX, glsl::GLOW_EXTRACT_FRAGMENT);
+            resources_->program(str_format("glow_extract %d", extract_taps), glsl::FULLSCREEN_VERTEX,
+                                str_format("#define TAPS %d\n%s", extract_taps, glsl::GLOW_EXTRACT_FRAGMENT).c_str());
         glow = extract != nullptr;
         if (glow) {
             // The chain starts at 1/divisor of the view; each blur steps by 2/divisor of its
@@ -652,8 +655,6 @@ void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_
             extract->set("u_threshold", env.glow_hdr_threshold);
             extract->set("u_bloom", env.glow_bloom);
             extract->set("u_strength", env.glow_strength);
-            // Above half size, four filtered taps a quarter of a texel in from the corners.
-            extract->set("u_taps", divisor > 2 ? 4 : 1);
             extract->set("u_tap_offset", glm::vec2(float(divisor) * 0.25f) / glm::vec2(glm::max(size, glm::ivec2(1))));
             glDrawArrays(GL_TRIANGLES, 0, 3);
             ++stats_.draw_calls;

@@ -442,6 +442,7 @@ void main() {
 }
 )";
 
+// Built with TAPS defined (4 or 1): a branch on a uniform would cost both sides a pixel.
 const char* const GLOW_EXTRACT_FRAGMENT = R"(
 in vec2 v_uv;
 out vec4 o_color;
@@ -449,20 +450,18 @@ uniform sampler2D u_source;
 uniform float u_threshold;
 uniform float u_bloom;
 uniform float u_strength;
-uniform int u_taps;
 uniform vec2 u_tap_offset;
 vec3 bright(vec2 uv) {
     vec3 c = texture(u_source, uv).rgb;
     return max(c - vec3(u_threshold), vec3(0.0)) + c * u_bloom;
 }
 void main() {
-    vec3 b;
-    if (u_taps == 4) {
-        b = 0.25 * (bright(v_uv + vec2(-u_tap_offset.x, -u_tap_offset.y)) + bright(v_uv + vec2(u_tap_offset.x, -u_tap_offset.y)) +
-                    bright(v_uv + vec2(-u_tap_offset.x, u_tap_offset.y)) + bright(v_uv + u_tap_offset));
-    } else {
-        b = bright(v_uv);
-    }
+#if TAPS == 4
+    vec3 b = 0.25 * (bright(v_uv + vec2(-u_tap_offset.x, -u_tap_offset.y)) + bright(v_uv + vec2(u_tap_offset.x, -u_tap_offset.y)) +
+                     bright(v_uv + vec2(-u_tap_offset.x, u_tap_offset.y)) + bright(v_uv + u_tap_offset));
+#else
+    vec3 b = bright(v_uv);
+#endif
     o_color = vec4(b * u_strength, 1.0);
 }
 )";
@@ -556,10 +555,10 @@ void main() {
 #endif
     c = clamp(tonemap(c), 0.0, 1.0);
 #if GLOW_BLEND == 1
-    // Soft light is neutral at 0.5: no glow must leave the picture as it is.
-    // The glow lifted to 0.5 and above always takes the upper branch of the blend.
-    g = 0.5 + 0.5 * g;
-    c = sqrt(c) * (2.0 * g - 1.0) + 2.0 * c * (1.0 - g);
+    // Soft light is neutral at 0.5: no glow must leave the picture as it is. The glow lifted
+    // to 0.5 + g / 2 always takes the upper branch of the blend, which then reduces to
+    // sqrt(c) * g + c * (1 - g).
+    c = mix(c, sqrt(c), g);
 #elif GLOW_BLEND == 2
     c = 1.0 - (1.0 - c) * (1.0 - g);
 #endif
