@@ -5,7 +5,8 @@
 // what the HUD costs a frame; "hud" at 2 adds the on-screen touch controls ("--touch"). Run with
 // SDL_VIDEODRIVER=offscreen for the software rasteriser (LP_NUM_THREADS sets its threads). The quality preset's
 // renderer knobs come from --quality=normal|low|mobile among the benchmark's own flags (default normal); --models=none
-// draws the box-built stand-ins instead of the model set.
+// draws the box-built stand-ins instead of the model set; --no-run-culling draws every run of the
+// large surfaces and every instance of the multimeshes (GlRenderer::set_run_culling).
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,7 @@ const bool RELEASE_QUEUE_FIRST = (kv::gpu_release_queue(), true);
 std::string g_quality = "normal";
 // Renderer knobs given on the command line: (which, value).
 std::vector<std::pair<int, int>> g_knobs;
+bool g_run_culling = true; // --no-run-culling
 
 void apply_knobs() {
     kv::RenderQuality q = kv::RenderQuality::current();
@@ -124,6 +126,7 @@ void BM_GridTown(benchmark::State& state) {
     const glm::ivec2 size(1280, 720);
     kv::GlRenderer* renderer = kv::bench::frame_renderer(state, size);
     if (!renderer) return;
+    renderer->set_run_culling(g_run_culling);
     const bool night = state.range(0) != 0;
     const bool hud = state.range(1) != 0;
     const bool touch = state.range(1) == 2;
@@ -181,6 +184,8 @@ int main(int argc, char** argv) {
             g_knobs.push_back({3, std::atoi(v)});
         else if (const char* v = value("--glow="))
             g_knobs.push_back({4, std::atoi(v)});
+        else if (a == "--no-run-culling")
+            g_run_culling = false;
         else
             argv[kept++] = argv[i];
     }

@@ -218,9 +218,9 @@ size_t ranges_to_draw(const DrawItem& it, bool software, bool cull, SideOf&& sid
             it.multimesh->instance_bounds(), [&](const Aabb& box) { return side_of(box) != RunSide::OUTSIDE; }, gap,
             out);
     }
-    if (!software) {
+    if (!software || count <= SurfaceRuns::PLAIN_RUN) {
         out.assign(1, DrawRange{0, uint32_t(count)});
-    } else if (cull && count >= SurfaceRuns::MIN_TESTED_RUNS * SurfaceRuns::RUN) {
+    } else if (cull) {
         return SurfaceRuns::select(it.surface->run_bounds(SurfaceRuns::RUN), count, side_of, out);
     } else {
         SurfaceRuns::split(count, out);

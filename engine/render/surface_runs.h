@@ -3,7 +3,7 @@
 // vertex programs, the clipping and the binning of triangles into screen tiles on the
 // calling thread, and it has no guard band: a call with any vertex off the screen goes
 // through its clipper, at a cost that grows with the square of the call's length. A large
-// surface is therefore drawn in runs of RUN indices, each with its box (Surface::run_bounds):
+// surface is therefore tested in runs of RUN indices, each with its box (Surface::run_bounds):
 // a run whose box is out of the view is left out, a run wholly inside it is merged with the
 // inside runs next to it into one call, and a run across the view's edge is drawn alone.
 // The instances of a multimesh are culled by their boxes the same way.
@@ -29,10 +29,13 @@ struct DrawRange {
 
 class SurfaceRuns {
 public:
-    // A multiple of 2 and 3, so a run holds whole lines and whole triangles.
-    static constexpr uint32_t RUN = 768;
-    // Surfaces of fewer runs are drawn in plain runs: their boxes would spare little.
-    static constexpr size_t MIN_TESTED_RUNS = 3;
+    // The length of the runs whose boxes are tested, a multiple of 2 and 3 so that a run holds
+    // whole lines and whole triangles: short, so that a run across the view's edge costs the
+    // clipper little and a run just out of view is left out.
+    static constexpr uint32_t RUN = 96;
+    // Surfaces of at most this many indices are drawn in one call: their boxes would spare
+    // little. Larger ones drawn with no test go in runs of this length.
+    static constexpr uint32_t PLAIN_RUN = 768;
 
     // The ranges to draw of a surface of `count` indices whose runs of RUN have the boxes
     // `boxes`, in order; `side_of(box)` places a box against the view. Empty: nothing to draw.
@@ -88,7 +91,7 @@ public:
         }
         return boxes.size() - drawn;
     }
-    // Plain runs of RUN over `count` indices, with no test.
+    // Plain runs of PLAIN_RUN over `count` indices, with no test.
     static void split(size_t count, std::vector<DrawRange>& out);
 };
 

@@ -94,9 +94,10 @@ TEST(SurfaceRuns, InstancesKeptInRangesThatSpanOnlyShortGaps) {
 }
 
 TEST(SurfaceRuns, SplitCutsPlainRunsWithAShorterLastOne) {
+    constexpr uint32_t P = SurfaceRuns::PLAIN_RUN;
     std::vector<DrawRange> out;
-    SurfaceRuns::split(2 * R + 9, out);
-    EXPECT_EQ(out, (std::vector<DrawRange>{{0, R}, {R, R}, {2 * R, 9}}));
+    SurfaceRuns::split(2 * P + 9, out);
+    EXPECT_EQ(out, (std::vector<DrawRange>{{0, P}, {P, P}, {2 * P, 9}}));
     SurfaceRuns::split(0, out);
     EXPECT_TRUE(out.empty());
 }
@@ -120,9 +121,10 @@ kv::Mesh strip(int quads, bool indexed) {
 
 TEST(SurfaceRuns, RunBoundsHoldEachRunsVerticesAndFollowAnEdit) {
     // 128 quads of six vertices make one run of 768.
+    constexpr size_t L = 768;
     for (bool indexed : {false, true}) {
         kv::Mesh m = strip(300, indexed);
-        const std::vector<kv::Aabb>& boxes = m.surface(0).run_bounds(R);
+        const std::vector<kv::Aabb>& boxes = m.surface(0).run_bounds(L);
         ASSERT_EQ(boxes.size(), 3u) << indexed;
         EXPECT_FLOAT_EQ(boxes[0].min.x, 0.f);
         EXPECT_FLOAT_EQ(boxes[0].max.x, 128.f);
@@ -133,14 +135,14 @@ TEST(SurfaceRuns, RunBoundsHoldEachRunsVerticesAndFollowAnEdit) {
         // Moved through edit_surface, even in place: the boxes are worked out again.
         for (glm::vec3& p : m.edit_surface(0).positions)
             p.y += 5.f;
-        EXPECT_FLOAT_EQ(m.surface(0).run_bounds(R)[1].min.y, 5.f) << indexed;
+        EXPECT_FLOAT_EQ(m.surface(0).run_bounds(L)[1].min.y, 5.f) << indexed;
     }
     // Indices that gather far vertices into one run make that run's box wide.
     kv::Mesh m = strip(300, true);
     kv::Surface& s = m.edit_surface(0);
-    s.indices[R + 1] = uint32_t(s.positions.size() - 1);
-    EXPECT_FLOAT_EQ(m.surface(0).run_bounds(R)[1].max.x, 299.f); // the last quad's last corner
-    EXPECT_FLOAT_EQ(m.surface(0).run_bounds(R)[0].max.x, 128.f);
+    s.indices[L + 1] = uint32_t(s.positions.size() - 1);
+    EXPECT_FLOAT_EQ(m.surface(0).run_bounds(L)[1].max.x, 299.f); // the last quad's last corner
+    EXPECT_FLOAT_EQ(m.surface(0).run_bounds(L)[0].max.x, 128.f);
 }
 
 } // namespace
