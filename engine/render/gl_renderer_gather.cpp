@@ -143,7 +143,8 @@ void NodeLists::assign_from(const NodeLists& o, const Marks& from) {
 
 namespace {
 
-// The opaque pass's sort key (see gather_items).
+// The opaque pass's sort key (see gather_items): the wide flat layers from this on.
+constexpr float FLAT_LAYER_ORDER = 1e6f;
 float opaque_order(const DrawItem& it, const glm::vec3& eye) {
     if (!it.bounds.valid) return it.distance;
     const glm::vec3 size = it.bounds.size();
@@ -258,19 +259,24 @@ void GlRenderer::gather_items(GlFrame& f) {
         (it.material->is_transparent() ? f.transparent : f.opaque).push_back(it);
         ++stats_.objects_drawn;
     }
-    // Opaque items nearest first, whatever their program: what is drawn first hides what is
-    // behind it from the per-pixel work (the depth test runs before shading, and a software
-    // rasteriser pays far more per pixel than per program change). Near is measured to the
-    // item's box, so a large building beside the camera counts as near. The wide flat layers
+    // Opaque items by program and, within one, nearest first: what is drawn first hides what
+    // is behind it from the per-pixel work (the depth test runs before shading); the large
+    // faces that hide the most (buildings, walls) share the standard program, and on the
+    // software rasteriser a change of program costs the calling thread more than mixing the
+    // programs by distance saved in pixels. Near is measured to the item's box, so a large
+    // building beside the camera counts as near. The wide flat layers
     // (ground, lots, roads, markings, pavements) lie under everything: they go last, the
     // highest first, so each is shaded only where nothing above it covers it. A material's
     // render priority comes before all that: a scene that knows which of its layers lie on
     // which (a district's road wear on its carriageways, those on its ground) says so.
     for (DrawItem& it : f.opaque)
         it.distance = opaque_order(it, f.camera_position);
-    std::sort(f.opaque.begin(), f.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+    auto program_id = [](const DrawItem& it) { return it.program ? it.program->program() : 0u; };
+    std::sort(f.opaque.begin(), f.opaque.end(), [&](const DrawItem& a, const DrawItem& b) {
         if (a.material->render_priority != b.material->render_priority)
             return a.material->render_priority < b.material->render_priority;
+        const bool a_layer = a.distance >= FLAT_LAYER_ORDER, b_layer = b.distance >= FLAT_LAYER_ORDER;
+        if (!a_layer && !b_layer && program_id(a) != program_id(b)) return program_id(a) < program_id(b);
         return a.distance < b.distance;
     });
     std::stable_sort(f.transparent.begin(), f.transparent.end(), [](const DrawItem& a, const DrawItem& b) {
