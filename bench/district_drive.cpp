@@ -114,6 +114,7 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
            thread_sum = 0.0;
     kv::RenderStats last;
     std::array<double, kv::RenderStats::PASS_COUNT> pass_sum{};
+    std::array<double, kv::RenderStats::PASS_COUNT> pass_cpu_sum{}; // all threads
     int pass_frames = 0;
     const char* shot_dir = std::getenv("KORVANE_SHOT_DIR");
     for (auto _ : state) {
@@ -167,8 +168,10 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
                 renderer->set_pass_timing(kv::bench::pass_timing_mode());
                 renderer->render_frame(tree.root(), size);
                 renderer->set_pass_timing(kv::PassTiming::OFF);
-                for (int p = 0; p < kv::RenderStats::PASS_COUNT; ++p)
+                for (int p = 0; p < kv::RenderStats::PASS_COUNT; ++p) {
                     pass_sum[size_t(p)] += renderer->stats().pass_ms[p];
+                    pass_cpu_sum[size_t(p)] += renderer->stats().pass_cpu_ms[p];
+                }
                 ++pass_frames;
             }
         }
@@ -206,14 +209,16 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
     state.counters["shadow_instances_culled"] = last.shadow_instances_culled;
     std::printf("douala_b drive street_life:%d  frame mean %6.2f ms  p95 %6.2f ms  update %5.2f ms  issue %5.2f ms"
                 "  gather %5.2f ms  processor: all threads %6.2f ms, main thread %5.2f ms"
-                "  (%zu frames; last: %d draws, %d scene, %d shadow, %lld triangles, runs culled %d scene %d shadow, "
+                "  (%zu frames; last: %d draws, %d scene, %d shadow, %lld triangles, %lld in the shadow map, "
+                "runs culled %d scene %d shadow, "
                 "instances culled %d scene %d shadow)\n",
                 street_life ? 1 : 0, state.counters["avg_ms"].value, state.counters["p95_ms"].value,
                 update_sum / double(frame_ms.size()), issue_sum / double(frame_ms.size()),
                 gather_sum / double(frame_ms.size()), process_sum / double(frame_ms.size()),
                 thread_sum / double(frame_ms.size()), frame_ms.size(), last.draw_calls, last.scene_draw_calls,
-                last.shadow_draw_calls, static_cast<long long>(last.triangles), last.runs_culled,
-                last.shadow_runs_culled, last.instances_culled, last.shadow_instances_culled);
+                last.shadow_draw_calls, static_cast<long long>(last.triangles),
+                static_cast<long long>(last.shadow_triangles), last.runs_culled, last.shadow_runs_culled,
+                last.instances_culled, last.shadow_instances_culled);
     std::printf("  per pass (%s, ms):",
                 kv::bench::pass_timing_mode() == kv::PassTiming::QUERIES ? "queries" : "finish");
     for (int p = 0; p < kv::RenderStats::PASS_COUNT; ++p) {
@@ -222,6 +227,15 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
         std::printf(" %s %.2f", kv::RenderStats::pass_name(p), m);
     }
     std::printf("\n");
+    if (kv::bench::pass_timing_mode() == kv::PassTiming::FINISH) {
+        std::printf("  per pass, all threads (ms):");
+        for (int p = 0; p < kv::RenderStats::PASS_COUNT; ++p) {
+            const double m = pass_frames > 0 ? pass_cpu_sum[size_t(p)] / pass_frames : 0.0;
+            state.counters[std::string(kv::RenderStats::pass_name(p)) + "_cpu_ms"] = m;
+            std::printf(" %s %.2f", kv::RenderStats::pass_name(p), m);
+        }
+        std::printf("\n");
+    }
     std::fflush(stdout);
     state.SetLabel(renderer->renderer_string());
 }

@@ -56,6 +56,8 @@ struct PathTimes {
     std::vector<double> thread_ms;  // processor time of the calling thread (the rasteriser's
                                     // vertex work and binning run there)
     std::array<std::vector<double>, RenderStats::PASS_COUNT> pass_ms;
+    std::array<std::vector<double>, RenderStats::PASS_COUNT> pass_cpu_ms; // all threads, per pass
+    std::vector<double> shadow_draws, shadow_triangles;                   // of the shadow map, frame by frame
     RenderStats last;
 
     static double mean(const std::vector<double>& v) {
@@ -136,13 +138,17 @@ PathTimes time_path(GlRenderer& renderer, Node& root, Camera3D& camera, const Ca
         out.thread_ms.push_back(main_cpu);
         out.cpu_ms.push_back(renderer.stats().cpu_ms);
         out.gather_ms.push_back(renderer.stats().gather_ms);
+        out.shadow_draws.push_back(renderer.stats().shadow_draw_calls);
+        out.shadow_triangles.push_back(double(renderer.stats().shadow_triangles));
         out.last = renderer.stats();
         // The same frame again, pass by pass.
         renderer.set_pass_timing(pass_timing_mode());
         draw();
         renderer.set_pass_timing(PassTiming::OFF);
-        for (int p = 0; p < RenderStats::PASS_COUNT; ++p)
+        for (int p = 0; p < RenderStats::PASS_COUNT; ++p) {
             out.pass_ms[size_t(p)].push_back(renderer.stats().pass_ms[p]);
+            out.pass_cpu_ms[size_t(p)].push_back(renderer.stats().pass_cpu_ms[p]);
+        }
     }
     return out;
 }
@@ -163,6 +169,10 @@ inline void report(benchmark::State& state, const std::string& name, const PathT
                 name.c_str(), mean, p95, PathTimes::mean(t.cpu_ms), PathTimes::mean(t.gather_ms),
                 PathTimes::mean(t.process_ms), PathTimes::mean(t.thread_ms), t.frame_ms.size(), t.last.draw_calls,
                 static_cast<long long>(t.last.triangles));
+    state.counters["shadow_draws"] = PathTimes::mean(t.shadow_draws);
+    state.counters["shadow_tris"] = PathTimes::mean(t.shadow_triangles);
+    std::printf("%-28s shadow map: %.1f draws, %.0f triangles a frame\n", "", PathTimes::mean(t.shadow_draws),
+                PathTimes::mean(t.shadow_triangles));
     std::printf("%-28s",
                 pass_timing_mode() == PassTiming::QUERIES ? "  per pass, queries (ms):" : "  per pass, finish (ms):");
     for (int p = 0; p < RenderStats::PASS_COUNT; ++p) {
@@ -171,6 +181,15 @@ inline void report(benchmark::State& state, const std::string& name, const PathT
         std::printf(" %s %.2f", RenderStats::pass_name(p), m);
     }
     std::printf("\n");
+    if (pass_timing_mode() == PassTiming::FINISH) {
+        std::printf("%-28s", "  per pass, all threads (ms):");
+        for (int p = 0; p < RenderStats::PASS_COUNT; ++p) {
+            const double m = PathTimes::mean(t.pass_cpu_ms[size_t(p)]);
+            state.counters[std::string(RenderStats::pass_name(p)) + "_cpu_ms"] = m;
+            std::printf(" %s %.2f", RenderStats::pass_name(p), m);
+        }
+        std::printf("\n");
+    }
     std::fflush(stdout);
 }
 

@@ -1,10 +1,22 @@
 #include "engine/render/gl_pass_timer.h"
 
+#include <ctime>
+
 #include <epoxy/gl.h>
 
 #include "engine/core/clock.h"
 
 namespace kv {
+
+namespace {
+
+double process_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
+} // namespace
 
 GlPassTimer::~GlPassTimer() {
     for (const Pending& p : pending_)
@@ -19,6 +31,7 @@ bool GlPassTimer::begin(RenderPass pass) {
         glFinish();
         finish_pass_ = pass;
         finish_start_us_ = ticks_usec();
+        finish_start_cpu_ms_ = process_cpu_ms();
         return true;
     }
     uint32_t q = 0;
@@ -39,6 +52,7 @@ void GlPassTimer::end() {
     if (mode_ == PassTiming::FINISH) {
         glFinish();
         finish_ms_[int(finish_pass_)] += double(ticks_usec() - finish_start_us_) / 1000.0;
+        finish_cpu_ms_[int(finish_pass_)] += process_cpu_ms() - finish_start_cpu_ms_;
         return;
     }
     glEndQuery(GL_TIME_ELAPSED);
@@ -48,7 +62,9 @@ void GlPassTimer::collect(RenderStats& stats) {
     end();
     for (int p = 0; p < RenderStats::PASS_COUNT; ++p) {
         stats.pass_ms[p] += finish_ms_[p];
+        stats.pass_cpu_ms[p] += finish_cpu_ms_[p];
         finish_ms_[p] = 0.0;
+        finish_cpu_ms_[p] = 0.0;
     }
     for (const Pending& p : pending_) {
         GLuint64 ns = 0;

@@ -4,7 +4,9 @@
 //   order. A software rasteriser that bins a pass and draws it only when the next one
 //   switches target reports that drawing under the wrong pass.
 // - FINISH: the wall time from a glFinish before the pass to one after it; right for any
-//   driver, at the cost of emptying the pipeline between passes.
+//   driver, at the cost of emptying the pipeline between passes. The processor time of the
+//   whole process over the same span is kept too: on a software rasteriser it is the pass's
+//   work, calling thread and rasteriser threads together, whatever else loads the machine.
 // Timings cannot nest: a pass begun while another is timed counts in the outer one. Reading
 // the results waits for the GPU, so timing is for benchmarks and is off unless asked for.
 // GL backend only.
@@ -41,6 +43,8 @@ private:
     RenderPass finish_pass_ = RenderPass::VIEWS;
     uint64_t finish_start_us_ = 0;
     double finish_ms_[RenderStats::PASS_COUNT] = {};
+    double finish_start_cpu_ms_ = 0.0;
+    double finish_cpu_ms_[RenderStats::PASS_COUNT] = {};
     bool active_ = false;
     std::vector<Pending> pending_;
     std::vector<uint32_t> free_;

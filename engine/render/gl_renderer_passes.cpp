@@ -307,6 +307,8 @@ void GlRenderer::draw_shadows(GlFrame& f) {
         if (shadow_tex_) glDeleteTextures(1, &shadow_tex_);
         glGenTextures(1, &shadow_tex_);
         glBindTexture(GL_TEXTURE_2D, shadow_tex_);
+        // Sixteen bits: the software rasteriser clears, writes and samples half the memory
+        // of 24, and over the light box's depth a step is still about a centimetre.
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size_, shadow_size_, 0, GL_DEPTH_COMPONENT,
                      GL_UNSIGNED_INT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -419,7 +421,7 @@ void GlRenderer::draw_shadows(GlFrame& f) {
             ranges_);
         (it.multimesh ? stats_.shadow_instances_culled : stats_.shadow_runs_culled) += int(left_out);
         if (ranges_.empty()) continue;
-        submit_draw(*resources_, it, ranges_);
+        stats_.shadow_triangles += submit_draw(*resources_, it, ranges_).triangles;
         ++stats_.shadow_draw_calls;
         ++stats_.draw_calls;
     }

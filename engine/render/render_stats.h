@@ -34,13 +34,16 @@ struct RenderStats {
     int shadow_instances_culled = 0;
     int64_t nodes_walked = 0; // nodes visited one by one by the walks of changed trees
     int instances_drawn = 0;
-    int64_t triangles = 0;
+    int64_t triangles = 0;        // of the scene's draws
+    int64_t shadow_triangles = 0; // of the shadow map's
     int viewports_rendered = 0;
     double cpu_ms = 0.0;    // time spent issuing the frame
     double gather_ms = 0.0; // of which walking the trees and gathering, culling and sorting the views' items
     // GPU milliseconds per pass (RenderPass order), with pass timing on; 0 otherwise. The
     // offscreen views drawn in the frame count whole under "views".
     double pass_ms[PASS_COUNT] = {};
+    // With pass timing by glFinish, the processor time of every thread of the process per pass.
+    double pass_cpu_ms[PASS_COUNT] = {};
     uint64_t frame = 0;
     int64_t texture_bytes = 0; // uploaded texture memory (estimate)
     int64_t buffer_bytes = 0;  // uploaded vertex and index memory (estimate)
