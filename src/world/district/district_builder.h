@@ -74,12 +74,15 @@ public:
     static constexpr float DETAIL_RANGE_M = 220.f;
     // The street life's instanced groups (utility poles, trees, parasols, carts, kiosks,
     // people) are cut into cells of LIFE_CELL_M, so that their draw distances are measured
-    // cell by cell instead of to the whole chunk's; so are the markets' parasol poles, in
-    // cells of LANDMARK_CELL_M drawn within LANDMARK_POLE_RANGE_M (beyond, they are less than
-    // a pixel wide).
+    // cell by cell instead of to the whole chunk's; so are the markets' parasol poles and
+    // stalls, in cells of LANDMARK_CELL_M, the poles drawn within LANDMARK_POLE_RANGE_M
+    // (beyond, they are less than a pixel wide).
     static constexpr float LIFE_CELL_M = 100.f;
     static constexpr float LANDMARK_CELL_M = 50.f;
     static constexpr float LANDMARK_POLE_RANGE_M = 150.f;
+    // Market stalls are drawn whole within STALL_RANGE_M of their cell, their awnings alone
+    // beyond (the counters under them are a few pixels high there).
+    static constexpr float STALL_RANGE_M = 200.f;
     // Drawing order of the layers that lie on one another (render priorities, higher later):
     // what lies on top is drawn first so the depth test spares the pixels of what lies below
     // it. Buildings, props and cars draw at 0, before all of them.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "engine/core/clock.h"
 #include "engine/core/format.h"
@@ -14,6 +15,7 @@
 #include "src/district/district_data.h"
 #include "src/world/district/district_builder.h"
 #include "src/world/district/instance_cells.h"
+#include "src/world/district/landmark_compositions.h"
 #include "src/world/district/landmark_placer.h"
 #include "src/world/district/mesh_tiles.h"
 #include "src/world/static_body.h"
@@ -49,13 +51,28 @@ void order_by_cell(std::vector<BuildingRecord>& buildings, double cell_m) {
 }
 
 // The parasols' thin poles of the placed landmarks (the markets) by cells, each drawn within
-// LANDMARK_POLE_RANGE_M of its own poles.
-void split_landmark_poles(kv::Node& holder) {
-    for (const auto& landmark : holder.children())
+// LANDMARK_POLE_RANGE_M of its own poles; the market stalls by cells drawn within
+// STALL_RANGE_M, their awnings ("StallAwnings", the same copies) at any distance: beyond it,
+// what shows of a stall is its awning.
+void dress_landmarks(kv::Node& holder) {
+    for (const auto& landmark : holder.children()) {
         if (auto* poles = dynamic_cast<kv::MultiMeshInstance3D*>(landmark->find_child("ParasolPoles"))) {
             poles->visibility_range_end_m = DistrictBuilder::LANDMARK_POLE_RANGE_M;
             InstanceCells::split(*landmark, "ParasolPoles", DistrictBuilder::LANDMARK_CELL_M);
         }
+        auto* stalls = dynamic_cast<kv::MultiMeshInstance3D*>(landmark->find_child("Stalls"));
+        std::shared_ptr<kv::Mesh> awning = LandmarkCompositions::model_mesh("market_stall", "Awning");
+        if (!stalls || !stalls->multimesh() || !awning || landmark->find_child("StallAwnings")) continue;
+        const kv::MultiMesh& mm = *stalls->multimesh();
+        std::vector<glm::mat4> at;
+        for (size_t i = 0; i < mm.drawn_count(); ++i)
+            at.push_back(stalls->transform() * mm.instance_transform(i));
+        auto awnings = LandmarkCompositions::multimesh_node("StallAwnings", awning, at);
+        awnings->cast_shadow = kv::ShadowCasting::OFF; // the near stalls cast theirs
+        landmark->add_child(std::move(awnings));
+        stalls->visibility_range_end_m = DistrictBuilder::STALL_RANGE_M;
+        InstanceCells::split(*landmark, "Stalls", DistrictBuilder::LANDMARK_CELL_M);
+    }
 }
 
 kv::MeshInstance3D* add_mesh(kv::Node* parent, const char* name, std::shared_ptr<kv::Mesh> mesh,
@@ -176,7 +193,7 @@ void DistrictBuilder::build_visual_(const ChunkKey& key) {
     node.add_new_child<kv::Node3D>("Buildings");
     if (stages_.landmarks) {
         stages_.landmarks->place(ctx);
-        if (kv::Node* placed = node.find_child(LandmarkPlacer::HOLDER_NAME)) split_landmark_poles(*placed);
+        if (kv::Node* placed = node.find_child(LandmarkPlacer::HOLDER_NAME)) dress_landmarks(*placed);
     }
     order_by_cell(job.buildings, BATCH_CELL_M);
     ChunkProps props;

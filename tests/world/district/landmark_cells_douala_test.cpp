@@ -1,11 +1,13 @@
 // The landmarks of the default district (assets/districts/douala_b, generated at set-up) as the
-// builder streams them in: a market's parasol poles are cut into cells with a draw distance,
-// one pole to a canopy; its other groups stay one node each.
+// builder streams them in: a market's parasol poles (one to a canopy) and its stalls are cut
+// into cells with a draw distance, the stalls' awnings drawn beyond it; its other groups stay
+// one node each.
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -27,7 +29,7 @@ std::string bundle_dir() {
     return std::string(s ? s : "") + "/assets/districts/douala_b";
 }
 
-TEST(LandmarkCellsDouala, AMarketsParasolPolesAreCutIntoCellsWithADrawDistance) {
+TEST(LandmarkCellsDouala, AMarketsPolesAndStallsAreCutIntoCellsWithADrawDistance) {
     if (!std::filesystem::exists(bundle_dir() + "/manifest.json"))
         GTEST_SKIP() << "no generated bundle in " << bundle_dir() << " (run ./setup.sh to generate it)";
     kv::PhysicsWorld physics;
@@ -44,21 +46,36 @@ TEST(LandmarkCellsDouala, AMarketsParasolPolesAreCutIntoCellsWithADrawDistance) 
     kv::Node* market = holder ? holder->find_child(id) : nullptr;
     ASSERT_NE(market, nullptr);
 
-    // Only the poles are cut: the other groups' copies are culled one by one as they are.
-    for (const char* name : {"Crowd", "Stalls", "ParasolCanopies", "Handcarts"})
+    // The poles and the stalls are cut into cells with their draw distances; the stalls'
+    // awnings stand at any distance over the same copies; the other groups stay whole.
+    for (const char* name : {"Crowd", "ParasolCanopies", "Handcarts"})
         EXPECT_NE(market->find_child_as<kv::MultiMeshInstance3D>(name), nullptr) << name;
-    kv::Node* poles = market->find_child("ParasolPoles");
-    ASSERT_NE(poles, nullptr);
-    EXPECT_EQ(dynamic_cast<kv::MultiMeshInstance3D*>(poles), nullptr);
-    ASSERT_GT(poles->children().size(), 1u);
-    size_t copies = 0;
-    for (const auto& c : poles->children()) {
-        auto* cell = dynamic_cast<kv::MultiMeshInstance3D*>(c.get());
-        ASSERT_NE(cell, nullptr);
-        EXPECT_EQ(cell->visibility_range_end_m, DistrictBuilder::LANDMARK_POLE_RANGE_M);
-        copies += cell->multimesh()->instance_count();
+    struct Cut {
+        const char* name;
+        float range;
+    };
+    std::vector<size_t> copies;
+    for (const Cut& cut :
+         {Cut{"ParasolPoles", DistrictBuilder::LANDMARK_POLE_RANGE_M}, Cut{"Stalls", DistrictBuilder::STALL_RANGE_M}}) {
+        kv::Node* group = market->find_child(cut.name);
+        ASSERT_NE(group, nullptr) << cut.name;
+        EXPECT_EQ(dynamic_cast<kv::MultiMeshInstance3D*>(group), nullptr) << cut.name;
+        ASSERT_GT(group->children().size(), 1u) << cut.name;
+        copies.push_back(0);
+        for (const auto& c : group->children()) {
+            auto* cell = dynamic_cast<kv::MultiMeshInstance3D*>(c.get());
+            ASSERT_NE(cell, nullptr) << cut.name;
+            EXPECT_EQ(cell->visibility_range_end_m, cut.range) << cut.name;
+            copies.back() += cell->multimesh()->instance_count();
+        }
     }
-    EXPECT_EQ(copies, market->find_child_as<kv::MultiMeshInstance3D>("ParasolCanopies")->multimesh()->instance_count());
+    EXPECT_EQ(copies[0],
+              market->find_child_as<kv::MultiMeshInstance3D>("ParasolCanopies")->multimesh()->instance_count());
+    auto* awnings = market->find_child_as<kv::MultiMeshInstance3D>("StallAwnings");
+    ASSERT_NE(awnings, nullptr);
+    EXPECT_EQ(awnings->visibility_range_end_m, 0.f);
+    EXPECT_EQ(awnings->cast_shadow, kv::ShadowCasting::OFF);
+    EXPECT_EQ(awnings->multimesh()->instance_count(), copies[1]);
 }
 
 } // namespace
