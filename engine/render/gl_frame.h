@@ -40,6 +40,8 @@ struct DrawItem {
     glm::mat4 model{1.f};
     // The node's box in the world (not valid: anywhere, as particles).
     Aabb bounds;
+    // How far the node's vertex programs may move its vertices beyond its arrays' boxes.
+    float cull_margin = 0.f;
     // From the camera to the item's origin; for opaque items, once sorted, their draw order.
     float distance = 0.f;
     ShadowCasting shadow = ShadowCasting::ON;

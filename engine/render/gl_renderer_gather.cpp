@@ -171,6 +171,7 @@ void GlRenderer::gather_items(GlFrame& f) {
                    const glm::mat4& model, const Aabb& bounds) {
         DrawItem it;
         it.bounds = bounds;
+        it.cull_margin = node.extra_cull_margin_m;
         it.surface = &s;
         it.material = m ? m : &default_material();
         it.multimesh = mm;

@@ -204,9 +204,22 @@ struct Submitted {
 // `side_of` does not place out of view (surface_runs.h), or with `cull` off all its runs; of
 // a multimesh, the instances whose boxes it does not place out of view. Anywhere else the
 // whole surface, or every instance, in one call. Returns the runs or instances left out.
+// The boxes are grown by the node's cull margin (vertex programs that move their vertices);
+// billboards, turned to the camera by their vertex programs, are never culled this way.
 template <class SideOf>
 size_t ranges_to_draw(const DrawItem& it, bool software, bool cull, SideOf&& side_of, std::vector<DrawRange>& out) {
     const size_t count = it.surface->index_count();
+    float margin = 0.f; // in the item's own space
+    if (cull && it.cull_margin > 0.f) {
+        const glm::mat3 m(it.model);
+        const float scale = std::min({glm::length(m[0]), glm::length(m[1]), glm::length(m[2])});
+        if (scale > 1e-6f)
+            margin = it.cull_margin / scale;
+        else
+            cull = false;
+    }
+    cull = cull && it.material->billboard == BillboardMode::DISABLED;
+    auto side_grown = [&](const Aabb& box) { return side_of(margin > 0.f ? box.grown(margin) : box); };
     if (it.multimesh) {
         const size_t drawn = it.multimesh->drawn_count();
         if (!software || !cull || drawn < SurfaceRuns::MIN_TESTED_INSTANCES) {
@@ -215,13 +228,13 @@ size_t ranges_to_draw(const DrawItem& it, bool software, bool cull, SideOf&& sid
         }
         const size_t gap = SurfaceRuns::GAP_TRIANGLES / std::max<size_t>(it.surface->triangle_count(), 1);
         return SurfaceRuns::select_instances(
-            it.multimesh->instance_bounds(), [&](const Aabb& box) { return side_of(box) != RunSide::OUTSIDE; }, gap,
+            it.multimesh->instance_bounds(), [&](const Aabb& box) { return side_grown(box) != RunSide::OUTSIDE; }, gap,
             out);
     }
     if (!software || count <= SurfaceRuns::PLAIN_RUN) {
         out.assign(1, DrawRange{0, uint32_t(count)});
     } else if (cull) {
-        return SurfaceRuns::select(it.surface->run_bounds(SurfaceRuns::RUN), count, side_of, out);
+        return SurfaceRuns::select(it.surface->run_bounds(SurfaceRuns::RUN), count, side_grown, out);
     } else {
         SurfaceRuns::split(count, out);
     }

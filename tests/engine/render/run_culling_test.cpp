@@ -3,9 +3,11 @@
 // be the one every run gives, edges and far-reaching shadows included. So must it be with
 // the instances of a multimesh left out by their boxes.
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
+#include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/multi_mesh.h"
 #include "engine/render/multi_mesh_instance_3d.h"
+#include "engine/render/shader_material.h"
 #include "engine/render/standard_material.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/node.h"
@@ -108,6 +111,70 @@ TEST_F(RunCulling, LeavesOutOnlyRunsThatAddNothingToThePicture) {
     row->set_visible(false);
     const kv::Image no_posts = render_shot(*view, "runs_no_posts");
     EXPECT_GT(ground_brightness(no_posts), ground_brightness(culled) + 5.0);
+}
+
+TEST_F(RunCulling, KeepsWhatVertexProgramsMoveIntoViewWithinTheNodesMargin) {
+    kv::Node root("Root");
+    auto* view = root.add_new_child<kv::Viewport>("Shot", glm::ivec2(320, 240));
+    view->update_mode = kv::ViewportUpdate::DISABLED;
+    auto* env = view->add_new_child<kv::WorldEnvironment>("Env");
+    env->environment = std::make_shared<kv::Environment>();
+    env->environment->background_color = {0.f, 0.f, 0.f};
+    env->environment->draw_sky = false;
+    auto* camera = view->add_new_child<kv::Camera3D>("Camera");
+    camera->fov_deg = 60.f;
+    camera->set_position({0.f, 0.f, 0.f});
+    camera->look_at({0.f, 0.f, -1.f});
+    camera->current = true;
+    // Where the picture's right edge is, this far ahead.
+    const float edge_per_m = std::tan(glm::radians(30.f)) * 320.f / 240.f;
+
+    // Blocks standing just beyond the right edge, moved 2.5 m left by their vertex program,
+    // which the node's margin says.
+    auto moved = std::make_shared<kv::ShaderMaterial>(
+        "void vertex_stage(inout VertexData v) { v.position.x -= 2.5; }\n"
+        "void fragment_stage(inout SurfaceData s, FragmentData f) { s.albedo = vec3(1.0); }");
+    moved->unshaded = true;
+    // Wide quads turned edge-on beyond the left edge, faced to the camera by their program.
+    auto facing = std::make_shared<kv::StandardMaterial>();
+    facing->albedo = {1.f, 0.5f, 0.2f, 1.f};
+    facing->unshaded = true;
+    facing->billboard = kv::BillboardMode::ENABLED;
+    auto blocks = std::make_shared<kv::MultiMesh>();
+    blocks->mesh = kv::Mesh::box({1.f, 1.f, 1.f});
+    auto quads = std::make_shared<kv::MultiMesh>();
+    quads->mesh = kv::Mesh::quad({14.f, 1.f});
+    blocks->set_instance_count(11);
+    quads->set_instance_count(11);
+    for (size_t i = 0; i < 10; ++i) {
+        const float z = -12.f - 3.f * float(i);
+        const float edge = -z * edge_per_m;
+        blocks->set_instance_transform(i, glm::translate(glm::mat4(1.f), {edge + 1.5f, -2.f, z}));
+        quads->set_instance_transform(i, glm::rotate(glm::translate(glm::mat4(1.f), {-edge - 6.f, 2.f, z}),
+                                                     glm::half_pi<float>(), {0.f, 1.f, 0.f}));
+    }
+    // One of each in the middle, so that each node is in view.
+    blocks->set_instance_transform(10, glm::translate(glm::mat4(1.f), {6.f, -4.f, -20.f}));
+    quads->set_instance_transform(10, glm::translate(glm::mat4(1.f), {0.f, 4.f, -20.f}));
+    auto* moved_node = view->add_new_child<kv::MultiMeshInstance3D>("Moved", blocks, moved);
+    moved_node->extra_cull_margin_m = 3.f;
+    view->add_new_child<kv::MultiMeshInstance3D>("Facing", quads, facing);
+
+    renderer_->set_run_culling(false);
+    const kv::Image every = render_shot(*view, "margin_every");
+    renderer_->set_run_culling(true);
+    const kv::Image culled = render_shot(*view, "margin_culled");
+    EXPECT_EQ(kv::Image::max_channel_difference(every, culled), 0);
+    // Both rows reach into the picture at its edges.
+    auto lit_near = [&](int x0, int x1) {
+        int lit = 0;
+        for (int y = 0; y < culled.height(); ++y)
+            for (int x = x0; x < x1; ++x)
+                lit += culled.pixel(x, y).r > 100;
+        return lit;
+    };
+    EXPECT_GT(lit_near(300, 320), 50) << "the moved blocks";
+    EXPECT_GT(lit_near(0, 20), 50) << "the facing quads";
 }
 
 } // namespace
