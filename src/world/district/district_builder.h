@@ -81,7 +81,8 @@ public:
     static constexpr float LANDMARK_CELL_M = 50.f;
     static constexpr float LANDMARK_POLE_RANGE_M = 150.f;
     // Market stalls are drawn whole within STALL_RANGE_M of their cell, their awnings alone
-    // beyond (the counters under them are a few pixels high there).
+    // beyond (the counters under them are a few pixels high there); so far are the market's
+    // carts and people drawn.
     static constexpr float STALL_RANGE_M = 200.f;
     // Drawing order of the layers that lie on one another (render priorities, higher later):
     // what lies on top is drawn first so the depth test spares the pixels of what lies below

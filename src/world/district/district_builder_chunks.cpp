@@ -51,9 +51,9 @@ void order_by_cell(std::vector<BuildingRecord>& buildings, double cell_m) {
 }
 
 // The parasols' thin poles of the placed landmarks (the markets) by cells, each drawn within
-// LANDMARK_POLE_RANGE_M of its own poles; the market stalls by cells drawn within
-// STALL_RANGE_M, their awnings ("StallAwnings", the same copies) at any distance: beyond it,
-// what shows of a stall is its awning.
+// LANDMARK_POLE_RANGE_M of its own poles; the market stalls, and the carts and people among
+// them, by cells drawn within STALL_RANGE_M, the stalls' awnings ("StallAwnings", the same
+// copies) at any distance: beyond it, what shows of a market is its awnings and parasols.
 void dress_landmarks(kv::Node& holder) {
     for (const auto& landmark : holder.children()) {
         if (auto* poles = dynamic_cast<kv::MultiMeshInstance3D*>(landmark->find_child("ParasolPoles"))) {
@@ -72,6 +72,12 @@ void dress_landmarks(kv::Node& holder) {
         landmark->add_child(std::move(awnings));
         stalls->visibility_range_end_m = DistrictBuilder::STALL_RANGE_M;
         InstanceCells::split(*landmark, "Stalls", DistrictBuilder::LANDMARK_CELL_M);
+        // The carts and people among the stalls go with them.
+        for (const char* name : {"Handcarts", "Crowd"})
+            if (auto* group = dynamic_cast<kv::MultiMeshInstance3D*>(landmark->find_child(name))) {
+                group->visibility_range_end_m = DistrictBuilder::STALL_RANGE_M;
+                InstanceCells::split(*landmark, name, DistrictBuilder::LANDMARK_CELL_M);
+            }
     }
 }
 

@@ -1,7 +1,7 @@
 // The landmarks of the default district (assets/districts/douala_b, generated at set-up) as the
-// builder streams them in: a market's parasol poles (one to a canopy) and its stalls are cut
-// into cells with a draw distance, the stalls' awnings drawn beyond it; its other groups stay
-// one node each.
+// builder streams them in: a market's parasol poles (one to a canopy), its stalls, carts and
+// people are cut into cells with a draw distance, the stalls' awnings drawn beyond it; its
+// canopies stay one node.
 
 #include <algorithm>
 #include <cstdlib>
@@ -46,17 +46,18 @@ TEST(LandmarkCellsDouala, AMarketsPolesAndStallsAreCutIntoCellsWithADrawDistance
     kv::Node* market = holder ? holder->find_child(id) : nullptr;
     ASSERT_NE(market, nullptr);
 
-    // The poles and the stalls are cut into cells with their draw distances; the stalls'
-    // awnings stand at any distance over the same copies; the other groups stay whole.
-    for (const char* name : {"Crowd", "ParasolCanopies", "Handcarts"})
-        EXPECT_NE(market->find_child_as<kv::MultiMeshInstance3D>(name), nullptr) << name;
+    // The poles, the stalls and the carts and people among them are cut into cells with their
+    // draw distances; the stalls' awnings stand at any distance over the same copies; the
+    // parasols' canopies stay whole.
+    EXPECT_NE(market->find_child_as<kv::MultiMeshInstance3D>("ParasolCanopies"), nullptr);
     struct Cut {
         const char* name;
         float range;
     };
     std::vector<size_t> copies;
     for (const Cut& cut :
-         {Cut{"ParasolPoles", DistrictBuilder::LANDMARK_POLE_RANGE_M}, Cut{"Stalls", DistrictBuilder::STALL_RANGE_M}}) {
+         {Cut{"ParasolPoles", DistrictBuilder::LANDMARK_POLE_RANGE_M}, Cut{"Stalls", DistrictBuilder::STALL_RANGE_M},
+          Cut{"Handcarts", DistrictBuilder::STALL_RANGE_M}, Cut{"Crowd", DistrictBuilder::STALL_RANGE_M}}) {
         kv::Node* group = market->find_child(cut.name);
         ASSERT_NE(group, nullptr) << cut.name;
         EXPECT_EQ(dynamic_cast<kv::MultiMeshInstance3D*>(group), nullptr) << cut.name;
