@@ -19,6 +19,7 @@
 #include "src/world/fallback_model_builder.h"
 #include "src/world/gltf_scene.h"
 #include "src/world/model_root.h"
+#include "src/world/shadow_proxy_trim.h"
 
 namespace korvane {
 
@@ -122,6 +123,7 @@ std::shared_ptr<kv::Mesh> build_shadow_proxy(std::string_view name, kv::Node& ro
         return true;
     });
     if (surfaces < ModelLibrary::SHADOW_PROXY_MIN_SURFACES || merged.positions.empty()) return nullptr;
+    ShadowProxyTrim::apply(merged);
     auto mesh = std::make_shared<kv::Mesh>();
     mesh->name = "shadow_" + std::string(name);
     mesh->add_surface(std::move(merged));
