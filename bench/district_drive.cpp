@@ -33,7 +33,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -146,12 +145,12 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
             tree.process_frame(1.0 / 60.0, 1.0 / 60.0);
             if (!hidden.empty()) hide_named(*world, hidden);
             const uint64_t drawn = kv::ticks_usec();
-            const double cpu0 = kv::bench::process_cpu_ms(), thread0 = kv::bench::thread_cpu_ms();
+            const double cpu0 = kv::process_cpu_msec(), thread0 = kv::thread_cpu_msec();
             renderer->render_frame(tree.root(), size);
             glFinish();
             const uint64_t end = kv::ticks_usec();
-            process_sum += kv::bench::process_cpu_ms() - cpu0;
-            thread_sum += kv::bench::thread_cpu_ms() - thread0;
+            process_sum += kv::process_cpu_msec() - cpu0;
+            thread_sum += kv::thread_cpu_msec() - thread0;
             issue_sum += renderer->stats().cpu_ms;
             frame_ms.push_back(double(end - start) / 1000.0);
             update_sum += double(drawn - start) / 1000.0;

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -74,18 +73,6 @@ struct PathTimes {
     }
 };
 
-// Draws `frames` frames of `root` seen by `camera` along `path` into the current window.
-// `before_frame` (optional) runs untimed before each frame (to step a simulation).
-inline double cpu_clock_ms(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
-}
-// Processor time of the whole process (the rasteriser's threads included).
-inline double process_cpu_ms() { return cpu_clock_ms(CLOCK_PROCESS_CPUTIME_ID); }
-// Processor time of the calling thread: the drawing's share of the main thread.
-inline double thread_cpu_ms() { return cpu_clock_ms(CLOCK_THREAD_CPUTIME_ID); }
-
 // The program's one GL window and renderer, made on first use: the process-wide mesh caches
 // keep the buffers of the first context they were drawn in, so every run of the program shares
 // it. Null, with the benchmark skipped, without a GL 3.3 context.
@@ -105,6 +92,8 @@ inline PassTiming pass_timing_mode() {
     return m && std::string(m) == "queries" ? PassTiming::QUERIES : PassTiming::FINISH;
 }
 
+// Draws `frames` frames of `root` seen by `camera` along `path` into the current window.
+// `before_frame` (optional) runs untimed before each frame (to step a simulation).
 // With KORVANE_SHOT_DIR set, every 30th frame is also saved there as SHOT_NAME_NNN.png.
 // `overlays` (optional) gives the 2D canvases drawn over each frame (the interface), built
 // inside the timed part as the game's own draw does.
@@ -122,11 +111,11 @@ PathTimes time_path(GlRenderer& renderer, Node& root, Camera3D& camera, const Ca
         before_frame(i);
         glFinish();
         const uint64_t t0 = ticks_usec();
-        const double c0 = process_cpu_ms(), m0 = thread_cpu_ms();
+        const double c0 = process_cpu_msec(), m0 = thread_cpu_msec();
         draw();
         glFinish();
         const double ms = double(ticks_usec() - t0) / 1000.0;
-        const double cpu = process_cpu_ms() - c0, main_cpu = thread_cpu_ms() - m0;
+        const double cpu = process_cpu_msec() - c0, main_cpu = thread_cpu_msec() - m0;
         if (i < 0) continue;
         if (shot_dir && i % 30 == 0) {
             char file[64];

@@ -7,7 +7,6 @@
 //
 //   SDL_VIDEODRIVER=offscreen ./build/bench_hud_canvas
 
-#include <ctime>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -66,10 +65,10 @@ void BM_HudCanvas(benchmark::State& state) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glFinish();
         const uint64_t t0 = kv::ticks_usec();
-        const double c0 = kv::bench::process_cpu_ms();
+        const double c0 = kv::process_cpu_msec();
         const int draws = painter->draw(drawn, size, false);
         glFinish();
-        return std::make_tuple(double(kv::ticks_usec() - t0) / 1000.0, kv::bench::process_cpu_ms() - c0, draws);
+        return std::make_tuple(double(kv::ticks_usec() - t0) / 1000.0, kv::process_cpu_msec() - c0, draws);
     };
     for (int i = 0; i < 3; ++i) // uploads and programs
         frame();

@@ -80,7 +80,7 @@ struct Game {
             step();
             glFinish();
             const uint64_t t0 = kv::ticks_usec();
-            const double c0 = kv::bench::process_cpu_ms();
+            const double c0 = kv::process_cpu_msec();
             gui->set_size(glm::vec2(size));
             const uint64_t u0 = kv::ticks_usec();
             const kv::Canvas& canvas = gui->build_canvas();
@@ -89,7 +89,7 @@ struct Game {
             glFinish();
             if (i < 0) continue;
             t.frame_ms.push_back(double(kv::ticks_usec() - t0) / 1000.0);
-            t.process_ms.push_back(kv::bench::process_cpu_ms() - c0);
+            t.process_ms.push_back(kv::process_cpu_msec() - c0);
             t.cpu_ms.push_back(renderer->stats().cpu_ms);
             t.last = renderer->stats();
         }

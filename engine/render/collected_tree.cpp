@@ -14,7 +14,7 @@ GlFrame& CollectedTree::update(Node* root, uint64_t frame) {
         frame_.clear_lists();
         std::vector<const Node*> inner;
         if (!root->is_node_3d() || static_cast<Node3D*>(root)->visible()) {
-            list_node(root, frame_, true);
+            list_node(root, frame_);
             ++walked_;
             for (const auto& child : root->children())
                 walk(child.get(), frame_, inner);
@@ -48,7 +48,7 @@ int64_t CollectedTree::walk(Node* n, NodeLists& out, std::vector<const Node*>& i
         }
     }
     const NodeLists::Marks from = out.marks();
-    list_node(n, out, false);
+    list_node(n, out);
     ++walked_;
     int64_t nodes = 1;
     std::vector<const Node*> held;

@@ -146,8 +146,9 @@ struct Frustum {
 // The material of surfaces that have none.
 const StandardMaterial& default_material();
 
-// Lists `n` itself in `out` by its kind (a root view is not listed in itself).
-void list_node(Node* n, NodeLists& out, bool is_root);
+// Lists `n` itself in `out` by its kind (not a view: CollectedTree::walk lists the offscreen
+// views it meets, and a root view is not listed in itself).
+void list_node(Node* n, NodeLists& out);
 // The first current camera and the first environment set, of the lists collected.
 void pick_camera_and_environment(GlFrame& f);
 

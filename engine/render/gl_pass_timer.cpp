@@ -1,22 +1,10 @@
 #include "engine/render/gl_pass_timer.h"
 
-#include <ctime>
-
 #include <epoxy/gl.h>
 
 #include "engine/core/clock.h"
 
 namespace kv {
-
-namespace {
-
-double process_cpu_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
-}
-
-} // namespace
 
 GlPassTimer::~GlPassTimer() {
     for (const Pending& p : pending_)
@@ -31,7 +19,7 @@ bool GlPassTimer::begin(RenderPass pass) {
         glFinish();
         finish_pass_ = pass;
         finish_start_us_ = ticks_usec();
-        finish_start_cpu_ms_ = process_cpu_ms();
+        finish_start_cpu_ms_ = process_cpu_msec();
         return true;
     }
     uint32_t q = 0;
@@ -52,7 +40,7 @@ void GlPassTimer::end() {
     if (mode_ == PassTiming::FINISH) {
         glFinish();
         finish_ms_[int(finish_pass_)] += double(ticks_usec() - finish_start_us_) / 1000.0;
-        finish_cpu_ms_[int(finish_pass_)] += process_cpu_ms() - finish_start_cpu_ms_;
+        finish_cpu_ms_[int(finish_pass_)] += process_cpu_msec() - finish_start_cpu_ms_;
         return;
     }
     glEndQuery(GL_TIME_ELAPSED);

@@ -268,9 +268,7 @@ void GlRenderer::draw_view(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo, bool 
         f.camera_position = f.camera->global_position();
 
         // The programs sample a shadow map only when a sun will draw one (as draw_shadows).
-        resources_->receive_shadows = quality_.shadows && std::any_of(f.suns.begin(), f.suns.end(), [](auto* s) {
-                                          return s->shadows && s->energy > 0.f;
-                                      });
+        resources_->receive_shadows = shadow_sun(f) != nullptr;
         const uint64_t gather0 = ticks_usec();
         gather_items(f);
         stats_.gather_ms += double(ticks_usec() - gather0) / 1000.0;

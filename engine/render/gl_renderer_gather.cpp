@@ -50,13 +50,8 @@ const StandardMaterial& default_material() {
     return m;
 }
 
-void list_node(Node* n, NodeLists& out, bool is_root) {
-    const uint8_t kind = n->render_kind();
-    if (kind == render_kind::VIEWPORT && !is_root) {
-        out.viewports.push_back(static_cast<Viewport*>(n));
-        return;
-    }
-    switch (kind) {
+void list_node(Node* n, NodeLists& out) {
+    switch (n->render_kind()) {
     case render_kind::MESH:
         out.meshes.push_back(static_cast<MeshInstance3D*>(n));
         break;
@@ -164,9 +159,6 @@ void GlRenderer::gather_items(GlFrame& f) {
     if (sun) place_shadow_map(f, *sun);
     const Frustum light_frustum(f.shadow_matrix);
     // Each material keeps its programs (GlResources::scene_program).
-    auto program_of = [&](const Material& m, bool instanced, bool shadow) {
-        return resources_->scene_program(m, instanced, shadow);
-    };
     auto add = [&](const VisualInstance3D& node, const Surface& s, const Material* m, const MultiMesh* mm,
                    const glm::mat4& model, const Aabb& bounds) {
         DrawItem it;
@@ -182,7 +174,7 @@ void GlRenderer::gather_items(GlFrame& f) {
         if (sun && it.shadow != ShadowCasting::OFF && !it.material->is_transparent() &&
             it.material->billboard == BillboardMode::DISABLED) {
             if (light_frustum.intersects(bounds)) {
-                it.shadow_program = program_of(*it.material, mm != nullptr, true);
+                it.shadow_program = resources_->scene_program(*it.material, mm != nullptr, true);
                 f.shadow_casters.push_back(it);
             } else {
                 ++stats_.shadow_casters_culled;
@@ -254,7 +246,7 @@ void GlRenderer::gather_items(GlFrame& f) {
         DrawItem it;
         it.surface = &f.particle_surfaces.back();
         it.material = p->material ? p->material.get() : &default_particle_material();
-        it.program = program_of(*it.material, false, false);
+        it.program = resources_->scene_program(*it.material, false, false);
         it.distance = glm::length(p->global_position() - f.camera_position);
         it.shadow = ShadowCasting::OFF;
         (it.material->is_transparent() ? f.transparent : f.opaque).push_back(it);

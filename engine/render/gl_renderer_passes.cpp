@@ -36,6 +36,16 @@ using detail::Frustum;
 constexpr float SHADOW_FLOOR_MARGIN_M = 5.f;
 constexpr float SHADOW_MIN_DESCENT = 0.05f;
 
+// `box` swept along the sun's rays `ray` (which fall `descent` a metre) until they have fallen
+// `drop` metres: where the shadow of what the box holds can land.
+Aabb swept_along(const Aabb& box, float drop, const glm::vec3& ray, float descent) {
+    const glm::vec3 reach = ray * (drop / descent);
+    Aabb swept = box;
+    swept.expand(box.min + reach);
+    swept.expand(box.max + reach);
+    return swept;
+}
+
 // The render state a draw asks for (set_blend_state), kept to skip setting it again.
 struct BlendKey {
     BlendMode blend;
@@ -314,7 +324,8 @@ void GlRenderer::place_shadow_map(GlFrame& f, const DirectionalLight3D& sun) con
 void GlRenderer::draw_shadows(GlFrame& f) {
     f.shadow_on = false;
     // The map was placed, and its casters culled against the light's view, with the items.
-    if (!shadow_sun(f) || f.shadow_casters.empty()) return;
+    const DirectionalLight3D* sun = shadow_sun(f);
+    if (!sun || f.shadow_casters.empty()) return;
     if (shadow_allocated_ != shadow_size_) {
         if (shadow_fbo_) glDeleteFramebuffers(1, &shadow_fbo_);
         if (shadow_tex_) glDeleteTextures(1, &shadow_tex_);
@@ -353,18 +364,15 @@ void GlRenderer::draw_shadows(GlFrame& f) {
     // Only casters whose shadow can reach the view: a box swept along the sun's rays down
     // to a little below its own base must meet the view's frustum.
     const Frustum view_frustum(f.projection * f.view);
-    const glm::vec3 ray = shadow_sun(f)->direction();
+    const glm::vec3 ray = sun->direction();
     const float descent = std::max(-ray.y, SHADOW_MIN_DESCENT);
     std::vector<const DrawItem*> casters;
     casters.reserve(f.shadow_casters.size());
     for (const DrawItem& it : f.shadow_casters) {
         if (it.material->billboard != BillboardMode::DISABLED || !it.shadow_program) continue;
         if (it.bounds.valid) {
-            const glm::vec3 reach = ray * ((it.bounds.max.y - it.bounds.min.y + SHADOW_FLOOR_MARGIN_M) / descent);
-            Aabb swept = it.bounds;
-            swept.expand(it.bounds.min + reach);
-            swept.expand(it.bounds.max + reach);
-            if (!view_frustum.intersects(swept)) {
+            const float drop = it.bounds.max.y - it.bounds.min.y + SHADOW_FLOOR_MARGIN_M;
+            if (!view_frustum.intersects(swept_along(it.bounds, drop, ray, descent))) {
                 ++stats_.shadow_casters_culled;
                 continue;
             }
@@ -380,15 +388,16 @@ void GlRenderer::draw_shadows(GlFrame& f) {
     for (const DrawItem* item : casters) {
         const DrawItem& it = *item;
         const GlShader* s = it.shadow_program;
+        using U = SceneUniform;
         if (s != current) {
             s->use();
-            s->set("u_view", glm::mat4(1.f));
-            s->set("u_projection", f.shadow_matrix);
-            s->set("u_camera_position", f.camera_position);
-            s->set("u_time", float(shader_time()));
+            s->set(U::VIEW, glm::mat4(1.f));
+            s->set(U::PROJECTION, f.shadow_matrix);
+            s->set(U::CAMERA_POSITION, f.camera_position);
+            s->set(U::TIME, float(shader_time()));
             current = s;
         }
-        s->set("u_model", it.model);
+        s->set(U::MODEL, it.model);
         // Faces the view would not draw cast nothing either: a closed mesh's faces turned
         // away from the sun lie behind its near side anyway, and are half its depth work.
         if (it.material->cull != cull) {
@@ -403,12 +412,12 @@ void GlRenderer::draw_shadows(GlFrame& f) {
         if (auto* sm = dynamic_cast<const StandardMaterial*>(it.material)) {
             // Only a cut-out material's depth depends on its albedo.
             if (sm->alpha_scissor > 0.f) {
-                s->set("u_albedo", sm->albedo);
-                s->set("u_alpha_scissor", sm->alpha_scissor);
-                s->set("u_uv_scale", sm->uv_scale);
+                s->set(U::ALBEDO, sm->albedo);
+                s->set(U::ALPHA_SCISSOR, sm->alpha_scissor);
+                s->set(U::UV_SCALE, sm->uv_scale);
                 glActiveTexture(GL_TEXTURE0);
                 glBindTexture(GL_TEXTURE_2D, resources_->texture(sm->albedo_texture.get()));
-                s->set("u_albedo_tex", 0);
+                s->set(U::ALBEDO_TEX, 0);
             }
         } else if (auto* cm = dynamic_cast<const ShaderMaterial*>(it.material)) {
             set_shader_params(*s, *cm, *resources_, 3);
@@ -425,11 +434,8 @@ void GlRenderer::draw_shadows(GlFrame& f) {
                 // Swept along the rays down to a little below the whole caster's base.
                 const Aabb world = run.transformed(it.model);
                 const float floor = it.bounds.min.y - SHADOW_FLOOR_MARGIN_M;
-                const glm::vec3 reach = ray * (std::max(world.max.y - floor, 0.f) / descent);
-                Aabb swept = world;
-                swept.expand(world.min + reach);
-                swept.expand(world.max + reach);
-                return view_frustum.intersects(swept) ? side : RunSide::OUTSIDE;
+                const float drop = std::max(world.max.y - floor, 0.f);
+                return view_frustum.intersects(swept_along(world, drop, ray, descent)) ? side : RunSide::OUTSIDE;
             },
             ranges_);
         (it.multimesh ? stats_.shadow_instances_culled : stats_.shadow_runs_culled) += int(left_out);
