@@ -110,8 +110,7 @@ void SettingsScreen::_enter_tree() {
 }
 
 void SettingsScreen::build_() {
-    Ui* ui = Ui::instance();
-    tokens_ = ui ? ui->tokens_for(this) : BrandTheme::default_tokens(UiKit::brand());
+    tokens_ = UiKit::tokens_of(this);
 
     backdrop_ = UiKit::add_backdrop(this, kv::MouseFilter::STOP);
     backdrop_->resized.connect(backdrop_->lifetime(), [this] {

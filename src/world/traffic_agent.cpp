@@ -416,11 +416,10 @@ void TrafficAgent::scan_obstacles() {
     const float back = static_cast<float>(std::min(RAY_BACK_M, half_length_));
     const std::uint32_t mask = LAYER_PLAYER | (ghost_t_ > 0.0 ? 0u : LAYER_TRAFFIC);
     exclude_.assign(1, body_->id());
-    const std::vector<kv::ColliderId>& exclude = exclude_;
     for (float side : {0.f, -0.8f, 0.8f}) {
         const glm::vec3 from = base + right * side;
         const glm::vec3 to = from + dir * static_cast<float>(RAY_LENGTH_M);
-        const auto hit = physics_world_->intersect_ray(from - dir * back, to, mask, exclude);
+        const auto hit = physics_world_->intersect_ray(from - dir * back, to, mask, exclude_);
         if (!hit) continue;
         const double d = std::max(0.0, double(glm::length(hit->position - from + dir * back)) - back);
         if (d < obstacle_m_) {

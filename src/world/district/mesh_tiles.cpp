@@ -59,24 +59,13 @@ void copy_triangle(const kv::Surface& from, size_t t, kv::Surface& to) {
     }
 }
 
-kv::Surface copy_of(const kv::Surface& s) {
-    kv::Surface out = empty_like(s);
-    out.positions = s.positions;
-    out.normals = s.normals;
-    out.uvs = s.uvs;
-    out.uv2s = s.uv2s;
-    out.colors = s.colors;
-    out.indices = s.indices;
-    return out;
-}
-
 } // namespace
 
 std::vector<MeshTiles::Tile> MeshTiles::split(const kv::Surface& surface, float cell_m) {
     std::vector<Tile> tiles;
     if (surface.positions.empty()) return tiles;
     if (!splittable(surface, cell_m)) {
-        tiles.push_back({glm::ivec2(0), copy_of(surface)});
+        tiles.push_back({glm::ivec2(0), surface});
         return tiles;
     }
     const Order o = order_of(surface, cell_m);
@@ -88,7 +77,7 @@ std::vector<MeshTiles::Tile> MeshTiles::split(const kv::Surface& surface, float 
 }
 
 kv::Surface MeshTiles::ordered(const kv::Surface& surface, float cell_m) {
-    if (!splittable(surface, cell_m)) return copy_of(surface);
+    if (!splittable(surface, cell_m)) return surface;
     const Order o = order_of(surface, cell_m);
     kv::Surface out = empty_like(surface);
     out.positions.reserve(surface.positions.size());
@@ -100,7 +89,7 @@ kv::Surface MeshTiles::ordered(const kv::Surface& surface, float cell_m) {
 MeshTiles::Facing MeshTiles::split_facing(const kv::Surface& surface, float min_up) {
     Facing out{empty_like(surface), empty_like(surface)};
     if (!splittable(surface, 1.f)) {
-        out.up = copy_of(surface);
+        out.up = surface;
         return out;
     }
     for (size_t t = 0; t < surface.positions.size() / 3; ++t) {
