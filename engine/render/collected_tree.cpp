@@ -9,7 +9,7 @@ namespace kv::detail {
 GlFrame& CollectedTree::update(Node* root, uint64_t frame) {
     last_frame_ = frame;
     walked_ = 0;
-    if (root != root_ || root->subtree_version() != root_version_) {
+    if (root->subtree_version() != root_version_) {
         ++walk_no_;
         frame_.clear_lists();
         std::vector<const Node*> inner;
@@ -21,7 +21,6 @@ GlFrame& CollectedTree::update(Node* root, uint64_t frame) {
         }
         // Groups no walk reached are gone from the tree, or changed and walked afresh.
         std::erase_if(groups_, [this](const auto& g) { return g.second.used != walk_no_; });
-        root_ = root;
         root_version_ = root->subtree_version();
     }
     // What the view works out is made anew each frame, in the storage of the last.

@@ -22,8 +22,9 @@ public:
     // Subtrees of at least this many nodes keep their lists.
     static constexpr int64_t GROUP_NODES = 24;
 
-    // The tree's frame below `root`: its lists up to date, what its last view worked out
-    // cleared. `frame` is the renderer's frame number.
+    // The tree's frame below `root`, the same node at every call (a tree is collected by
+    // its root): its lists up to date, what its last view worked out cleared. `frame` is
+    // the renderer's frame number.
     GlFrame& update(Node* root, uint64_t frame);
     GlFrame& frame() { return frame_; }
     uint64_t last_frame() const { return last_frame_; }
@@ -47,7 +48,6 @@ private:
 
     GlFrame frame_;
     uint64_t root_version_ = 0;
-    const Node* root_ = nullptr;
     uint64_t last_frame_ = 0;
     uint64_t walk_no_ = 0;
     int64_t walked_ = 0;

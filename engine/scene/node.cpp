@@ -131,9 +131,9 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
 }
 
 void Node::note_subtree_change() {
-    note_structure_change();
+    const uint64_t stamp = ++structure_version_;
     for (Node* n = this; n; n = n->parent_)
-        n->subtree_version_ = structure_version_;
+        n->subtree_version_ = stamp;
 }
 
 void Node::mark_global_transforms_stale() {

@@ -56,13 +56,10 @@ public:
     }
     // Detaches and hands back ownership (the node leaves the tree).
     std::unique_ptr<Node> remove_child(Node* child);
-    // Grows whenever any node of the process gains or loses a child, is destroyed, or (a
-    // Node3D) is shown or hidden: a walk of a tree may be kept while it stays the same.
-    static uint64_t structure_version() { return structure_version_; }
-    static void note_structure_change() { ++structure_version_; }
-    // The structure_version() of the last such change inside this node's subtree (a child
-    // gained or lost below it, a node below destroyed or shown or hidden), unique to the
-    // node from its making: a walk of the subtree may be kept while it stays the same.
+    // The stamp of the last change of structure inside this node's subtree (a child gained
+    // or lost below it, a node below destroyed or shown or hidden), from a count of the
+    // process that every such change and every new node moves on, so unique to the node from
+    // its making: a walk of the subtree may be kept while it stays the same.
     uint64_t subtree_version() const { return subtree_version_; }
     // A change of the structure at this node: stamps it and every ancestor.
     void note_subtree_change();
@@ -171,6 +168,7 @@ protected:
     void mark_global_transforms_stale();
 
 private:
+    // The last stamp given (subtree_version).
     inline static uint64_t structure_version_ = 1;
     inline static std::atomic<int64_t> live_count_{0};
     friend class SceneTree;

@@ -16,7 +16,6 @@ void StaticModelBatch::add(std::string_view model, std::string_view part, const 
     const int i = int(std::floor(transform[3].x / cell_m_));
     const int j = int(std::floor(transform[3].z / cell_m_));
     cells_[Key{std::string(model), std::string(part), i, j}].push_back(transform);
-    ++copies_;
 }
 
 std::vector<StaticModelBatch::Built> StaticModelBatch::build(kv::Node& parent) {
@@ -49,7 +48,6 @@ std::vector<StaticModelBatch::Built> StaticModelBatch::build(kv::Node& parent) {
         nodes.push_back({model, part, node, shadow});
     }
     cells_.clear();
-    copies_ = 0;
     return nodes;
 }
 

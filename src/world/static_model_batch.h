@@ -29,7 +29,6 @@ public:
     // A copy of `model` (of its mesh nodes named `part`, or all of it) placed by `transform`
     // in the space of the node the batch is built under; its cell is that of its origin.
     void add(std::string_view model, std::string_view part, const glm::mat4& transform);
-    size_t copy_count() const { return copies_; }
 
     // Two nodes per (model, part, cell) under `parent`, named "Batch_<model>[|part]_<i>_<j>"
     // and, for its shadow-only twin, "BatchShadow_<model>[|part]_<i>_<j>"
@@ -48,7 +47,6 @@ private:
     using Key = std::tuple<std::string, std::string, int, int>;
     float cell_m_;
     std::map<Key, std::vector<glm::mat4>> cells_;
-    size_t copies_ = 0;
 };
 
 } // namespace korvane

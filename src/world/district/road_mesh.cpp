@@ -299,13 +299,6 @@ RoadMesh::Result RoadMesh::build(const std::vector<glm::vec3>& positions, const 
     return r;
 }
 
-std::shared_ptr<kv::Mesh> RoadMesh::combined(Result& result) {
-    if (!result.road) return nullptr;
-    if (!result.detail || result.detail->surface_count() == 0) return result.road;
-    if (result.road->surface_count() < 2) result.road->add_surface(result.detail->surface(0));
-    return result.road;
-}
-
 // --- discs, joins, dashes ---
 
 void RoadMesh::disc_(Ctx& ctx, int32_t node, float radius) {

@@ -148,9 +148,6 @@ public:
                         const std::vector<uint8_t>& edge_flags, const std::vector<uint8_t>& edge_width_half,
                         const std::vector<int32_t>& edge_refs, const std::vector<int32_t>& extra_junction_nodes = {},
                         const NodeHeights& bridge_nodes = {}, bool light = false);
-    // The road mesh with the detail appended as its second surface (the same mesh object as
-    // result.road); the road mesh alone without detail; null without a road mesh.
-    static std::shared_ptr<kv::Mesh> combined(Result& result);
     // Per node, the highest end height of the bridge edges touching it.
     static NodeHeights bridge_node_heights(const std::vector<glm::vec3>& positions, const std::vector<int32_t>& edge_a,
                                            const std::vector<int32_t>& edge_b, const std::vector<uint8_t>& edge_flags);

@@ -126,7 +126,6 @@ TEST(RoadMesh, NoEdgesGiveNoMeshesAndBadReferencesAreCountedOnce) {
     EXPECT_TRUE(none.bridge_faces.empty() && none.parapet_faces.empty());
     for (const auto& [k, v] : none.stats)
         EXPECT_EQ(v, 0) << k;
-    EXPECT_EQ(RoadMesh::combined(none), nullptr);
 
     const int n0 = g.node(0, 0), n1 = g.node(30, 0), n2 = g.node(30.f, 0.04f, 5.f);
     g.edge(n0, n1, 2);
@@ -374,18 +373,13 @@ TEST(RoadMesh, LightDetailDropsWearStripsAndHalvesBlotchesAndPatchesRoundingUp) 
     EXPECT_EQ(full.stat("shoulder_strips"), light.stat("shoulder_strips"));
 }
 
-TEST(RoadMesh, SameArgumentsGiveTheSameTrianglesAndCombinedAppendsTheDetail) {
+TEST(RoadMesh, SameArgumentsGiveTheSameTriangles) {
     Graph g = Graph::junction({0.f, 90.f, 200.f}, 1);
     RoadMesh::Result r1 = g.build(), r2 = g.build();
     ASSERT_TRUE(r1.road && r1.detail);
     EXPECT_EQ(surf(r1.road).positions, surf(r2.road).positions);
     EXPECT_EQ(surf(r1.detail).colors, surf(r2.detail).colors);
-    const size_t detail_verts = surf(r1.detail).positions.size();
-    std::shared_ptr<kv::Mesh> m = RoadMesh::combined(r1);
-    ASSERT_EQ(m, r1.road);
-    ASSERT_EQ(m->surface_count(), size_t(2));
-    EXPECT_EQ(m->surface(1).positions.size(), detail_verts);
-    EXPECT_TRUE(m->surface(0).is_consistent() && m->surface(1).is_consistent());
+    EXPECT_TRUE(surf(r1.road).is_consistent() && surf(r1.detail).is_consistent());
 }
 
 TEST(RoadMeshAsphalt, PixelsStayWithinSevenTenthsAndOneAroundTheirMean) {
