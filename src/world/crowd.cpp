@@ -14,6 +14,7 @@
 #include "engine/render/multi_mesh_instance_3d.h"
 #include "engine/render/shader_material.h"
 #include "engine/render/standard_material.h"
+#include "src/world/ground_cells.h"
 #include "src/world/model_library.h"
 
 namespace korvane {
@@ -156,7 +157,7 @@ void Crowd::build(const std::vector<GridFootprint>& footprints, int64_t world_se
     };
     std::vector<Group> groups;
     std::map<std::pair<int, int>, size_t> group_of;
-    std::vector<std::pair<int, int>> cells;
+    std::vector<glm::ivec2> cells;
     for (size_t i = 0; i < placed.size(); ++i) {
         float yaw = placed[i].yaw;
         if (u(0.0, 1.0) < 0.5) yaw += glm::pi<float>();
@@ -164,13 +165,10 @@ void Crowd::build(const std::vector<GridFootprint>& footprints, int64_t world_se
         const glm::vec3& shirt = shirts[size_t(rng.randi_range(0, int64_t(shirts.size()) - 1))];
         float phase = float(u(0.0, 1.0));
         const glm::vec3& at = placed[i].position;
-        const std::pair<int, int> cell{int(std::floor(at.x / GROUP_CELL_M)), int(std::floor(at.z / GROUP_CELL_M))};
-        auto [found, added] = group_of.try_emplace(cell, groups.size());
+        const glm::ivec2 cell = GroundCells::of(at, GROUP_CELL_M);
+        auto [found, added] = group_of.try_emplace({cell.x, cell.y}, groups.size());
         if (added) {
-            groups.push_back(
-                {glm::vec3((float(cell.first) + 0.5f) * GROUP_CELL_M, 0.f, (float(cell.second) + 0.5f) * GROUP_CELL_M),
-                 {},
-                 {}});
+            groups.push_back({GroundCells::centre(cell, GROUP_CELL_M), {}, {}});
             cells.push_back(cell);
         }
         Group& g = groups[found->second];
@@ -191,8 +189,8 @@ void Crowd::build(const std::vector<GridFootprint>& footprints, int64_t world_se
             mm->set_instance_transform(i, g.transforms[i]);
             mm->set_instance_color(i, g.colors[i]);
         }
-        auto* node = add_new_child<kv::MultiMeshInstance3D>(
-            kv::str_format("People_%d_%d", cells[k].first, cells[k].second), mm, material);
+        auto* node = add_new_child<kv::MultiMeshInstance3D>(kv::str_format("People_%d_%d", cells[k].x, cells[k].y), mm,
+                                                            material);
         node->set_position(g.centre);
         node->extra_cull_margin_m = CULL_MARGIN_M;
         groups_.push_back(node);

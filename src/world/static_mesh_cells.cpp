@@ -1,6 +1,5 @@
 #include "src/world/static_mesh_cells.h"
 
-#include <cmath>
 #include <memory>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -8,14 +7,11 @@
 #include "engine/core/format.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_instance_3d.h"
+#include "src/world/ground_cells.h"
 
 namespace korvane {
 
 namespace {
-
-glm::vec3 cell_centre(std::pair<int, int> cell, float cell_m) {
-    return {(float(cell.first) + 0.5f) * cell_m, 0.f, (float(cell.second) + 0.5f) * cell_m};
-}
 
 // Every mesh below `node` drawn in view, with its transform to the space `node` stands in.
 template <class Fn> void each_drawn_mesh(kv::Node& node, const glm::mat4& to_space, const Fn& fn) {
@@ -33,9 +29,9 @@ template <class Fn> void each_drawn_mesh(kv::Node& node, const glm::mat4& to_spa
 
 void StaticMeshCells::add(kv::Node3D& root) {
     const glm::mat4& placed = root.transform();
-    const std::pair<int, int> cell{int(std::floor(placed[3].x / cell_m_)), int(std::floor(placed[3].z / cell_m_))};
-    const glm::mat4 to_cell = glm::translate(glm::mat4(1.f), -cell_centre(cell, cell_m_));
-    kv::SurfaceMerger& merger = cells_[cell];
+    const glm::ivec2 cell = GroundCells::of(glm::vec3(placed[3]), cell_m_);
+    const glm::mat4 to_cell = glm::translate(glm::mat4(1.f), -GroundCells::centre(cell, cell_m_));
+    kv::SurfaceMerger& merger = cells_[{cell.x, cell.y}];
     std::vector<kv::MeshInstance3D*> taken;
     each_drawn_mesh(root, placed, [&](kv::MeshInstance3D& mi, const glm::mat4& to_space) {
         for (size_t i = 0; i < mi.mesh()->surface_count(); ++i)
@@ -61,7 +57,7 @@ std::vector<kv::MeshInstance3D*> StaticMeshCells::build(kv::Node& parent) {
             std::make_unique<kv::MeshInstance3D>(kv::str_format("Cell_%d_%d", cell.first, cell.second),
                                                  merger.build(kv::str_format("cell_%d_%d", cell.first, cell.second)))));
         node->cast_shadow = kv::ShadowCasting::OFF;
-        node->set_position(cell_centre(cell, cell_m_));
+        node->set_position(GroundCells::centre({cell.first, cell.second}, cell_m_));
         nodes.push_back(node);
     }
     cells_.clear();

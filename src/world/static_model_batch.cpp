@@ -1,6 +1,5 @@
 #include "src/world/static_model_batch.h"
 
-#include <cmath>
 #include <memory>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -8,14 +7,14 @@
 #include "engine/core/format.h"
 #include "engine/render/mesh.h"
 #include "engine/render/multi_mesh_instance_3d.h"
+#include "src/world/ground_cells.h"
 #include "src/world/model_library.h"
 
 namespace korvane {
 
 void StaticModelBatch::add(std::string_view model, std::string_view part, const glm::mat4& transform) {
-    const int i = int(std::floor(transform[3].x / cell_m_));
-    const int j = int(std::floor(transform[3].z / cell_m_));
-    cells_[Key{std::string(model), std::string(part), i, j}].push_back(transform);
+    const glm::ivec2 cell = GroundCells::of(glm::vec3(transform[3]), cell_m_);
+    cells_[Key{std::string(model), std::string(part), cell.x, cell.y}].push_back(transform);
 }
 
 std::vector<StaticModelBatch::Built> StaticModelBatch::build(kv::Node& parent) {
@@ -26,7 +25,7 @@ std::vector<StaticModelBatch::Built> StaticModelBatch::build(kv::Node& parent) {
         if (!mesh || mesh->surface_count() == 0) continue;
         // The node stands in the middle of its cell (what sorts draws by distance sees it
         // there), its copies placed relative to it.
-        const glm::vec3 centre((float(i) + 0.5f) * cell_m_, 0.f, (float(j) + 0.5f) * cell_m_);
+        const glm::vec3 centre = GroundCells::centre({i, j}, cell_m_);
         auto mm = std::make_shared<kv::MultiMesh>();
         mm->mesh = std::move(mesh);
         mm->set_instance_count(transforms.size());

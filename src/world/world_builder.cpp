@@ -10,6 +10,7 @@
 #include "engine/render/standard_material.h"
 #include "src/core/game_state.h"
 #include "src/core/road_graph.h"
+#include "src/world/draw_range.h"
 #include "src/world/model_library.h"
 #include "src/world/static_body.h"
 #include "src/world/static_mesh_cells.h"
@@ -170,14 +171,9 @@ kv::Node3D* WorldBuilder::place_static(std::string_view model, kv::Node& parent,
 void WorldBuilder::build_batches() {
     auto* holder = add_new_child<kv::Node3D>("Batches");
     for (const StaticModelBatch::Built& made : batch_->build(*holder)) {
-        // Drawn while the camera is within the far-cull distance of any copy in it.
-        const kv::Aabb box = made.node->local_aabb();
-        const float half_diagonal = 0.5f * glm::length(glm::vec2(box.size().x, box.size().z));
-        for (kv::MultiMeshInstance3D* node : {made.node, made.shadow}) {
-            node->visibility_range_end_m = FAR_CULL_M + half_diagonal;
-            node->visibility_range_end_margin_m = FAR_CULL_MARGIN_M;
-            node->add_to_group(GROUP_FAR_CULL);
-        }
+        // The shadow twin is drawn as far as the copies it casts for.
+        for (kv::MultiMeshInstance3D* node : {made.node, made.shadow})
+            far_cull_cell(*node, made.node);
         if (made.model == "streetlight" && made.part == "Lamp") {
             made.node->material_override = lamp_material;
             made.node->add_to_group(GROUP_STREET_LAMPS);
@@ -185,13 +181,8 @@ void WorldBuilder::build_batches() {
         }
     }
     auto* cells = add_new_child<kv::Node3D>("Cells");
-    for (kv::MeshInstance3D* node : cells_->build(*cells)) {
-        const kv::Aabb box = node->local_aabb();
-        const glm::vec3 size = box.size();
-        node->visibility_range_end_m = FAR_CULL_M + 0.5f * glm::length(glm::vec2(size.x, size.z));
-        node->visibility_range_end_margin_m = FAR_CULL_MARGIN_M;
-        node->add_to_group(GROUP_FAR_CULL);
-    }
+    for (kv::MeshInstance3D* node : cells_->build(*cells))
+        far_cull_cell(*node);
 }
 
 kv::MeshInstance3D* WorldBuilder::add_mesh(const std::string& name, std::shared_ptr<kv::Mesh> mesh) {
@@ -208,6 +199,11 @@ void WorldBuilder::setup_far_cull(kv::Node& root) {
     }
     for (const auto& c : root.children())
         setup_far_cull(*c);
+}
+
+void WorldBuilder::far_cull_cell(kv::VisualInstance3D& node, const kv::VisualInstance3D* measured) {
+    DrawRange::set(node, FAR_CULL_M, FAR_CULL_MARGIN_M, measured);
+    node.add_to_group(GROUP_FAR_CULL);
 }
 
 float WorldBuilder::signed_yaw(const glm::vec3& from, const glm::vec3& to) {

@@ -170,6 +170,10 @@ private:
     // A mesh node of the builder that casts no shadow.
     kv::MeshInstance3D* add_mesh(const std::string& name, std::shared_ptr<kv::Mesh> mesh);
     static void setup_far_cull(kv::Node& root);
+    // Far-culls a node that stands for things spread over a cell (copies, merged buildings,
+    // people): drawn while the camera is within the far-cull distance of the farthest of them
+    // from the middle of the bounds of `measured` (null: the node's own), in "far_cull".
+    static void far_cull_cell(kv::VisualInstance3D& node, const kv::VisualInstance3D* measured = nullptr);
     void hand_over_graph();
 
     // world_builder_roads.cpp

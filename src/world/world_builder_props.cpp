@@ -251,12 +251,8 @@ void WorldBuilder::build_crowd() {
     auto* crowd = add_new_child<Crowd>("Crowd");
     crowd->build(footprints, world_seed);
     // As far as the street furniture: a person beyond it is a few pixels in the haze.
-    for (kv::MultiMeshInstance3D* group : crowd->groups()) {
-        const glm::vec3 size = group->local_aabb().size();
-        group->visibility_range_end_m = FAR_CULL_M + 0.5f * glm::length(glm::vec2(size.x, size.z));
-        group->visibility_range_end_margin_m = FAR_CULL_MARGIN_M;
-        group->add_to_group(GROUP_FAR_CULL);
-    }
+    for (kv::MultiMeshInstance3D* group : crowd->groups())
+        far_cull_cell(*group);
 }
 
 } // namespace korvane

@@ -378,6 +378,7 @@ TEST(WorldBuilder, StaticModelsDrawInBatchesOfACellEachHoldingEveryPlacedCopy) {
             EXPECT_EQ(twin->multimesh()->instance_count(), mm->multimesh()->instance_count());
             EXPECT_EQ(twin->multimesh()->mesh->triangle_count(), mm->multimesh()->mesh->triangle_count());
             EXPECT_EQ(twin->visibility_range_end_m, mm->visibility_range_end_m);
+            EXPECT_EQ(twin->visibility_range_end_margin_m, mm->visibility_range_end_margin_m);
         }
         const auto& multimesh = *mm->multimesh();
         const glm::vec3 first = (mm->global_transform() * multimesh.instance_transform(0))[3];
@@ -389,8 +390,9 @@ TEST(WorldBuilder, StaticModelsDrawInBatchesOfACellEachHoldingEveryPlacedCopy) {
             const glm::vec3 centre = mm->local_aabb().transformed(mm->global_transform()).center();
             const glm::vec3 copy =
                 multimesh.mesh->aabb().transformed(mm->global_transform() * multimesh.instance_transform(i)).center();
-            EXPECT_GE(mm->visibility_range_end_m,
-                      WorldBuilder::FAR_CULL_M + glm::length(glm::vec2(copy.x - centre.x, copy.z - centre.z)) - 1e-3f);
+            EXPECT_GE(mm->visibility_range_end_m + mm->visibility_range_end_margin_m,
+                      WorldBuilder::FAR_CULL_M + WorldBuilder::FAR_CULL_MARGIN_M +
+                          glm::length(glm::vec2(copy.x - centre.x, copy.z - centre.z)) - 1e-3f);
         }
     }
 }
@@ -435,8 +437,9 @@ TEST(WorldBuilder, BuildingsAndAwningsDrawFromTheMeshesOfTheirCells) {
         EXPECT_EQ(cell->cast_shadow, kv::ShadowCasting::OFF);
         EXPECT_TRUE(cell->is_in_group(WorldBuilder::GROUP_FAR_CULL));
         const glm::vec3 size = cell->local_aabb().size();
-        EXPECT_FLOAT_EQ(cell->visibility_range_end_m,
-                        WorldBuilder::FAR_CULL_M + 0.5f * glm::length(glm::vec2(size.x, size.z)));
+        EXPECT_FLOAT_EQ(cell->visibility_range_end_m + cell->visibility_range_end_margin_m,
+                        WorldBuilder::FAR_CULL_M + WorldBuilder::FAR_CULL_MARGIN_M +
+                            0.5f * glm::length(glm::vec2(size.x, size.z)));
     }
 }
 
@@ -577,9 +580,9 @@ TEST(WorldBuilder, CrowdIsBuiltFromTheFootprints) {
     for (const kv::MultiMeshInstance3D* group : crowd->groups()) {
         EXPECT_TRUE(group->is_in_group(WorldBuilder::GROUP_FAR_CULL)) << group->name();
         const glm::vec3 size = group->local_aabb().size();
-        EXPECT_FLOAT_EQ(group->visibility_range_end_m,
-                        WorldBuilder::FAR_CULL_M + 0.5f * glm::length(glm::vec2(size.x, size.z)));
-        EXPECT_FLOAT_EQ(group->visibility_range_end_margin_m, WorldBuilder::FAR_CULL_MARGIN_M);
+        EXPECT_FLOAT_EQ(group->visibility_range_end_m + group->visibility_range_end_margin_m,
+                        WorldBuilder::FAR_CULL_M + WorldBuilder::FAR_CULL_MARGIN_M +
+                            0.5f * glm::length(glm::vec2(size.x, size.z)));
     }
 }
 

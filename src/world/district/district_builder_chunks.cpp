@@ -18,6 +18,7 @@
 #include "src/world/district/landmark_compositions.h"
 #include "src/world/district/landmark_placer.h"
 #include "src/world/district/mesh_tiles.h"
+#include "src/world/ground_cells.h"
 #include "src/world/static_body.h"
 
 namespace korvane {
@@ -39,8 +40,8 @@ void order_by_cell(std::vector<BuildingRecord>& buildings, double cell_m) {
             c += glm::dvec2(p);
         if (!buildings[i].ring.empty()) c /= double(buildings[i].ring.size());
         if (!std::isfinite(c.x) || !std::isfinite(c.y)) c = glm::dvec2(0.0);
-        const int64_t row = int64_t(std::floor(c.y / cell_m)), col = int64_t(std::floor(c.x / cell_m));
-        keys.push_back({{row, row % 2 == 0 ? col : -col}, i});
+        const glm::ivec2 cell(GroundCells::index(c.x, cell_m), GroundCells::index(c.y, cell_m));
+        keys.push_back({GroundCells::serpentine_key(cell), i});
     }
     std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<BuildingRecord> out;

@@ -2,7 +2,6 @@
 
 #include "src/world/district/instance_cells.h"
 
-#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -12,6 +11,8 @@
 #include "engine/core/format.h"
 #include "engine/render/multi_mesh.h"
 #include "engine/render/multi_mesh_instance_3d.h"
+#include "src/world/draw_range.h"
+#include "src/world/ground_cells.h"
 
 namespace korvane {
 
@@ -19,13 +20,13 @@ kv::Node3D* InstanceCells::split(kv::Node& parent, const std::string& name, floa
     auto* source = dynamic_cast<kv::MultiMeshInstance3D*>(parent.find_child(name));
     if (!source || !source->multimesh() || !(cell_m > 0.f) || !std::isfinite(cell_m)) return nullptr;
     const kv::MultiMesh& mm = *source->multimesh();
-    auto index = [&](float v) { return std::isfinite(v) ? int(std::clamp(std::floor(v / cell_m), -1e6f, 1e6f)) : 0; };
     // (row, column) -> copies, taken in order.
     std::map<std::pair<int, int>, std::vector<size_t>> cells;
     const size_t count = mm.drawn_count();
     for (size_t i = 0; i < count; ++i) {
         const glm::vec3 at = glm::vec3(source->transform() * mm.instance_transform(i)[3]);
-        cells[{index(at.z), index(at.x)}].push_back(i);
+        const glm::ivec2 cell = GroundCells::of(at, cell_m);
+        cells[{cell.y, cell.x}].push_back(i);
     }
     std::unique_ptr<kv::Node> owned = parent.remove_child(source);
     auto* holder = parent.add_new_child<kv::Node3D>(name);
@@ -49,11 +50,7 @@ kv::Node3D* InstanceCells::split(kv::Node& parent, const std::string& name, floa
         cell->extra_cull_margin_m = source->extra_cull_margin_m;
         for (const std::string& g : source->groups())
             cell->add_to_group(g);
-        if (source->visibility_range_end_m > 0.f) {
-            const glm::vec3 size = cell->local_aabb().size();
-            cell->visibility_range_end_m = source->visibility_range_end_m;
-            cell->visibility_range_end_margin_m = 0.5f * glm::length(glm::vec2(size.x, size.z));
-        }
+        if (source->visibility_range_end_m > 0.f) DrawRange::set(*cell, source->visibility_range_end_m);
     }
     return holder;
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "src/world/ground_cells.h"
+
 namespace korvane {
 
 namespace {
@@ -29,11 +31,8 @@ Order order_of(const kv::Surface& s, float cell_m) {
     std::vector<std::pair<int64_t, int64_t>> key(n);
     for (size_t t = 0; t < n; ++t) {
         const glm::vec3 c = (s.positions[3 * t] + s.positions[3 * t + 1] + s.positions[3 * t + 2]) / 3.f;
-        const float fx = std::isfinite(c.x) ? std::floor(c.x / cell_m) : 0.f;
-        const float fz = std::isfinite(c.z) ? std::floor(c.z / cell_m) : 0.f;
-        const glm::ivec2 cell(int(std::clamp(fx, -1e6f, 1e6f)), int(std::clamp(fz, -1e6f, 1e6f)));
-        o.cell[t] = cell;
-        key[t] = {cell.y, cell.y % 2 == 0 ? cell.x : -cell.x};
+        o.cell[t] = GroundCells::of(c, cell_m);
+        key[t] = GroundCells::serpentine_key(o.cell[t]);
     }
     o.by_cell.resize(n);
     for (size_t t = 0; t < n; ++t)

@@ -15,6 +15,7 @@
 #include "src/world/district/landmark_compositions.h"
 #include "src/world/district/quality_settings.h"
 #include "src/world/district/street_props.h"
+#include "src/world/draw_range.h"
 #include "src/world/model_library.h"
 
 namespace korvane {
@@ -48,11 +49,7 @@ void add_models(kv::Node& parent, const char* name, const char* model, const cha
 // Draws the child `name` only while the camera is within `range` of its extent (about: the
 // distance is measured to the centre of its bounds, which reach half their plan diagonal).
 void set_draw_range(kv::Node& root, const char* name, float range) {
-    auto* v = root.find_child_as<kv::VisualInstance3D>(name);
-    if (!v) return;
-    const glm::vec3 size = v->local_aabb().size();
-    v->visibility_range_end_m = range;
-    v->visibility_range_end_margin_m = 0.5f * glm::length(glm::vec2(size.x, size.z));
+    if (auto* v = root.find_child_as<kv::VisualInstance3D>(name)) DrawRange::set(*v, range);
 }
 
 // Overrides the advert faces below a gantry.
