@@ -15,7 +15,6 @@
 #include "engine/core/log.h"
 #include "engine/geom/polygon.h"
 #include "engine/render/mesh_instance_3d.h"
-#include "engine/render/multi_mesh_instance_3d.h"
 #include "engine/render/shader_material.h"
 #include "engine/render/standard_material.h"
 #include "engine/render/viewport.h"
@@ -25,6 +24,7 @@
 #include "src/district/district_graph.h"
 #include "src/district/place_catalog.h"
 #include "src/world/billboard_face.h"
+#include "src/world/district/chunk_crowds.h"
 #include "src/world/district/facade_layout.h"
 #include "src/world/district/road_mesh.h"
 #include "src/world/static_body.h"
@@ -47,14 +47,6 @@ kv::MeshInstance3D* add_mesh_node(kv::Node* parent, const char* name, std::share
     auto* node = parent->add_new_child<kv::MeshInstance3D>(name, std::move(mesh), std::move(material));
     node->cast_shadow = kv::ShadowCasting::OFF;
     return node;
-}
-
-// A crowd of the chunks: the people of a landmark or of the street life, one instanced node
-// or one cut into cells.
-bool is_crowd(const kv::Node& n) {
-    if (n.name() != "Crowd") return false;
-    if (dynamic_cast<const kv::MultiMeshInstance3D*>(&n)) return true;
-    return !n.children().empty() && dynamic_cast<const kv::MultiMeshInstance3D*>(n.child(0));
 }
 
 double elapsed_ms(uint64_t since_usec) { return double(kv::ticks_usec() - since_usec) / 1000.0; }
@@ -248,39 +240,15 @@ void DistrictBuilder::apply_quality(const QualitySettings* q) {
     }
     apply_facade_state_();
     if (quality.crowd || !chunks_root_) return;
-    for (auto& [key, node] : chunk_nodes_) {
-        std::vector<kv::Node*> crowds;
-        std::vector<kv::Node*> open{node};
-        while (!open.empty()) {
-            kv::Node* n = open.back();
-            open.pop_back();
-            for (const auto& c : n->children()) {
-                if (is_crowd(*c))
-                    crowds.push_back(c.get());
-                else
-                    open.push_back(c.get());
-            }
-        }
-        for (kv::Node* c : crowds)
-            c->parent()->remove_child(c).reset();
-    }
+    for (auto& [key, node] : chunk_nodes_)
+        ChunkCrowds::drop(node);
 }
 
 void DistrictBuilder::set_crowd_shown(bool shown) {
     crowd_shown = shown;
-    for (auto& [key, node] : chunk_nodes_) {
-        std::vector<kv::Node*> open{node};
-        while (!open.empty()) {
-            kv::Node* n = open.back();
-            open.pop_back();
-            for (const auto& c : n->children()) {
-                if (auto* v = dynamic_cast<kv::Node3D*>(c.get()); v && is_crowd(*c))
-                    v->set_visible(shown);
-                else
-                    open.push_back(c.get());
-            }
-        }
-    }
+    for (auto& [key, node] : chunk_nodes_)
+        for (kv::Node* c : ChunkCrowds::find(*node))
+            if (auto* v = dynamic_cast<kv::Node3D*>(c)) v->set_visible(shown);
 }
 
 void DistrictBuilder::set_facade_light(double lights, double wetness) {

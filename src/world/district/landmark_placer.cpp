@@ -8,8 +8,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/render/multi_mesh_instance_3d.h"
 #include "src/district/district_data.h"
+#include "src/world/district/chunk_crowds.h"
 #include "src/world/district/landmark_compositions.h"
 #include "src/world/model_library.h"
 #include "src/world/static_body.h"
@@ -25,15 +25,6 @@ bool inside_ring(const GroundRing& ring, const glm::vec2& p) {
         if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) in = !in;
     }
     return in;
-}
-
-void collect_crowds(kv::Node& node, std::vector<kv::Node*>& out) {
-    for (const auto& c : node.children()) {
-        if (c->name() == "Crowd" && dynamic_cast<kv::MultiMeshInstance3D*>(c.get()))
-            out.push_back(c.get());
-        else
-            collect_crowds(*c, out);
-    }
 }
 
 } // namespace
@@ -151,20 +142,11 @@ kv::Node3D* LandmarkPlacer::place_in_chunk(kv::Node3D& chunk_node, const Distric
         clear_matched_buildings(buildings, lm);
         std::unique_ptr<kv::Node3D> node = place(lm, data.water, physics);
         if (!node) continue;
-        if (!crowd) drop_crowd(node.get());
+        if (!crowd) ChunkCrowds::drop(node.get());
         holder->add_child(std::move(node));
     }
     if (holder->children().empty()) return nullptr;
     return static_cast<kv::Node3D*>(chunk_node.add_child(std::move(holder)));
-}
-
-int LandmarkPlacer::drop_crowd(kv::Node* root) {
-    if (!root) return 0;
-    std::vector<kv::Node*> found;
-    collect_crowds(*root, found);
-    for (kv::Node* n : found)
-        n->parent()->remove_child(n).reset();
-    return int(found.size());
 }
 
 } // namespace korvane

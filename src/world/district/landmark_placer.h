@@ -53,8 +53,6 @@ public:
     // The chunk's "Landmarks" holder (the existing one when already placed), or null.
     static kv::Node3D* place_in_chunk(kv::Node3D& chunk_node, const DistrictData& data, const ChunkKey& key,
                                       std::vector<BuildingRecord>& buildings, bool crowd, kv::PhysicsWorld* physics);
-    // Frees every instanced node named "Crowd" below `root`; returns how many.
-    static int drop_crowd(kv::Node* root);
 
 private:
     static std::unique_ptr<kv::Node3D> place_model(const LandmarkRecord& lm, kv::PhysicsWorld* physics);

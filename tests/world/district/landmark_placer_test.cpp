@@ -1,5 +1,5 @@
 // LandmarkPlacer and LandmarkCompositions: which landmarks are placed, the footprint fit,
-// building swaps, colliders, the market's grid and crowd, determinism, the port's quay.
+// building swaps, colliders, the market's grid and crowd (ChunkCrowds), determinism, the port's quay.
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +9,8 @@
 
 #include "engine/render/multi_mesh_instance_3d.h"
 #include "engine/render/visual_instance_3d.h"
+#include "src/world/district/chunk_crowds.h"
+#include "src/world/district/instance_cells.h"
 #include "src/world/district/landmark_compositions.h"
 #include "src/world/district/landmark_placer.h"
 #include "src/world/static_body.h"
@@ -193,13 +195,20 @@ TEST(LandmarkCompositions, ParkPalmsAvoidThePathsAndTheMuseumFlagsStandAtNineMet
     EXPECT_NEAR(museum->find_child_as<kv::Node3D>("FlagPole1")->position().x, 9.f, 1e-5f);
 }
 
-TEST(LandmarkPlacer, WithoutCrowdsTheMarketArrivesWithoutItsPeople) {
+TEST(LandmarkPlacer, WithoutCrowdsTheMarketArrivesWithoutItsPeopleWholeOrInCells) {
     std::unique_ptr<kv::Node3D> m = LandmarkCompositions::build(composition("marche"));
     ASSERT_TRUE(m->find_child("Crowd"));
-    EXPECT_EQ(LandmarkPlacer::drop_crowd(m.get()), 1);
+    EXPECT_EQ(ChunkCrowds::drop(m.get()), 1);
     EXPECT_FALSE(m->find_child("Crowd"));
     EXPECT_TRUE(m->find_child("Stalls"));
-    EXPECT_EQ(LandmarkPlacer::drop_crowd(nullptr), 0);
+    EXPECT_EQ(ChunkCrowds::drop(nullptr), 0);
+    // Cut into cells, the crowd is found once, as the node holding them.
+    std::unique_ptr<kv::Node3D> cut = LandmarkCompositions::build(composition("marche"));
+    kv::Node3D* cells = InstanceCells::split(*cut, "Crowd", 10.f);
+    ASSERT_TRUE(cells && cells->child_count() > 1);
+    EXPECT_EQ(ChunkCrowds::find(*cut), std::vector<kv::Node*>{cells});
+    EXPECT_EQ(ChunkCrowds::drop(cut.get()), 1);
+    EXPECT_FALSE(cut->find_child("Crowd"));
 }
 
 kv::Node3D* child_starting(kv::Node3D& root, const std::string& prefix) {
