@@ -15,6 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/geom/polygon.h"
 #include "src/district/district_data.h"
+#include "tests/support/douala_bundle.h"
 
 using korvane::DistrictData;
 using kv::LogLevel;
@@ -27,16 +28,13 @@ std::string source_dir() {
     return s ? s : "";
 }
 
-std::string bundle_dir() { return source_dir() + "/assets/districts/douala_b"; }
-
 std::shared_ptr<const DistrictData> load_bundle() {
-    static std::shared_ptr<const DistrictData> data = DistrictData::load_from(bundle_dir());
+    static std::shared_ptr<const DistrictData> data = DistrictData::load_from(korvane::test::douala_bundle_dir());
     return data;
 }
 
 #define REQUIRE_BUNDLE()                                                                                               \
-    if (!fs::exists(bundle_dir() + "/manifest.json"))                                                                  \
-        GTEST_SKIP() << "no generated bundle in " << bundle_dir() << " (run ./setup.sh to generate it)";               \
+    REQUIRE_DOUALA_BUNDLE();                                                                                           \
     auto d = load_bundle();                                                                                            \
     ASSERT_TRUE(d)
 
@@ -106,10 +104,9 @@ int64_t nearest_node(const DistrictData& d, glm::vec2 p) {
 }
 
 TEST(DoualaBundle, LoadsWithoutWarningAndEveryChunkReadsCleanly) {
-    if (!fs::exists(bundle_dir() + "/manifest.json"))
-        GTEST_SKIP() << "no generated bundle in " << bundle_dir() << " (run ./setup.sh to generate it)";
+    REQUIRE_DOUALA_BUNDLE();
     kv::LogCapture log;
-    auto d = DistrictData::load_from(bundle_dir());
+    auto d = DistrictData::load_from(korvane::test::douala_bundle_dir());
     ASSERT_TRUE(d);
     int64_t buildings = 0;
     for (const auto& k : d->chunk_keys())

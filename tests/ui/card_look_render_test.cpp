@@ -18,12 +18,11 @@
 #include "src/ui/result_card.h"
 #include "src/ui/ride_card.h"
 #include "src/world/world_root.h"
+#include "tests/support/run_until.h"
 #include "tests/ui/hud_world_render.h"
 
 namespace korvane {
 namespace {
-
-constexpr double DT = 1.0 / 60.0;
 
 // Mean absolute difference of two pictures over a rectangle (the whole picture when empty),
 // optionally leaving a rectangle out.
@@ -52,11 +51,7 @@ protected:
         game->start_shift();
     }
     bool run_until(const std::function<bool()>& done, double max_s) {
-        for (int i = 0; i < int(max_s / DT); ++i) {
-            if (done()) return true;
-            step();
-        }
-        return done();
+        return test::run_until(done, max_s, [this] { step(); });
     }
     void run(double s) {
         run_until([] { return false; }, s);

@@ -27,6 +27,7 @@
 #include "src/ui/ui.h"
 #include "src/vehicle/car_controller.h"
 #include "src/world/world_root.h"
+#include "tests/support/run_until.h"
 
 namespace korvane::test {
 
@@ -83,11 +84,8 @@ struct GridHudSession {
     }
     // Steps until `done` holds, at most `max_s` of game time; false when it never did.
     bool run_until(const std::function<bool()>& done, double max_s) {
-        for (int i = 0; i < int(max_s / DT); ++i) {
-            if (done()) return true;
-            step();
-        }
-        return done();
+        return test::run_until(
+            done, max_s, [this] { step(); }, DT);
     }
     // Puts the car down still at a node of the road graph.
     void park_at(int64_t node) {

@@ -2,7 +2,6 @@
 // light must darken the town, and the lamp glow must add light to it at night. With
 // KORVANE_SHOT_DIR set, the pictures are also written there as PNG files for a look.
 
-#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -77,10 +76,7 @@ protected:
             overview->look_at(*at);
         }
         renderer_->set_shader_time(10.0);
-        renderer_->render_viewport(*view);
-        kv::Image img = view->get_image();
-        if (const char* dir = std::getenv("KORVANE_SHOT_DIR")) img.save_png(std::string(dir) + "/" + name + ".png");
-        return img;
+        return render_shot(*view, name);
     }
 
     kv::SceneTree tree;

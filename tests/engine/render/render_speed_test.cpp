@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -64,11 +63,6 @@ protected:
         return {int((ndc.x * 0.5f + 0.5f) * float(SHOT.x)), int((0.5f - ndc.y * 0.5f) * float(SHOT.y))};
     }
 
-    // With KORVANE_SHOT_DIR set, the pictures are also written there for a look.
-    static void keep(const kv::Image& img, const std::string& name) {
-        if (const char* dir = std::getenv("KORVANE_SHOT_DIR")) img.save_png(std::string(dir) + "/" + name + ".png");
-    }
-
     static int brightest(const kv::Image& img, glm::ivec2 at, int radius) {
         int best = 0;
         for (int y = std::max(at.y - radius, 0); y <= std::min(at.y + radius, img.height() - 1); ++y)
@@ -114,9 +108,7 @@ TEST_F(RenderSpeed, ASpotLightsEveryItemItsConeTouchesAndNothingElse) {
         auto* box = view->add_new_child<kv::MeshInstance3D>("Box", kv::Mesh::box({1.f, 1.f, 1.f}), white);
         box->set_position(c.at);
     }
-    renderer_->render_viewport(*view);
-    const kv::Image shot = view->get_image();
-    keep(shot, "spot_reach");
+    const kv::Image shot = render_shot(*view, "spot_reach");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int peak = brightest(shot, pixel_of(c.at), 12); // the whole box
@@ -156,9 +148,7 @@ TEST_F(RenderSpeed, TheShadowMapKeepsTheFacesTheViewDraws) {
         glm::mat4 t = glm::translate(glm::mat4(1.f), {0.f, 3.f, 0.f});
         if (c.face_down) t = glm::rotate(t, 3.1415927f, {1.f, 0.f, 0.f});
         sheet->set_transform(t);
-        renderer_->render_viewport(*view);
-        const kv::Image shot = view->get_image();
-        keep(shot, std::string("shadow_sheet_") + (c.face_down ? "down" : "up"));
+        const kv::Image shot = render_shot(*view, std::string("shadow_sheet_") + (c.face_down ? "down" : "up"));
         // Where the sun's ray through the sheet's centre meets the ground, and as far the
         // other way from the sheet.
         const glm::vec3 d = sun->direction();
@@ -187,9 +177,7 @@ TEST_F(RenderSpeed, OpaqueDrawsFollowTheirRenderPriorityAcrossPrograms) {
         (red_first ? green : red)->render_priority = 1;
         view->add_new_child<kv::MeshInstance3D>("Red", kv::Mesh::plane({6.f, 6.f}), red);
         view->add_new_child<kv::MeshInstance3D>("Green", kv::Mesh::plane({6.f, 6.f}), green);
-        renderer_->render_viewport(*view);
-        const kv::Image shot = view->get_image();
-        keep(shot, red_first ? "priority_red_first" : "priority_green_first");
+        const kv::Image shot = render_shot(*view, red_first ? "priority_red_first" : "priority_green_first");
         const glm::u8vec4 p = shot.pixel(SHOT.x / 2, SHOT.y / 2);
         if (red_first) {
             EXPECT_GT(int(p.r), 150);
@@ -220,9 +208,7 @@ TEST_F(RenderSpeed, ACasterOutOfViewStillShadowsTheGroundInView) {
     post->cast_shadow = kv::ShadowCasting::SHADOWS_ONLY;
     const glm::ivec2 foot = pixel_of(-across * 20.f);
     ASSERT_FALSE(foot.x >= 0 && foot.x < SHOT.x && foot.y >= 0 && foot.y < SHOT.y) << "the post must stand out of view";
-    renderer_->render_viewport(*view);
-    const kv::Image shot = view->get_image();
-    keep(shot, "shadow_from_out_of_view");
+    const kv::Image shot = render_shot(*view, "shadow_from_out_of_view");
     // The shadow's line across the middle of the picture, and beside it.
     EXPECT_LT(brightest(shot, pixel_of({0.f, 0.f, 0.f}), 1), 60);
     const glm::vec3 side = glm::normalize(glm::cross(across, glm::vec3(0.f, 1.f, 0.f))) * 4.f;
@@ -249,9 +235,7 @@ TEST_F(RenderSpeed, TheGlowSpreadsAsFarWhenItsChainStartsAtAQuarter) {
         hot->unshaded = true;
         hot->albedo = {8.f, 6.f, 3.f, 1.f};
         view->add_new_child<kv::MeshInstance3D>("Hot", kv::Mesh::box({1.f, 0.1f, 1.f}), hot);
-        renderer_->render_viewport(*view);
-        const kv::Image shot = view->get_image();
-        keep(shot, "glow_divisor_" + std::to_string(divisor));
+        const kv::Image shot = render_shot(*view, "glow_divisor_" + std::to_string(divisor));
         const glm::ivec2 c = pixel_of({0.f, 0.f, 0.f});
         std::vector<int> profile;
         for (int dx : {6, 10, 16, 24})
@@ -297,9 +281,7 @@ TEST_F(RenderSpeed, AShadowFallsOnlyWhereASunCastsItOnAMaterialThatReceivesIt) {
         SCOPED_TRACE(c.what);
         sun->shadows = c.sun_shadows;
         ground->receive_shadows = c.receives;
-        renderer_->render_viewport(*view);
-        const kv::Image shot = view->get_image();
-        keep(shot, std::string("shadow_") + (c.shadowed ? "on" : "off"));
+        const kv::Image shot = render_shot(*view, std::string("shadow_") + (c.shadowed ? "on" : "off"));
         const int lit = shot.pixel(pixel_of(open).x, pixel_of(open).y).g;
         const int under = shot.pixel(pixel_of(shade).x, pixel_of(shade).y).g;
         ASSERT_GT(lit, 100);
@@ -336,9 +318,7 @@ TEST_F(RenderSpeed, AnInstancedCopyIsLitAsTheSameMeshDrawnAlone) {
         } else {
             view->add_new_child<kv::MeshInstance3D>("Alone", mesh, shiny)->set_transform(t);
         }
-        renderer_->render_viewport(*view);
-        kv::Image img = view->get_image();
-        keep(img, instanced ? "normals_instanced" : "normals_alone");
+        kv::Image img = render_shot(*view, instanced ? "normals_instanced" : "normals_alone");
         return img;
     };
     const kv::Image alone = shot(false), copy = shot(true);
@@ -445,9 +425,7 @@ TEST_F(RenderSpeed, ShadowCastersOutsideTheLightsViewAreLeftOutAndTheRestCast) {
         caster->set_position(at);
         caster->cast_shadow = kv::ShadowCasting::SHADOWS_ONLY;
     }
-    renderer_->render_viewport(*view);
-    const kv::Image shot = view->get_image();
-    keep(shot, "shadow_casters");
+    const kv::Image shot = render_shot(*view, "shadow_casters");
     EXPECT_EQ(renderer_->stats().shadow_casters_culled, 1);
     EXPECT_EQ(renderer_->stats().shadow_draw_calls, 2); // the ground and the near box
     // The near box's shadow (just north of the origin: the light comes from -z) against open ground.

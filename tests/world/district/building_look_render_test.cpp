@@ -4,7 +4,6 @@
 // facade light is put out.
 // With KORVANE_SHOT_DIR set, the pictures are also written there as PNG files for a look.
 
-#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -49,10 +48,7 @@ protected:
         const glm::vec3 ahead = -glm::vec3(world->car->global_transform()[2]);
         street->set_position(car + glm::vec3(0.f, 4.f, 0.f) - ahead * 6.f);
         street->look_at(car + ahead * 60.f + glm::vec3(0.f, 6.f, 0.f));
-        renderer_->render_viewport(*view);
-        kv::Image img = view->get_image();
-        if (const char* d = std::getenv("KORVANE_SHOT_DIR")) img.save_png(std::string(d) + "/" + name + ".png");
-        return img;
+        return render_shot(*view, name);
     }
 
     kv::Camera3D* street = nullptr;

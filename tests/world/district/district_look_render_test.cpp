@@ -3,7 +3,6 @@
 // KORVANE_SHOT_DIR set, the pictures are also written there as PNG files for a look.
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -46,10 +45,7 @@ protected:
             overview->set_position(*from);
             overview->look_at(*at);
         }
-        renderer_->render_viewport(*view);
-        kv::Image img = view->get_image();
-        if (const char* d = std::getenv("KORVANE_SHOT_DIR")) img.save_png(std::string(d) + "/" + name + ".png");
-        return img;
+        return render_shot(*view, name);
     }
 
     kv::Camera3D* overview = nullptr;

@@ -4,8 +4,6 @@
 // canopies stay one node.
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,23 +16,18 @@
 #include "src/district/district_data.h"
 #include "src/world/district/district_builder.h"
 #include "src/world/district/landmark_placer.h"
+#include "tests/support/douala_bundle.h"
 
 namespace korvane {
 namespace {
 
 const bool RELEASE_QUEUE_FIRST = (kv::gpu_release_queue(), true);
 
-std::string bundle_dir() {
-    const char* s = std::getenv("KORVANE_SOURCE_DIR");
-    return std::string(s ? s : "") + "/assets/districts/douala_b";
-}
-
 TEST(LandmarkCellsDouala, AMarketsPolesAndStallsAreCutIntoCellsWithADrawDistance) {
-    if (!std::filesystem::exists(bundle_dir() + "/manifest.json"))
-        GTEST_SKIP() << "no generated bundle in " << bundle_dir() << " (run ./setup.sh to generate it)";
+    REQUIRE_DOUALA_BUNDLE();
     kv::PhysicsWorld physics;
     DistrictBuilder builder(&physics);
-    ASSERT_TRUE(builder.build(bundle_dir()));
+    ASSERT_TRUE(builder.build(test::douala_bundle_dir()));
     const std::string id = "lm_marche_mboppi";
     const auto it = std::find_if(builder.data->landmarks.begin(), builder.data->landmarks.end(),
                                  [&](const LandmarkRecord& l) { return l.id == id; });

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -27,21 +26,13 @@
 #include "src/world/district/district_builder.h"
 #include "src/world/district/road_mesh.h"
 #include "src/world/static_body.h"
+#include "tests/support/douala_bundle.h"
 #include "tests/support/gl_test_context.h"
 
 namespace korvane {
 namespace {
 
 const bool RELEASE_QUEUE_FIRST = (kv::gpu_release_queue(), true);
-
-std::string bundle_dir() {
-    const char* s = std::getenv("KORVANE_SOURCE_DIR");
-    return std::string(s ? s : "") + "/assets/districts/douala_b";
-}
-
-#define REQUIRE_BUNDLE()                                                                                               \
-    if (!std::filesystem::exists(bundle_dir() + "/manifest.json"))                                                     \
-    GTEST_SKIP() << "no generated bundle in " << bundle_dir() << " (run ./setup.sh to generate it)"
 
 // The highest node of the bridges, and the busiest junction of the larger roads.
 int64_t highest_bridge_node(const DistrictData& d) {
@@ -81,10 +72,10 @@ int64_t busiest_junction(const DistrictData& d) {
 }
 
 TEST(RoadDouala, BridgeChunkHasItsDeckAtTheBundleHeightsAndCollidesOnceSolid) {
-    REQUIRE_BUNDLE();
+    REQUIRE_DOUALA_BUNDLE();
     kv::PhysicsWorld physics;
     DistrictBuilder builder(&physics);
-    ASSERT_TRUE(builder.build(bundle_dir()));
+    ASSERT_TRUE(builder.build(test::douala_bundle_dir()));
     const DistrictData& d = *builder.data;
     const int64_t top = highest_bridge_node(d);
     ASSERT_GE(top, 0);
@@ -123,10 +114,10 @@ TEST(RoadDouala, BridgeChunkHasItsDeckAtTheBundleHeightsAndCollidesOnceSolid) {
 }
 
 TEST(RoadDouala, JunctionChunkDetailAndKerbFacesAreSplitIntoCellsWithADrawDistance) {
-    REQUIRE_BUNDLE();
+    REQUIRE_DOUALA_BUNDLE();
     kv::PhysicsWorld physics;
     DistrictBuilder builder(&physics);
-    ASSERT_TRUE(builder.build(bundle_dir()));
+    ASSERT_TRUE(builder.build(test::douala_bundle_dir()));
     const glm::vec3 at = builder.data->node_positions[size_t(busiest_junction(*builder.data))];
     builder.load_around(at);
     kv::Node3D* chunk = builder.chunk_node(builder.streamer->key_at(at));
@@ -186,19 +177,16 @@ protected:
         auto* cam = view.find_child_as<kv::Camera3D>("Camera");
         cam->set_position(from);
         cam->look_at(at);
-        renderer_->render_viewport(view);
-        kv::Image img = view.get_image();
-        if (const char* dir = std::getenv("KORVANE_SHOT_DIR")) img.save_png(std::string(dir) + "/" + name + ".png");
-        return img;
+        return render_shot(view, name);
     }
 };
 
 TEST_F(RoadDoualaRender, JunctionAndBridgeDrawAsAsphaltAndConcrete) {
-    REQUIRE_BUNDLE();
+    REQUIRE_DOUALA_BUNDLE();
     kv::Viewport view("Shot", {640, 360});
     view.update_mode = kv::ViewportUpdate::DISABLED;
     auto* builder = view.add_new_child<DistrictBuilder>();
-    ASSERT_TRUE(builder->build(bundle_dir()));
+    ASSERT_TRUE(builder->build(test::douala_bundle_dir()));
     auto* sun = view.add_new_child<kv::DirectionalLight3D>("Sun");
     sun->aim(40.f, 30.f);
     auto* cam = view.add_new_child<kv::Camera3D>("Camera");

@@ -78,12 +78,7 @@ Street busiest(DistrictBuilder& builder) {
 
 class StreetLifeLookRender : public DoualaLookFixture {
 protected:
-    kv::Image shoot(const std::string& name) {
-        renderer_->render_viewport(*view);
-        kv::Image img = view->get_image();
-        if (const char* d = std::getenv("KORVANE_SHOT_DIR")) img.save_png(std::string(d) + "/" + name + ".png");
-        return img;
-    }
+    kv::Image shoot(const std::string& name) { return render_shot(*view, name); }
     kv::Camera3D* street_camera() {
         view->set_size({1280, 720});
         kv::Camera3D* cam = add_camera_and_start("Street", 800.f);
