@@ -19,7 +19,8 @@
 //
 // --frames=N ends the drive after N frames (at most 2,000) for quicker comparisons;
 // --hide=NAME,... hides every node of the world so named (e.g. GroundMesh, Buildings, Roads,
-// RoadDetail, Sidewalks, Markings, Props, Landmarks) to give what it costs a frame.
+// RoadDetail, Sidewalks, Markings, Props, Landmarks) to give what it costs a frame (the walk
+// that hides them after each update is left out of the frame and update times).
 // --no-run-culling draws every run of the large surfaces and every instance of the multimeshes
 // (GlRenderer::set_run_culling), to compare with the default in one build.
 //
@@ -143,6 +144,8 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
             }
             tree.physics_step(1.0 / 60.0);
             tree.process_frame(1.0 / 60.0, 1.0 / 60.0);
+            const uint64_t updated = kv::ticks_usec();
+            // The walk that hides the --hide= nodes is not part of the game's frame: left out.
             if (!hidden.empty()) hide_named(*world, hidden);
             const uint64_t drawn = kv::ticks_usec();
             const double cpu0 = kv::process_cpu_msec(), thread0 = kv::thread_cpu_msec();
@@ -152,8 +155,8 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
             process_sum += kv::process_cpu_msec() - cpu0;
             thread_sum += kv::thread_cpu_msec() - thread0;
             issue_sum += renderer->stats().cpu_ms;
-            frame_ms.push_back(double(end - start) / 1000.0);
-            update_sum += double(drawn - start) / 1000.0;
+            frame_ms.push_back(double((updated - start) + (end - drawn)) / 1000.0);
+            update_sum += double(updated - start) / 1000.0;
             draw_sum += double(end - drawn) / 1000.0;
             gather_sum += renderer->stats().gather_ms;
             walked_sum += double(renderer->stats().nodes_walked);
