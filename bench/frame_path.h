@@ -2,7 +2,8 @@
 // Frame timing along a fixed camera path, for the rendering benchmarks of any scene (the grid
 // town, a district): a camera is moved through the keys of a closed path, one frame per step,
 // each frame drawn into the window at the benchmark's size and waited for (glFinish); the
-// wall time of every frame and the time of every pass (GlRenderer::set_pass_timing) are kept,
+// wall time of every frame, and on a second walk of the path the time of every pass
+// (GlRenderer::set_pass_timing), are kept,
 // and the mean, the 95th percentile and the per-pass means are reported as benchmark counters
 // and as one printed table. A district benchmark builds its scene, a path over its streets,
 // and calls time_path and report the same way.
@@ -57,6 +58,7 @@ struct PathTimes {
     std::array<std::vector<double>, RenderStats::PASS_COUNT> pass_ms;
     std::array<std::vector<double>, RenderStats::PASS_COUNT> pass_cpu_ms; // all threads, per pass
     std::vector<double> shadow_draws, shadow_triangles;                   // of the shadow map, frame by frame
+    int kept_redraws = 0; // frames that drew the still casters' kept shadow map anew
     RenderStats last;
 
     static double mean(const std::vector<double>& v) {
@@ -102,13 +104,18 @@ PathTimes time_path(GlRenderer& renderer, Node& root, Camera3D& camera, const Ca
                     int frames, BeforeFrame before_frame, const std::string& shot_name = "frame",
                     const std::function<std::vector<const Canvas*>()>& overlays = {}) {
     auto draw = [&] { renderer.render_frame(&root, size, overlays ? overlays() : std::vector<const Canvas*>{}); };
-    const char* shot_dir = std::getenv("KORVANE_SHOT_DIR");
-    PathTimes out;
-    for (int i = -3; i < frames; ++i) { // three frames to upload and warm up, not counted
+    auto place = [&](int i) {
         const CameraPath::Key k = path.sample(double(std::max(i, 0)) / double(frames));
         camera.set_position(k.eye);
         camera.look_at(k.at);
         before_frame(i);
+    };
+    const char* shot_dir = std::getenv("KORVANE_SHOT_DIR");
+    PathTimes out;
+    // One draw a frame, as the game draws: what one frame keeps for the next (the still
+    // casters' shadow map) is kept as in the game.
+    for (int i = -3; i < frames; ++i) { // three frames to upload and warm up, not counted
+        place(i);
         glFinish();
         const uint64_t t0 = ticks_usec();
         const double c0 = process_cpu_msec(), m0 = thread_cpu_msec();
@@ -129,16 +136,20 @@ PathTimes time_path(GlRenderer& renderer, Node& root, Camera3D& camera, const Ca
         out.gather_ms.push_back(renderer.stats().gather_ms);
         out.shadow_draws.push_back(renderer.stats().shadow_draw_calls);
         out.shadow_triangles.push_back(double(renderer.stats().shadow_triangles));
+        out.kept_redraws += renderer.stats().shadow_kept_redraws;
         out.last = renderer.stats();
-        // The same frame again, pass by pass.
-        renderer.set_pass_timing(pass_timing_mode());
+    }
+    // The path again, pass by pass.
+    renderer.set_pass_timing(pass_timing_mode());
+    for (int i = 0; i < frames; ++i) {
+        place(i);
         draw();
-        renderer.set_pass_timing(PassTiming::OFF);
         for (int p = 0; p < RenderStats::PASS_COUNT; ++p) {
             out.pass_ms[size_t(p)].push_back(renderer.stats().pass_ms[p]);
             out.pass_cpu_ms[size_t(p)].push_back(renderer.stats().pass_cpu_ms[p]);
         }
     }
+    renderer.set_pass_timing(PassTiming::OFF);
     return out;
 }
 
@@ -160,8 +171,10 @@ inline void report(benchmark::State& state, const std::string& name, const PathT
                 static_cast<long long>(t.last.triangles));
     state.counters["shadow_draws"] = PathTimes::mean(t.shadow_draws);
     state.counters["shadow_tris"] = PathTimes::mean(t.shadow_triangles);
-    std::printf("%-28s shadow map: %.1f draws, %.0f triangles a frame\n", "", PathTimes::mean(t.shadow_draws),
-                PathTimes::mean(t.shadow_triangles));
+    state.counters["kept_redraws"] = t.kept_redraws;
+    std::printf("%-28s shadow map: %.1f draws, %.0f triangles a frame; still casters' map drawn in %d of %zu frames\n",
+                "", PathTimes::mean(t.shadow_draws), PathTimes::mean(t.shadow_triangles), t.kept_redraws,
+                t.frame_ms.size());
     std::printf("%-28s",
                 pass_timing_mode() == PassTiming::QUERIES ? "  per pass, queries (ms):" : "  per pass, finish (ms):");
     for (int p = 0; p < RenderStats::PASS_COUNT; ++p) {

@@ -6,8 +6,11 @@
 // SDL_VIDEODRIVER=offscreen for the software rasteriser (LP_NUM_THREADS sets its threads). The quality preset's
 // renderer knobs come from --quality=normal|low|mobile among the benchmark's own flags (default normal); --models=none
 // draws the box-built stand-ins instead of the model set; --no-run-culling draws every run of the
-// large surfaces and every instance of the multimeshes (GlRenderer::set_run_culling).
+// large surfaces and every instance of the multimeshes (GlRenderer::set_run_culling); --no-kept-shadows
+// draws every shadow caster every frame (GlRenderer::set_keep_shadows). "town dusk drive" drives
+// at a taxi's pace with the evening running.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,7 +46,8 @@ const bool RELEASE_QUEUE_FIRST = (kv::gpu_release_queue(), true);
 std::string g_quality = "normal";
 // Renderer knobs given on the command line: (which, value).
 std::vector<std::pair<int, int>> g_knobs;
-bool g_run_culling = true; // --no-run-culling
+bool g_run_culling = true;  // --no-run-culling
+bool g_keep_shadows = true; // --no-kept-shadows
 
 void apply_knobs() {
     kv::RenderQuality q = kv::RenderQuality::current();
@@ -76,6 +80,32 @@ kv::bench::CameraPath town_drive() {
     leg({100, 0, -100}, {-100, 0, -100}, 8);
     path.keys.push_back({{-110, 45, -120}, {0, 0, -20}});
     leg({-100, 0, -100}, {-100, 0, 50}, 6);
+    return path;
+}
+
+// A drive at a taxi's pace (12 m/s) along the south street and round the corner into the
+// east one, one key a frame, seen from the chase camera's place: what a frame of the game
+// sees of the last, where the tour above moves several metres a frame.
+kv::bench::CameraPath town_street_drive(int frames) {
+    const std::vector<glm::vec3> route = {{-40, 0, 50}, {100, 0, 50}, {100, 0, -100}};
+    auto at_distance = [&](float s) {
+        for (size_t i = 0; i + 1 < route.size(); ++i) {
+            const float len = glm::distance(route[i], route[i + 1]);
+            if (s <= len || i + 2 == route.size()) {
+                const glm::vec3 dir = glm::normalize(route[i + 1] - route[i]);
+                return route[i] + dir * s + glm::vec3(-dir.z, 0.f, dir.x) * 2.5f; // the right-hand lane
+            }
+            s -= len;
+        }
+        return route.back();
+    };
+    kv::bench::CameraPath path;
+    const float speed = 12.f, frame_s = 1.f / 60.f;
+    for (int i = 0; i < frames; ++i) {
+        const float s = 6.f + speed * frame_s * float(i);
+        path.keys.push_back(
+            {at_distance(s - 6.f) + glm::vec3(0, 3.2f, 0), at_distance(s + 12.f) + glm::vec3(0, 1.2f, 0)});
+    }
     return path;
 }
 
@@ -114,8 +144,10 @@ struct Town {
         for (int i = 0; i < 90; ++i)
             step();
     }
-    // One step of the world with the evening held at its moment.
+    // One step of the world with the evening held at its moment, or running at the game's pace.
+    bool evening_runs = false;
     void step() {
+        if (evening_runs) time_left_s = std::max(time_left_s - 1.0 / 60.0, 0.5);
         game->debug_force_time_left(time_left_s);
         tree.physics_step(1.0 / 60.0);
         tree.process_frame(1.0 / 60.0, 1.0 / 60.0);
@@ -127,6 +159,7 @@ void BM_GridTown(benchmark::State& state) {
     kv::GlRenderer* renderer = kv::bench::frame_renderer(state, size);
     if (!renderer) return;
     renderer->set_run_culling(g_run_culling);
+    renderer->set_keep_shadows(g_keep_shadows);
     const bool night = state.range(0) != 0;
     const bool hud = state.range(1) != 0;
     const bool touch = state.range(1) == 2;
@@ -149,6 +182,29 @@ void BM_GridTown(benchmark::State& state) {
     kv::bench::report(state, name, times);
     state.SetLabel(renderer->renderer_string());
 }
+
+// The drive at a taxi's pace at dusk, with the evening (the sun) running as in a shift.
+void BM_GridTownDrive(benchmark::State& state) {
+    const glm::ivec2 size(1280, 720);
+    kv::GlRenderer* renderer = kv::bench::frame_renderer(state, size);
+    if (!renderer) return;
+    renderer->set_run_culling(g_run_culling);
+    renderer->set_keep_shadows(g_keep_shadows);
+    Town town(90.0, false, false);
+    town.evening_runs = true;
+    apply_knobs();
+    renderer->set_shader_time(10.0);
+    constexpr int FRAMES = 720;
+    const kv::bench::CameraPath path = town_street_drive(FRAMES);
+    kv::bench::PathTimes times;
+    for (auto _ : state)
+        times = kv::bench::time_path(
+            *renderer, *town.tree.root(), *town.camera, path, size, FRAMES, [&](int) { town.step(); }, "town_drive");
+    kv::bench::report(state, "town dusk drive [" + g_quality + "]", times);
+    state.SetLabel(renderer->renderer_string());
+}
+
+BENCHMARK(BM_GridTownDrive)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(BM_GridTown)
     ->ArgNames({"night", "hud"})
@@ -186,6 +242,8 @@ int main(int argc, char** argv) {
             g_knobs.push_back({4, std::atoi(v)});
         else if (a == "--no-run-culling")
             g_run_culling = false;
+        else if (a == "--no-kept-shadows")
+            g_keep_shadows = false;
         else
             argv[kept++] = argv[i];
     }

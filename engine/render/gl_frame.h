@@ -85,6 +85,10 @@ struct GlFrame : NodeLists {
     glm::vec3 camera_position{0.f};
     bool flip = false;
     std::vector<DrawItem> opaque, transparent, shadow_casters;
+    // With the kept shadow map (keeps_shadows): the casters that stay still, listed for the
+    // kept map's placement; shadow_casters then holds the moving ones.
+    std::vector<DrawItem> still_casters;
+    bool keeps_shadows = false;
     std::vector<Surface> particle_surfaces;
     bool shadow_on = false;
     glm::mat4 shadow_matrix{1.f};
@@ -104,6 +108,8 @@ struct GlFrame : NodeLists {
         opaque.clear();
         transparent.clear();
         shadow_casters.clear();
+        still_casters.clear();
+        keeps_shadows = false;
         particle_surfaces.clear();
         shadow_on = false;
         shadow_matrix = glm::mat4(1.f);

@@ -69,6 +69,8 @@ GlRenderer::~GlRenderer() {
     Viewport::read_back_hook() = nullptr;
     if (shadow_fbo_) glDeleteFramebuffers(1, &shadow_fbo_);
     if (shadow_tex_) glDeleteTextures(1, &shadow_tex_);
+    if (kept_fbo_) glDeleteFramebuffers(1, &kept_fbo_);
+    if (kept_tex_) glDeleteTextures(1, &kept_tex_);
     if (empty_vao_) glDeleteVertexArrays(1, &empty_vao_);
 }
 
@@ -266,6 +268,9 @@ void GlRenderer::draw_view(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo, bool 
         if (flip) f.projection = glm::scale(glm::mat4(1.f), glm::vec3(1.f, -1.f, 1.f)) * f.projection;
         f.flip = flip;
         f.camera_position = f.camera->global_position();
+        // The main view keeps its still casters' shadows from frame to frame; an offscreen
+        // view draws its whole map (one kept map serves one view).
+        f.keeps_shadows = keep_shadows_ && dest_fbo == 0;
 
         // The programs sample a shadow map only when a sun will draw one (as draw_shadows).
         resources_->receive_shadows = shadow_sun(f) != nullptr;

@@ -22,6 +22,7 @@
 #include "engine/render/image.h"
 #include "engine/render/render_quality.h"
 #include "engine/render/render_stats.h"
+#include "engine/render/shadow_cache.h"
 #include "engine/render/surface_runs.h"
 
 namespace kv {
@@ -34,6 +35,9 @@ class GlResources;
 class GlCanvasRenderer;
 class GlPassTimer;
 struct GlFrame;
+namespace detail {
+struct Frustum;
+}
 
 class GlRenderer {
 public:
@@ -61,6 +65,9 @@ public:
     // view, and multimeshes only in their instances that do (surface_runs.h); off: all of them
     // are drawn. On by default; for comparing pictures.
     void set_run_culling(bool enabled) { run_culling_ = enabled; }
+    // The main view keeps the still casters' part of its shadow map from frame to frame
+    // (shadow_cache.h); off: every frame draws all its casters. On by default; for comparing.
+    void set_keep_shadows(bool enabled) { keep_shadows_ = enabled; }
 
     // Draws a whole frame into the default framebuffer of `size` pixels.
     void render_frame(Node* root, glm::ivec2 size, const std::vector<const Canvas*>& overlays = {});
@@ -82,8 +89,13 @@ private:
     // The sun that casts the view's shadows (null: no shadow map this frame).
     DirectionalLight3D* shadow_sun(const GlFrame& frame) const;
     // Sets the frame's shadow matrix for that sun: the light's view the casters are culled by.
-    void place_shadow_map(GlFrame& frame, const DirectionalLight3D& sun) const;
+    // With a kept map (GlFrame::keeps_shadows), also starts its frame (ShadowCache).
+    void place_shadow_map(GlFrame& frame, const DirectionalLight3D& sun);
     void draw_shadows(GlFrame& frame);
+    // Draws `items` into the bound depth map seen through `light`; with `view_frustum`, only
+    // what can cast into that view.
+    void draw_casters(const GlFrame& frame, const std::vector<DrawItem>& items, const glm::mat4& light,
+                      const detail::Frustum* view_frustum);
     void draw_items(GlFrame& frame, bool transparent);
     // Counts a draw's triangles and, on a software rasteriser, hands the pass's work so far
     // to its threads once enough is waiting (see the .cpp).
@@ -103,6 +115,10 @@ private:
     GlRenderTarget glow_sum_; // the levels summed (eight bits once tone mapped)
     uint32_t shadow_fbo_ = 0, shadow_tex_ = 0;
     int shadow_size_ = 2048, shadow_allocated_ = 0, shadow_taps_ = 4;
+    // The main view's still casters, kept from frame to frame.
+    ShadowCache shadow_cache_;
+    uint32_t kept_fbo_ = 0, kept_tex_ = 0;
+    int kept_allocated_ = 0;
     uint32_t empty_vao_ = 0;
     std::unordered_map<const Viewport*, std::unique_ptr<ViewTarget>> targets_;
     // The node lists of each tree drawn (the main root, each view), kept while the trees stay.
@@ -113,6 +129,7 @@ private:
     int max_lights_ = 8;
     bool software_raster_ = false;
     bool run_culling_ = true;
+    bool keep_shadows_ = true;
     std::vector<DrawRange> ranges_; // the ranges of the surface being drawn
     int64_t binned_triangles_ = 0;
     bool in_frame_ = false;

@@ -17,6 +17,7 @@
 #include "engine/render/multi_mesh_instance_3d.h"
 #include "engine/render/particles_3d.h"
 #include "engine/render/render_kind.h"
+#include "engine/render/shader_material.h"
 #include "engine/render/standard_material.h"
 #include "engine/render/viewport.h"
 
@@ -34,6 +35,14 @@ const StandardMaterial& default_particle_material() {
         return s;
     }();
     return m;
+}
+
+// Whether a material's depth in the shadow map follows from its geometry alone: a vertex
+// program of its own may move the vertices with the clock or its parameters.
+bool depth_from_geometry(const Material& m) {
+    if (dynamic_cast<const StandardMaterial*>(&m)) return true;
+    const auto* sm = dynamic_cast<const ShaderMaterial*>(&m);
+    return sm && !sm->has_vertex_stage();
 }
 
 } // namespace
@@ -154,13 +163,21 @@ using detail::Frustum;
 
 void GlRenderer::gather_items(GlFrame& f) {
     Frustum frustum(f.projection * f.view);
-    // Shadow casters are culled against the light's view here, before their items are made.
+    // Shadow casters are culled against the light's view here, before their items are made:
+    // the moving ones against the frame's map, the still ones, with a kept map, against it.
     const DirectionalLight3D* sun = shadow_sun(f);
     if (sun) place_shadow_map(f, *sun);
+    const bool keep = sun && f.keeps_shadows;
     const Frustum light_frustum(f.shadow_matrix);
+    const Frustum kept_frustum(keep ? shadow_cache_.kept().matrix() : f.shadow_matrix);
+    const glm::vec3 still_eye = keep ? shadow_cache_.reference_eye() : f.camera_position;
+    // What a node is gathered for: drawn in the view, a moving caster, a still caster.
+    struct Roles {
+        bool drawn = false, casts = false, still = false;
+    };
     // Each material keeps its programs (GlResources::scene_program).
     auto add = [&](const VisualInstance3D& node, const Surface& s, const Material* m, const MultiMesh* mm,
-                   const glm::mat4& model, const Aabb& bounds) {
+                   const glm::mat4& model, const Aabb& bounds, const Roles& roles) {
         DrawItem it;
         it.bounds = bounds;
         it.cull_margin = node.extra_cull_margin_m;
@@ -173,56 +190,75 @@ void GlRenderer::gather_items(GlFrame& f) {
         it.shadow = node.cast_shadow;
         if (sun && it.shadow != ShadowCasting::OFF && !it.material->is_transparent() &&
             it.material->billboard == BillboardMode::DISABLED) {
-            if (light_frustum.intersects(bounds)) {
-                it.shadow_program = resources_->scene_program(*it.material, mm != nullptr, true);
-                f.shadow_casters.push_back(it);
-            } else {
-                ++stats_.shadow_casters_culled;
+            const bool still = roles.still && depth_from_geometry(*it.material);
+            if (still || roles.casts) {
+                const Frustum& light = still ? kept_frustum : light_frustum;
+                if (light.intersects(bounds)) {
+                    it.shadow_program = resources_->scene_program(*it.material, mm != nullptr, true);
+                    (still ? f.still_casters : f.shadow_casters).push_back(it);
+                    if (still) shadow_cache_.add_caster(&node, &s, it.material);
+                } else {
+                    ++stats_.shadow_casters_culled;
+                }
             }
         }
-        if (it.shadow == ShadowCasting::SHADOWS_ONLY) return;
+        if (!roles.drawn) return;
         (it.material->is_transparent() ? f.transparent : f.opaque).push_back(it);
     };
     Aabb box;
-    auto visible = [&](const VisualInstance3D& node) {
+    auto roles_of = [&](const VisualInstance3D& node) {
+        Roles r;
         const Aabb world = node.world_aabb();
-        if (node.visibility_range_end_m > 0.f) {
-            const glm::vec3 centre = world.valid ? world.center() : node.global_position();
+        const glm::vec3 centre = world.valid ? world.center() : node.global_position();
+        auto in_range = [&](const glm::vec3& eye) {
+            if (node.visibility_range_end_m <= 0.f) return true;
             const float limit = node.visibility_range_end_m + node.visibility_range_end_margin_m;
-            const glm::vec3 d = centre - f.camera_position;
-            if (glm::dot(d, d) > limit * limit) return false;
-        }
+            const glm::vec3 d = centre - eye;
+            return glm::dot(d, d) <= limit * limit;
+        };
         box = world.grown(node.extra_cull_margin_m);
+        if (!box.valid) return r;
+        const bool shadows_only = node.cast_shadow == ShadowCasting::SHADOWS_ONLY;
+        r.drawn = !shadows_only && in_range(f.camera_position) && frustum.intersects(box);
         // Shadow-only geometry may be out of view and still cast into it.
-        if (node.cast_shadow == ShadowCasting::SHADOWS_ONLY) return box.valid;
-        return frustum.intersects(box);
+        r.casts = shadows_only ? in_range(f.camera_position) : r.drawn;
+        // A still caster out of view may cast into the kept map.
+        if (keep && node.cast_shadow != ShadowCasting::OFF && node.extra_cull_margin_m <= 0.f && node.stayed_still())
+            r.still = in_range(still_eye);
+        return r;
     };
     for (MeshInstance3D* mi : f.meshes) {
         if (!mi->mesh()) continue;
-        if (!visible(*mi)) {
+        const Roles roles = roles_of(*mi);
+        if (roles.drawn || roles.casts)
+            ++stats_.objects_drawn;
+        else
             ++stats_.objects_culled;
-            continue;
-        }
-        ++stats_.objects_drawn;
+        if (!roles.drawn && !roles.casts && !roles.still) continue;
         const glm::mat4 model = mi->global_transform();
         for (size_t i = 0; i < mi->mesh()->surface_count(); ++i) {
             auto m = mi->active_material(i);
-            add(*mi, mi->mesh()->surface(i), m.get(), nullptr, model, box);
+            add(*mi, mi->mesh()->surface(i), m.get(), nullptr, model, box, roles);
         }
     }
     for (MultiMeshInstance3D* mmi : f.multimeshes) {
         const auto& mm = mmi->multimesh();
         if (!mm || !mm->mesh || mm->drawn_count() == 0) continue;
-        if (!visible(*mmi)) {
+        const Roles roles = roles_of(*mmi);
+        if (roles.drawn || roles.casts)
+            ++stats_.objects_drawn;
+        else
             ++stats_.objects_culled;
-            continue;
-        }
-        ++stats_.objects_drawn;
+        if (!roles.drawn && !roles.casts && !roles.still) continue;
         const glm::mat4 model = mmi->global_transform();
         for (size_t i = 0; i < mm->mesh->surface_count(); ++i) {
             auto m = mmi->active_material(i);
-            add(*mmi, mm->mesh->surface(i), m.get(), mm.get(), model, box);
+            add(*mmi, mm->mesh->surface(i), m.get(), mm.get(), model, box, roles);
         }
+    }
+    if (keep) {
+        shadow_cache_.decide();
+        f.shadow_matrix = shadow_cache_.frame_placement().matrix();
     }
     // Particles: one camera-facing quad per particle, stretched along its velocity.
     f.particle_surfaces.reserve(f.particles.size());

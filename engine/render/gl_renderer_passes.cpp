@@ -301,7 +301,7 @@ DirectionalLight3D* GlRenderer::shadow_sun(const GlFrame& f) const {
     return nullptr;
 }
 
-void GlRenderer::place_shadow_map(GlFrame& f, const DirectionalLight3D& sun) const {
+void GlRenderer::place_shadow_map(GlFrame& f, const DirectionalLight3D& sun) {
     // One map around the nearer part of the view, snapped to whole texels so it does not shimmer.
     float reach = std::min(sun.shadow_max_distance_m, f.camera->far_m);
     glm::vec3 fwd = f.camera->forward();
@@ -310,69 +310,109 @@ void GlRenderer::place_shadow_map(GlFrame& f, const DirectionalLight3D& sun) con
     glm::vec3 dir = sun.direction();
     glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
     glm::mat4 light_view = glm::lookAt(glm::vec3(0.f), dir, up);
-    float texel = 2.f * radius / float(shadow_size_);
-    glm::vec3 c_ls = glm::vec3(light_view * glm::vec4(centre, 1.f));
-    c_ls.x = std::floor(c_ls.x / texel) * texel;
-    c_ls.y = std::floor(c_ls.y / texel) * texel;
-    float depth_reach = radius * 4.f;
-    glm::mat4 proj = glm::ortho(c_ls.x - radius, c_ls.x + radius, c_ls.y - radius, c_ls.y + radius,
-                                -c_ls.z - depth_reach, -c_ls.z + depth_reach);
-    f.shadow_matrix = proj * light_view;
-    f.shadow_normal_bias = texel * 1.5f;
+    if (f.keeps_shadows) light_view = shadow_cache_.light_view_for(dir, light_view);
+    const ShadowPlacement live = ShadowPlacement::around(light_view, centre, radius, shadow_size_, radius * 4.f);
+    f.shadow_matrix = live.matrix();
+    f.shadow_normal_bias = live.texel * 1.5f;
+    if (f.keeps_shadows) shadow_cache_.begin_frame(live, f.camera_position, dir);
 }
+
+namespace {
+
+// A depth texture of `size` texels on a side and a framebuffer that draws into it, made anew
+// when the size changes; `allocated` holds the size made. With `compare`, sampled as a shadow.
+void ensure_depth_map(uint32_t& fbo, uint32_t& tex, int& allocated, int size, bool compare) {
+    if (allocated == size && fbo) return;
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    if (tex) glDeleteTextures(1, &tex);
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    // Sixteen bits: the software rasteriser clears, writes and samples half the memory
+    // of 24, and over the light box's depth a step is still about a centimetre.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, compare ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, compare ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (compare) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    }
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    allocated = size;
+}
+
+} // namespace
 
 void GlRenderer::draw_shadows(GlFrame& f) {
     f.shadow_on = false;
     // The map was placed, and its casters culled against the light's view, with the items.
     const DirectionalLight3D* sun = shadow_sun(f);
-    if (!sun || f.shadow_casters.empty()) return;
-    if (shadow_allocated_ != shadow_size_) {
-        if (shadow_fbo_) glDeleteFramebuffers(1, &shadow_fbo_);
-        if (shadow_tex_) glDeleteTextures(1, &shadow_tex_);
-        glGenTextures(1, &shadow_tex_);
-        glBindTexture(GL_TEXTURE_2D, shadow_tex_);
-        // Sixteen bits: the software rasteriser clears, writes and samples half the memory
-        // of 24, and over the light box's depth a step is still about a centimetre.
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, shadow_size_, shadow_size_, 0, GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_SHORT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        glGenFramebuffers(1, &shadow_fbo_);
-        glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex_, 0);
-        glDrawBuffer(GL_NONE);
-        glReadBuffer(GL_NONE);
-        shadow_allocated_ = shadow_size_;
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
-    glViewport(0, 0, shadow_size_, shadow_size_);
+    if (!sun || (f.shadow_casters.empty() && f.still_casters.empty())) return;
+    ensure_depth_map(shadow_fbo_, shadow_tex_, shadow_allocated_, shadow_size_, true);
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.f);
+    resources_->set_single_instance_attributes();
+    const ShadowCache::Use use = f.keeps_shadows ? shadow_cache_.use() : ShadowCache::Use::DIRECT;
+    const Frustum view_frustum(f.projection * f.view);
+    if (use == ShadowCache::Use::REDRAW) {
+        // Every still caster in the kept map, wherever the view looks: the map serves the
+        // frames to come.
+        const ShadowPlacement& kept = shadow_cache_.kept();
+        ensure_depth_map(kept_fbo_, kept_tex_, kept_allocated_, kept.size, false);
+        glBindFramebuffer(GL_FRAMEBUFFER, kept_fbo_);
+        glViewport(0, 0, kept.size, kept.size);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        draw_casters(f, f.still_casters, kept.matrix(), nullptr);
+        ++stats_.shadow_kept_redraws;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+    glViewport(0, 0, shadow_size_, shadow_size_);
+    if (use == ShadowCache::Use::DIRECT) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+        draw_casters(f, f.still_casters, f.shadow_matrix, &view_frustum);
+    } else {
+        // The frame's part of the kept map, texel for texel, then the moving casters over it.
+        const glm::ivec2 o = shadow_cache_.copy_offset();
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, kept_fbo_);
+        glBlitFramebuffer(o.x, o.y, o.x + shadow_size_, o.y + shadow_size_, 0, 0, shadow_size_, shadow_size_,
+                          GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+    }
+    draw_casters(f, f.shadow_casters, f.shadow_matrix, &view_frustum);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindVertexArray(0);
+    f.shadow_on = true;
+}
+
+void GlRenderer::draw_casters(const GlFrame& f, const std::vector<DrawItem>& items, const glm::mat4& light,
+                              const detail::Frustum* view_frustum) {
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
-    resources_->set_single_instance_attributes();
     // By program and then by surface: the depth-only programs are shared by most materials,
     // so the pass switches programs a few times only.
-    // Only casters whose shadow can reach the view: a box swept along the sun's rays down
-    // to a little below its own base must meet the view's frustum.
-    const Frustum view_frustum(f.projection * f.view);
-    const glm::vec3 ray = sun->direction();
+    // Only casters in the map and, with a view, whose shadow can reach it: a box swept along the
+    // sun's rays down to a little below its own base must meet the view's frustum.
+    const Frustum light_frustum(light);
+    const glm::vec3 ray = shadow_sun(f)->direction();
     const float descent = std::max(-ray.y, SHADOW_MIN_DESCENT);
+    auto reaches_view = [&](const Aabb& box, float drop) {
+        return !view_frustum || view_frustum->intersects(swept_along(box, drop, ray, descent));
+    };
     std::vector<const DrawItem*> casters;
-    casters.reserve(f.shadow_casters.size());
-    for (const DrawItem& it : f.shadow_casters) {
+    casters.reserve(items.size());
+    for (const DrawItem& it : items) {
         if (it.material->billboard != BillboardMode::DISABLED || !it.shadow_program) continue;
         if (it.bounds.valid) {
             const float drop = it.bounds.max.y - it.bounds.min.y + SHADOW_FLOOR_MARGIN_M;
-            if (!view_frustum.intersects(swept_along(it.bounds, drop, ray, descent))) {
+            if (!light_frustum.intersects(it.bounds) || !reaches_view(it.bounds, drop)) {
                 ++stats_.shadow_casters_culled;
                 continue;
             }
@@ -392,7 +432,7 @@ void GlRenderer::draw_shadows(GlFrame& f) {
         if (s != current) {
             s->use();
             s->set(U::VIEW, glm::mat4(1.f));
-            s->set(U::PROJECTION, f.shadow_matrix);
+            s->set(U::PROJECTION, light);
             s->set(U::CAMERA_POSITION, f.camera_position);
             s->set(U::TIME, float(shader_time()));
             current = s;
@@ -425,17 +465,17 @@ void GlRenderer::draw_shadows(GlFrame& f) {
         if (!resources_->bind_surface(*it.surface)) continue;
         // The runs of a large caster (the instances of a multimesh) that lie in the map and
         // whose shadow can reach the view.
-        const Frustum local_light(f.shadow_matrix * it.model);
+        const Frustum local_light(light * it.model);
         const size_t left_out = ranges_to_draw(
             it, software_raster_, run_culling_,
             [&](const Aabb& run) {
                 const RunSide side = side_in(local_light, run);
-                if (side == RunSide::OUTSIDE || !it.bounds.valid) return side;
+                if (side == RunSide::OUTSIDE || !it.bounds.valid || !view_frustum) return side;
                 // Swept along the rays down to a little below the whole caster's base.
                 const Aabb world = run.transformed(it.model);
                 const float floor = it.bounds.min.y - SHADOW_FLOOR_MARGIN_M;
                 const float drop = std::max(world.max.y - floor, 0.f);
-                return view_frustum.intersects(swept_along(world, drop, ray, descent)) ? side : RunSide::OUTSIDE;
+                return reaches_view(world, drop) ? side : RunSide::OUTSIDE;
             },
             ranges_);
         (it.multimesh ? stats_.shadow_instances_culled : stats_.shadow_runs_culled) += int(left_out);
@@ -444,9 +484,6 @@ void GlRenderer::draw_shadows(GlFrame& f) {
         ++stats_.shadow_draw_calls;
         ++stats_.draw_calls;
     }
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindVertexArray(0);
-    f.shadow_on = true;
 }
 
 // The software rasteriser works out every triangle of a pass on the calling thread (vertex

@@ -26,6 +26,7 @@ struct RenderStats {
     int objects_drawn = 0; // 3D nodes that passed culling
     int objects_culled = 0;
     int shadow_casters_culled = 0; // shadow-map items outside the light's view
+    int shadow_kept_redraws = 0;   // times the kept map of the still casters was drawn
     // Runs of large surfaces left out on a software rasteriser, in the view and in the shadow map.
     int runs_culled = 0;
     int shadow_runs_culled = 0;

@@ -2,8 +2,6 @@
 
 namespace kv {
 
-bool ShaderMaterial::has_vertex_stage() const { return code_.find("vertex_stage") != std::string::npos; }
-
 const ShaderParam* ShaderMaterial::param(const std::string& key) const {
     auto it = params_.find(key);
     return it == params_.end() ? nullptr : &it->second;

@@ -37,15 +37,17 @@ using ShaderParam = std::variant<float, int, glm::vec2, glm::vec3, glm::vec4, gl
 class ShaderMaterial : public Material {
 public:
     ShaderMaterial() = default;
-    explicit ShaderMaterial(std::string code) : code_(std::move(code)) {}
+    explicit ShaderMaterial(std::string code) : code_(std::move(code)) { note_code(); }
     std::shared_ptr<Material> duplicate() const override { return std::make_shared<ShaderMaterial>(*this); }
 
     const std::string& code() const { return code_; }
     void set_code(std::string code) {
         code_ = std::move(code);
+        note_code();
         touch();
     }
-    bool has_vertex_stage() const;
+    // The code defines vertex_stage (found once, when the code is set).
+    bool has_vertex_stage() const { return has_vertex_stage_; }
 
     void set_param(const std::string& key, ShaderParam value) { params_[key] = std::move(value); }
     const ShaderParam* param(const std::string& key) const;
@@ -53,7 +55,10 @@ public:
     const std::map<std::string, ShaderParam>& params() const { return params_; }
 
 private:
+    void note_code() { has_vertex_stage_ = code_.find("vertex_stage") != std::string::npos; }
+
     std::string code_;
+    bool has_vertex_stage_ = false;
     std::map<std::string, ShaderParam> params_;
 };
 

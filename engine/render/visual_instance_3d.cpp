@@ -21,4 +21,17 @@ bool VisualInstance3D::within_visibility_range(const glm::vec3& camera_position)
     return glm::dot(d, d) <= limit * limit;
 }
 
+bool VisualInstance3D::stayed_still() const {
+    // The transform itself is compared: a parent set again to where it was moves nothing.
+    const glm::mat4 g = global_transform();
+    const BoundsKey key = bounds_key();
+    if (!key.cacheable || key != still_key_ || g != still_transform_) {
+        still_key_ = key;
+        still_transform_ = g;
+        still_calls_ = 0;
+    }
+    if (still_calls_ < STILL_CALLS) ++still_calls_;
+    return key.cacheable && still_calls_ >= STILL_CALLS;
+}
+
 } // namespace kv

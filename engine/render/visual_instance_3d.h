@@ -34,6 +34,11 @@ public:
     Aabb world_aabb() const;
     // Inside the draw distance seen from `camera_position`.
     bool within_visibility_range(const glm::vec3& camera_position) const;
+    // True once the node has kept its place in the world and its geometry (what its bounds
+    // depend on) through STILL_CALLS calls in a row; any change starts the count again. The
+    // renderer asks once a frame, to keep what still casters put in the shadow map.
+    static constexpr int STILL_CALLS = 8;
+    bool stayed_still() const;
 
 protected:
     // What local_aabb() depends on, compared by world_aabb() to keep its box: a node whose
@@ -51,6 +56,9 @@ private:
     mutable Aabb world_box_;
     mutable BoundsKey world_key_;
     mutable uint64_t world_serial_ = 0;
+    mutable BoundsKey still_key_;
+    mutable glm::mat4 still_transform_{0.f};
+    mutable int still_calls_ = 0;
 };
 
 } // namespace kv

@@ -1,0 +1,80 @@
+#include "engine/render/shadow_cache.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace kv {
+
+namespace {
+
+constexpr uint64_t SIGNATURE_SEED = 0xcbf29ce484222325ull;
+
+uint64_t mix(uint64_t h, const void* p) {
+    uint64_t x = uint64_t(reinterpret_cast<uintptr_t>(p));
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdull;
+    x ^= x >> 33;
+    return (h ^ x) * 0x100000001b3ull;
+}
+
+} // namespace
+
+bool ShadowCache::holds(const ShadowPlacement& live) const {
+    if (!valid_ || !kept_.same_grid(live)) return false;
+    const int slack = live.size / SLACK_DIVISOR;
+    if (kept_.size != live.size + 2 * slack) return false;
+    const glm::ivec2 o = live.corner() - kept_.corner();
+    if (o.x < 0 || o.y < 0 || o.x > 2 * slack || o.y > 2 * slack) return false;
+    const float depth_slack = live.depth_reach / float(SLACK_DIVISOR);
+    return kept_.depth_reach == live.depth_reach + depth_slack &&
+           std::abs(live.depth_centre - kept_.depth_centre) <= depth_slack;
+}
+
+glm::mat4 ShadowCache::light_view_for(const glm::vec3& direction, const glm::mat4& fresh) const {
+    if (!valid_ || glm::dot(direction, kept_direction_) < std::cos(SUN_TURN_RAD)) return fresh;
+    return kept_.light_view;
+}
+
+void ShadowCache::begin_frame(const ShadowPlacement& live, const glm::vec3& eye, const glm::vec3& direction) {
+    live_ = live;
+    signature_ = SIGNATURE_SEED;
+    if (frames_since_redraw_ < MIN_KEPT_FRAMES) ++frames_since_redraw_;
+    placed_anew_ = !holds(live);
+    if (placed_anew_) {
+        // A kept light's view carried over keeps the direction it was made for.
+        if (!(valid_ && kept_.light_view == live.light_view)) kept_direction_ = direction;
+        const int slack = live.size / SLACK_DIVISOR;
+        kept_ = live;
+        kept_.size = live.size + 2 * slack;
+        kept_.depth_reach = live.depth_reach + live.depth_reach / float(SLACK_DIVISOR);
+        kept_eye_ = eye;
+        valid_ = false;
+    }
+    reference_eye_ = kept_eye_;
+}
+
+void ShadowCache::add_caster(const void* node, const void* surface, const void* material) {
+    signature_ = mix(mix(mix(signature_, node), surface), material);
+}
+
+ShadowCache::Use ShadowCache::decide() {
+    if (valid_ && signature_ == kept_signature_) return use_ = Use::KEPT;
+    if (frames_since_redraw_ < MIN_KEPT_FRAMES) {
+        valid_ = false;
+        return use_ = Use::DIRECT;
+    }
+    valid_ = true;
+    kept_signature_ = signature_;
+    frames_since_redraw_ = 0;
+    return use_ = Use::REDRAW;
+}
+
+ShadowPlacement ShadowCache::frame_placement() const {
+    if (use_ == Use::DIRECT) return live_;
+    ShadowPlacement p = live_;
+    p.depth_centre = kept_.depth_centre;
+    p.depth_reach = kept_.depth_reach;
+    return p;
+}
+
+} // namespace kv

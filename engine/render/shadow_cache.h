@@ -1,0 +1,81 @@
+#pragma once
+// Keeps the still part of the sun's shadow map from frame to frame.
+//
+// Each frame's map lies round the near part of its view (its "live" placement). What stays
+// still (buildings and their shadow shapes, street furniture) is drawn instead into a kept
+// map on the same texel grid, a quarter of the live map wider on every side and with a
+// quarter more depth either way; while the live map lies inside it, the frame copies its part
+// of the kept map and draws only the moving casters over it. The kept map is drawn again when
+// the live map leaves it, the sun turns, the map's size changes or the still casters in it
+// change: each frame lists them (add_caster) and their signature is compared with the one
+// the kept map was drawn with.
+//
+// A view that moves so fast that the kept map would be drawn again within MIN_KEPT_FRAMES
+// frames of the last time draws its whole map each frame instead, as without a cache (a
+// kept map is wider, so drawing it costs more than drawing the frame's own).
+
+#include <cstdint>
+
+#include <glm/glm.hpp>
+
+#include "engine/render/shadow_placement.h"
+
+namespace kv {
+
+class ShadowCache {
+public:
+    // Slack on every side, as a share of the live map's size and depth reach.
+    static constexpr int SLACK_DIVISOR = 4;
+    static constexpr int MIN_KEPT_FRAMES = 8;
+    // The evening turns the sun a few hundredths of a degree at a time: the kept map keeps the
+    // light's view it was drawn in until the sun has turned this far from it (about an eighth
+    // of a degree; a long shadow's tip then moves a metre or so at once).
+    static constexpr float SUN_TURN_RAD = 0.002f;
+
+    enum class Use {
+        DIRECT, // the frame draws every caster into its own map
+        KEPT,   // the frame copies from the kept map and draws the moving casters
+        REDRAW, // the kept map is drawn first, then as KEPT
+    };
+
+    // The light's view a frame places its map in, for a sun shining along `direction` (unit
+    // length) whose own view is `fresh`: the kept map's while the sun lies within SUN_TURN_RAD
+    // of the direction it was drawn for.
+    glm::mat4 light_view_for(const glm::vec3& direction, const glm::mat4& fresh) const;
+    // Starts a frame whose own map is `live`, drawn from `eye` for a sun shining along
+    // `direction`. The kept placement (kept())
+    // is then the one the still casters are listed for: the map already kept when it holds
+    // `live`, otherwise a new one centred on it.
+    void begin_frame(const ShadowPlacement& live, const glm::vec3& eye, const glm::vec3& direction);
+    const ShadowPlacement& kept() const { return kept_; }
+    // Where the still casters' draw distances are measured from: the eye of the frame the kept
+    // map was drawn in (so that they do not come and go as the camera moves), or this frame's
+    // when it is to be drawn anew.
+    const glm::vec3& reference_eye() const { return reference_eye_; }
+    // One still caster of the kept placement, in a stable order: a surface of a node with
+    // its material.
+    void add_caster(const void* node, const void* surface, const void* material);
+    // Once every still caster is listed: how the frame draws its map. After REDRAW the kept
+    // map is taken as drawn.
+    Use decide();
+    Use use() const { return use_; }
+    // The frame's map: the live placement, with the kept map's depth range unless DIRECT
+    // (so that depths copied from it hold).
+    ShadowPlacement frame_placement() const;
+    // The frame map's first texel within the kept map.
+    glm::ivec2 copy_offset() const { return live_.corner() - kept_.corner(); }
+    // Drops the kept map (its texture was lost or the quality changed).
+    void forget() { valid_ = false; }
+
+private:
+    bool holds(const ShadowPlacement& live) const;
+
+    ShadowPlacement live_, kept_;
+    glm::vec3 reference_eye_{0.f}, kept_eye_{0.f}, kept_direction_{0.f};
+    uint64_t signature_ = 0, kept_signature_ = 0;
+    int frames_since_redraw_ = MIN_KEPT_FRAMES;
+    bool valid_ = false, placed_anew_ = false;
+    Use use_ = Use::DIRECT;
+};
+
+} // namespace kv

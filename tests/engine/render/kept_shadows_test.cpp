@@ -1,0 +1,169 @@
+// The main view keeps its still casters' shadow map from frame to frame and draws only the
+// moving casters over it: every frame must look as it does when all its casters are drawn,
+// while a caster moves, the camera drives and jumps, a still caster goes and the sun turns.
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include "engine/render/camera_3d.h"
+#include "engine/render/environment.h"
+#include "engine/render/gl_renderer.h"
+#include "engine/render/light_3d.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "engine/render/multi_mesh.h"
+#include "engine/render/multi_mesh_instance_3d.h"
+#include "engine/render/standard_material.h"
+#include "engine/scene/node.h"
+#include "engine/scene/node_3d.h"
+#include "tests/support/gl_test_context.h"
+
+namespace {
+
+const glm::ivec2 SIZE(192, 128);
+
+class KeptShadows : public kv::GlTestContext {
+protected:
+    // A window as large as the pictures (the main view draws into it).
+    static void SetUpTestSuite() {
+        window_ = kv::GlWindow::create("gl test", SIZE.x, SIZE.y, true).release();
+        if (window_) renderer_ = kv::GlRenderer::create().release();
+    }
+    void TearDown() override {
+        if (renderer_) renderer_->set_keep_shadows(true);
+    }
+    // The frame drawn with the kept map and then again drawing every caster.
+    static std::pair<kv::Image, kv::Image> both(kv::Node& root, int& redraws) {
+        renderer_->set_keep_shadows(true);
+        renderer_->render_frame(&root, SIZE);
+        redraws += renderer_->stats().shadow_kept_redraws;
+        kv::Image kept = renderer_->read_screen(SIZE);
+        renderer_->set_keep_shadows(false);
+        renderer_->render_frame(&root, SIZE);
+        return {std::move(kept), renderer_->read_screen(SIZE)};
+    }
+};
+
+TEST_F(KeptShadows, EveryFrameLooksAsWhenAllItsCastersAreDrawn) {
+    kv::Node root("Root");
+    auto* env = root.add_new_child<kv::WorldEnvironment>("Env");
+    env->environment = std::make_shared<kv::Environment>();
+    env->environment->ambient_color = {1.f, 1.f, 1.f};
+    env->environment->ambient_energy = 0.15f;
+    env->environment->draw_sky = false;
+    auto* camera = root.add_new_child<kv::Camera3D>("Camera");
+    camera->current = true;
+    auto* sun = root.add_new_child<kv::DirectionalLight3D>("Sun");
+    sun->shadows = true;
+    sun->shadow_max_distance_m = 60.f;
+    sun->aim(35.f, 40.f);
+
+    auto white = std::make_shared<kv::StandardMaterial>();
+    white->albedo = {1.f, 1.f, 1.f, 1.f};
+    auto red = std::make_shared<kv::StandardMaterial>();
+    red->albedo = {1.f, 0.2f, 0.2f, 1.f};
+    root.add_new_child<kv::MeshInstance3D>("Ground", kv::Mesh::plane({400.f, 400.f}, 20, 20), white)->cast_shadow =
+        kv::ShadowCasting::OFF;
+    // Still blocks along the street on both sides, some as copies of one multimesh.
+    std::vector<kv::MeshInstance3D*> blocks;
+    for (int i = 0; i < 12; ++i) {
+        auto* b =
+            root.add_new_child<kv::MeshInstance3D>("Block", kv::Mesh::box({6.f, 8.f + float(i % 3) * 4.f, 6.f}), white);
+        b->set_position({-60.f + 14.f * float(i), 4.f, i % 2 ? -14.f : 10.f});
+        blocks.push_back(b);
+    }
+    auto posts = std::make_shared<kv::MultiMesh>();
+    posts->mesh = kv::Mesh::box({0.6f, 5.f, 0.6f});
+    posts->set_instance_count(30);
+    for (size_t i = 0; i < 30; ++i)
+        posts->set_instance_transform(i, glm::translate(glm::mat4(1.f), {-70.f + 6.f * float(i), 2.5f, -5.f}));
+    root.add_new_child<kv::MultiMeshInstance3D>("Posts", posts, white);
+    // A moving car that must leave no shadow behind.
+    auto* car = root.add_new_child<kv::MeshInstance3D>("Car", kv::Mesh::box({4.f, 1.6f, 2.f}), red);
+
+    int redraws = 0;
+    auto check = [&](int frame) {
+        const auto [kept, direct] = both(root, redraws);
+        // Only the depth steps differ (the kept map's depth range is a little longer).
+        EXPECT_LT(kv::Image::differing_share(kept, direct, 24), 0.002) << "frame " << frame;
+        if (::testing::Test::HasFailure() && std::getenv("KORVANE_SHOT_DIR")) {
+            kept.save_png(std::string(std::getenv("KORVANE_SHOT_DIR")) + "/kept_" + std::to_string(frame) + ".png");
+            direct.save_png(std::string(std::getenv("KORVANE_SHOT_DIR")) + "/direct_" + std::to_string(frame) + ".png");
+        }
+    };
+    glm::vec3 eye(-50.f, 3.f, 2.f);
+    int frame = 0;
+    for (; frame < 60; ++frame) {
+        if (frame == 30) eye.x += 90.f;                 // a jump beyond the kept map
+        if (frame == 40) blocks[6]->set_visible(false); // a still caster goes
+        if (frame == 50) sun->aim(33.f, 42.f);          // the sun turns
+        eye.x += 0.4f;
+        camera->set_position(eye);
+        camera->look_at(eye + glm::vec3(20.f, -2.f, -6.f));
+        car->set_position(eye + glm::vec3(8.f + 0.3f * float(frame % 7), -2.2f, -1.f));
+        check(frame);
+    }
+    // The kept map was drawn at the start (once the blocks had stayed still), after the jump,
+    // when the block went and when the sun turned, and not in between.
+    EXPECT_GE(redraws, 4);
+    EXPECT_LE(redraws, 6);
+}
+
+TEST(StayedStill, CountsCallsWithTheSamePlaceAndGeometry) {
+    kv::Node root("Root");
+    auto* parent = root.add_new_child<kv::Node3D>("Parent");
+    auto* block = parent->add_new_child<kv::MeshInstance3D>("Block", kv::Mesh::box({1.f, 1.f, 1.f}));
+    auto copies = std::make_shared<kv::MultiMesh>();
+    copies->mesh = kv::Mesh::box({1.f, 1.f, 1.f});
+    copies->set_instance_count(2);
+    auto* group = root.add_new_child<kv::MultiMeshInstance3D>("Group", copies);
+    auto settle = [](const kv::VisualInstance3D& n) {
+        for (int i = 1; i < kv::VisualInstance3D::STILL_CALLS; ++i)
+            EXPECT_FALSE(n.stayed_still()) << n.name() << " call " << i;
+        EXPECT_TRUE(n.stayed_still()) << n.name();
+    };
+    settle(*block);
+    settle(*group);
+    // The parent set again where it was moves nothing.
+    parent->set_transform(parent->transform());
+    EXPECT_TRUE(block->stayed_still());
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const kv::VisualInstance3D* node;
+    } cases[] = {
+        {"moved",
+         [&] {
+             block->set_position({0.f, 0.f, 1.f});
+         },
+         block},
+        {"parent moved",
+         [&] {
+             parent->set_position({2.f, 0.f, 0.f});
+         },
+         block},
+        {"mesh edited",
+         [&] {
+             block->mesh()->add_surface(kv::Mesh::box_surface({1.f, 2.f, 1.f}));
+         },
+         block},
+        {"copy moved",
+         [&] {
+             copies->set_instance_transform(1, glm::translate(glm::mat4(1.f), {3.f, 0.f, 0.f}));
+         },
+         group},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        settle(*c.node); // counted again from the change
+    }
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+// The kept shadow map of the still casters: when a frame may copy from it, when it must be
+// drawn anew, and that a frame's map and the kept one share their texels.
+
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include "engine/render/shadow_cache.h"
+#include "engine/render/shadow_placement.h"
+
+namespace {
+
+using kv::ShadowCache;
+using kv::ShadowPlacement;
+using Use = ShadowCache::Use;
+
+const glm::vec3 SUN = glm::normalize(glm::vec3(0.3f, -0.4f, -0.8f));
+
+glm::mat4 light_view(const glm::vec3& dir) { return glm::lookAt(glm::vec3(0.f), dir, glm::vec3(0, 1, 0)); }
+
+// A frame's map of 1024 texels and 84 m either side round `centre`, as the renderer places it.
+ShadowPlacement live_at(const glm::vec3& centre, const glm::mat4& view = light_view(SUN)) {
+    return ShadowPlacement::around(view, centre, 84.f, 1024, 336.f);
+}
+
+// One frame: begin, list the still casters `casters` (their ids), decide.
+Use frame(ShadowCache& cache, const ShadowPlacement& live, int casters = 3, const glm::vec3& sun = SUN) {
+    cache.begin_frame(live, glm::vec3(0.f), sun);
+    static const int ids[8] = {};
+    for (int i = 0; i < casters; ++i)
+        cache.add_caster(&ids[i], &ids[i], nullptr);
+    return cache.decide();
+}
+
+TEST(ShadowCache, CopiesWhileTheFrameMapLiesInsideAndRedrawsWhenItLeaves) {
+    ShadowCache cache;
+    const ShadowPlacement first = live_at({0, 0, 0});
+    EXPECT_EQ(frame(cache, first), Use::REDRAW);
+    const int slack = 1024 / ShadowCache::SLACK_DIVISOR;
+    EXPECT_EQ(cache.kept().size, 1024 + 2 * slack);
+    EXPECT_EQ(cache.copy_offset(), glm::ivec2(slack)); // centred on the first frame's map
+    EXPECT_EQ(frame(cache, first), Use::KEPT);
+
+    // The light's x axis: moving along it moves the map by as many texels.
+    const glm::vec3 across = glm::vec3(glm::inverse(light_view(SUN))[0]);
+    const float texel = first.texel;
+    struct Case {
+        float texels; // the frame map's centre moved along the light's x
+        Use use;
+    } cases[] = {{10.f, Use::KEPT}, {float(slack) - 0.5f, Use::KEPT}, {-float(slack) + 0.5f, Use::KEPT}};
+    for (const Case& c : cases) {
+        const ShadowPlacement moved = live_at(across * (c.texels * texel));
+        EXPECT_EQ(frame(cache, moved), c.use) << c.texels;
+        EXPECT_EQ(cache.copy_offset().x, slack + (moved.centre.x - first.centre.x)) << c.texels;
+    }
+    // Beyond the slack: a new kept map, but only once MIN_KEPT_FRAMES frames have gone by since
+    // the last one was drawn; until then each frame draws its whole map.
+    const ShadowPlacement far = live_at(across * (float(slack) + 3.f) * texel);
+    for (int i = 0; i < ShadowCache::MIN_KEPT_FRAMES - 5; ++i)
+        EXPECT_EQ(frame(cache, far), Use::DIRECT);
+    Use u = Use::DIRECT;
+    for (int i = 0; i < ShadowCache::MIN_KEPT_FRAMES && u == Use::DIRECT; ++i)
+        u = frame(cache, far);
+    EXPECT_EQ(u, Use::REDRAW);
+    EXPECT_EQ(frame(cache, far), Use::KEPT);
+    // Far along the light's own axis the depth no longer holds either.
+    const glm::vec3 toward = -SUN;
+    for (int i = 0; i < ShadowCache::MIN_KEPT_FRAMES; ++i)
+        frame(cache, far);
+    const ShadowPlacement deep = live_at(across * (float(slack) + 3.f) * texel + toward * 100.f);
+    EXPECT_EQ(deep.centre, far.centre);
+    EXPECT_EQ(frame(cache, deep), Use::REDRAW);
+}
+
+TEST(ShadowCache, RedrawsWhenTheStillCastersChange) {
+    ShadowCache cache;
+    const ShadowPlacement live = live_at({5, 0, 5});
+    ASSERT_EQ(frame(cache, live, 3), Use::REDRAW);
+    for (int i = 0; i < ShadowCache::MIN_KEPT_FRAMES; ++i)
+        ASSERT_EQ(frame(cache, live, 3), Use::KEPT);
+    EXPECT_EQ(frame(cache, live, 2), Use::REDRAW); // one left
+    EXPECT_EQ(frame(cache, live, 3), Use::DIRECT); // back again too soon after
+    for (int i = 0; i < ShadowCache::MIN_KEPT_FRAMES && frame(cache, live, 3) != Use::REDRAW; ++i) {
+    }
+    EXPECT_EQ(frame(cache, live, 3), Use::KEPT);
+}
+
+TEST(ShadowCache, KeepsTheLightViewWhileTheSunTurnsLittle) {
+    ShadowCache cache;
+    const glm::mat4 fresh = light_view(SUN);
+    EXPECT_EQ(cache.light_view_for(SUN, fresh), fresh); // nothing kept yet
+    frame(cache, live_at({0, 0, 0}, fresh));
+    const glm::vec3 side = glm::normalize(glm::cross(SUN, glm::vec3(0, 1, 0)));
+    auto turned = [&](float rad) { return glm::normalize(SUN * std::cos(rad) + side * std::sin(rad)); };
+    const glm::vec3 near = turned(ShadowCache::SUN_TURN_RAD * 0.5f), far = turned(ShadowCache::SUN_TURN_RAD * 2.f);
+    EXPECT_EQ(cache.light_view_for(near, light_view(near)), fresh);
+    EXPECT_EQ(cache.light_view_for(far, light_view(far)), light_view(far));
+    // A new kept map placed while the old light's view is carried over keeps the sun's
+    // direction that view was made for: the small turns do not add up.
+    for (int i = 0; i < ShadowCache::MIN_KEPT_FRAMES; ++i)
+        ASSERT_EQ(frame(cache, live_at({0, 0, 0}, fresh)), Use::KEPT);
+    const glm::vec3 a_little = turned(ShadowCache::SUN_TURN_RAD * 0.8f);
+    ASSERT_EQ(cache.light_view_for(a_little, light_view(a_little)), fresh);
+    ASSERT_EQ(frame(cache, live_at({400, 0, 0}, fresh), 3, a_little), Use::REDRAW); // moved far: placed anew
+    const glm::vec3 further = turned(ShadowCache::SUN_TURN_RAD * 1.2f);
+    EXPECT_EQ(cache.light_view_for(further, light_view(further)), light_view(further));
+}
+
+TEST(ShadowCache, TheFrameMapHoldsTheKeptMapsTexelsAtTheCopyOffset) {
+    ShadowCache cache;
+    ASSERT_EQ(frame(cache, live_at({0, 0, 0})), Use::REDRAW);
+    const ShadowPlacement live = live_at({23.7f, 1.f, -11.2f});
+    ASSERT_EQ(frame(cache, live), Use::KEPT);
+    const ShadowPlacement placed = cache.frame_placement();
+    EXPECT_EQ(placed.depth_centre, cache.kept().depth_centre);
+    EXPECT_EQ(placed.depth_reach, cache.kept().depth_reach);
+    const glm::mat4 a = placed.matrix(), b = cache.kept().matrix();
+    const glm::ivec2 o = cache.copy_offset();
+    for (const glm::vec3 p : {glm::vec3(20.f, 0.f, -10.f), glm::vec3(60.f, 12.f, 30.f), glm::vec3(-10.f, 3.f, 5.f)}) {
+        const glm::vec4 qa = a * glm::vec4(p, 1.f), qb = b * glm::vec4(p, 1.f);
+        // Texel coordinates in each map, and the depth either holds.
+        const glm::vec2 ta = (glm::vec2(qa) * 0.5f + 0.5f) * float(placed.size);
+        const glm::vec2 tb = (glm::vec2(qb) * 0.5f + 0.5f) * float(cache.kept().size);
+        EXPECT_NEAR(ta.x + float(o.x), tb.x, 1e-2f);
+        EXPECT_NEAR(ta.y + float(o.y), tb.y, 1e-2f);
+        EXPECT_NEAR(qa.z, qb.z, 1e-5f);
+    }
+}
+
+} // namespace
