@@ -84,6 +84,11 @@ std::shared_ptr<kv::Mesh> Crowd::person_mesh() {
                   kv::Mesh::sphere_surface(0.15f, 0.3f, 8, 4), 1.4f);
 }
 
+std::shared_ptr<kv::Mesh> Crowd::shadow_person_mesh() {
+    return person("crowd_person_shadow", kv::Mesh::cylinder_surface(0.21f, 0.24f, 1.2f, 6, 1, false, false), 0.62f,
+                  kv::Mesh::sphere_surface(0.15f, 0.3f, 4, 2), 1.4f);
+}
+
 std::shared_ptr<kv::Mesh> Crowd::district_person_mesh() {
     static std::shared_ptr<kv::Mesh> shared;
     if (!shared)
@@ -104,6 +109,7 @@ void Crowd::build(const std::vector<GridFootprint>& footprints, int64_t world_se
     while (child_count() > 0)
         remove_child(child(child_count() - 1));
     groups_.clear();
+    shadow_groups_.clear();
     count_ = 0;
 
     kv::Pcg32 rng(uint64_t(world_seed) ^ SEED_SALT);
@@ -146,7 +152,7 @@ void Crowd::build(const std::vector<GridFootprint>& footprints, int64_t world_se
     if (placed.empty()) return;
 
     const std::vector<glm::vec3> shirts = shirt_colors();
-    const std::shared_ptr<kv::Mesh> mesh = person_mesh();
+    const std::shared_ptr<kv::Mesh> mesh = person_mesh(), shadow_mesh = shadow_person_mesh();
     auto material = std::make_shared<kv::ShaderMaterial>(SHADER);
     material->name = "crowd";
     material->set_param("wax", 0.f);
@@ -181,19 +187,29 @@ void Crowd::build(const std::vector<GridFootprint>& footprints, int64_t world_se
     }
     for (size_t k = 0; k < groups.size(); ++k) {
         const Group& g = groups[k];
-        auto mm = std::make_shared<kv::MultiMesh>();
-        mm->mesh = mesh;
-        mm->use_colors = true;
-        mm->set_instance_count(g.transforms.size());
-        for (size_t i = 0; i < g.transforms.size(); ++i) {
-            mm->set_instance_transform(i, g.transforms[i]);
-            mm->set_instance_color(i, g.colors[i]);
-        }
-        auto* node = add_new_child<kv::MultiMeshInstance3D>(kv::str_format("People_%d_%d", cells[k].x, cells[k].y), mm,
-                                                            material);
+        auto people = [&](const std::shared_ptr<kv::Mesh>& shape) {
+            auto mm = std::make_shared<kv::MultiMesh>();
+            mm->mesh = shape;
+            mm->use_colors = true;
+            mm->set_instance_count(g.transforms.size());
+            for (size_t i = 0; i < g.transforms.size(); ++i) {
+                mm->set_instance_transform(i, g.transforms[i]);
+                mm->set_instance_color(i, g.colors[i]);
+            }
+            return mm;
+        };
+        auto* node = add_new_child<kv::MultiMeshInstance3D>(kv::str_format("People_%d_%d", cells[k].x, cells[k].y),
+                                                            people(mesh), material);
         node->set_position(g.centre);
         node->extra_cull_margin_m = CULL_MARGIN_M;
+        node->cast_shadow = kv::ShadowCasting::OFF;
         groups_.push_back(node);
+        auto* shadow = add_new_child<kv::MultiMeshInstance3D>(
+            kv::str_format("PeopleShadow_%d_%d", cells[k].x, cells[k].y), people(shadow_mesh), material);
+        shadow->set_position(g.centre);
+        shadow->extra_cull_margin_m = CULL_MARGIN_M;
+        shadow->cast_shadow = kv::ShadowCasting::SHADOWS_ONLY;
+        shadow_groups_.push_back(shadow);
     }
     count_ = int(placed.size());
 }

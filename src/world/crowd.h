@@ -62,16 +62,23 @@ public:
     // order of their first person; each holds its people in build order. Empty before a build
     // or when nobody was placed.
     const std::vector<kv::MultiMeshInstance3D*>& groups() const { return groups_; }
+    // The groups' shadows, in the same order ("PeopleShadow_<i>_<j>"): the same people in the
+    // same places and strolling the same way, but each a person of a fifth of the triangles
+    // (shadow_person_mesh), drawn only into the shadow map; the groups themselves cast none.
+    const std::vector<kv::MultiMeshInstance3D*>& shadow_groups() const { return shadow_groups_; }
 
     // A new grid person mesh ("crowd_person").
     static std::shared_ptr<kv::Mesh> person_mesh();
+    // The grid person's shadow shape ("crowd_person_shadow"): at the shadow map's texels (a
+    // person is a few wide) a six-sided body and a small head cast the same shadow.
+    static std::shared_ptr<kv::Mesh> shadow_person_mesh();
     // The district person mesh ("crowd_person_district"), made on the first call, shared after.
     static std::shared_ptr<kv::Mesh> district_person_mesh();
     // The six shirt colours, in order, linear.
     static std::vector<glm::vec3> shirt_colors();
 
 private:
-    std::vector<kv::MultiMeshInstance3D*> groups_;
+    std::vector<kv::MultiMeshInstance3D*> groups_, shadow_groups_;
     int count_ = 0;
 };
 

@@ -253,6 +253,8 @@ void WorldBuilder::build_crowd() {
     // As far as the street furniture: a person beyond it is a few pixels in the haze.
     for (kv::MultiMeshInstance3D* group : crowd->groups())
         far_cull_cell(*group);
+    for (kv::MultiMeshInstance3D* group : crowd->shadow_groups())
+        far_cull_cell(*group);
 }
 
 } // namespace korvane

@@ -130,7 +130,7 @@ TEST(Crowd, SameSeedAndStallsGiveTheSamePeopleInAnyFootprintOrder) {
     // A rebuild replaces the people.
     a.build({}, DEFAULT_SEED);
     EXPECT_EQ(a.person_count(), 36);
-    EXPECT_EQ(a.child_count(), a.groups().size());
+    EXPECT_EQ(a.child_count(), a.groups().size() + a.shadow_groups().size());
 }
 
 TEST(Crowd, IsEmptyBeforeABuildAndDrawsWithThePlainShirtShader) {
@@ -172,13 +172,40 @@ TEST(Crowd, GroupsHoldThePeopleOfOneSquareOfTheGround) {
     EXPECT_EQ(int(total), crowd.person_count());
 }
 
+TEST(Crowd, EachGroupCastsItsShadowFromALighterTwinOfTheSamePeople) {
+    Crowd crowd;
+    crowd.build(market(22), DEFAULT_SEED);
+    ASSERT_EQ(crowd.shadow_groups().size(), crowd.groups().size());
+    for (size_t g = 0; g < crowd.groups().size(); ++g) {
+        const kv::MultiMeshInstance3D& seen = *crowd.groups()[g];
+        const kv::MultiMeshInstance3D& shadow = *crowd.shadow_groups()[g];
+        SCOPED_TRACE(seen.name());
+        EXPECT_EQ(seen.cast_shadow, kv::ShadowCasting::OFF);
+        EXPECT_EQ(shadow.cast_shadow, kv::ShadowCasting::SHADOWS_ONLY);
+        EXPECT_EQ(shadow.name(), "PeopleShadow_" + seen.name().substr(std::string("People_").size()));
+        // Strolling the same way: the same program, place, margin and copies.
+        EXPECT_EQ(shadow.material_override, seen.material_override);
+        EXPECT_EQ(shadow.transform(), seen.transform());
+        EXPECT_EQ(shadow.extra_cull_margin_m, seen.extra_cull_margin_m);
+        const kv::MultiMesh &a = *seen.multimesh(), &b = *shadow.multimesh();
+        ASSERT_EQ(b.instance_count(), a.instance_count());
+        EXPECT_TRUE(b.use_colors);
+        for (size_t i = 0; i < a.instance_count(); ++i) {
+            EXPECT_EQ(b.instance_transform(i), a.instance_transform(i)) << i;
+            EXPECT_EQ(b.instance_color(i), a.instance_color(i)) << i;
+        }
+        EXPECT_LE(b.mesh->surface(0).triangle_count() * 4, a.mesh->surface(0).triangle_count());
+    }
+}
+
 TEST(Crowd, PersonMeshesFlagTheHeadByVertexColour) {
     const struct {
         std::shared_ptr<kv::Mesh> mesh;
         const char* name;
         float bottom, neck, top;
     } cases[] = {{Crowd::person_mesh(), "crowd_person", 0.02f, 1.25f, 1.55f},
-                 {Crowd::district_person_mesh(), "crowd_person_district", 0.04f, 1.28f, 1.56f}};
+                 {Crowd::district_person_mesh(), "crowd_person_district", 0.04f, 1.28f, 1.56f},
+                 {Crowd::shadow_person_mesh(), "crowd_person_shadow", 0.02f, 1.25f, 1.55f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.mesh->name, c.name);
