@@ -339,7 +339,10 @@ void main() {
     // The first sun is the one that casts the shadow map.
     float sun_shadow = 1.0;
 #ifdef RECEIVE_SHADOWS
-    sun_shadow = mix(1.0, shadow_factor(v_world, n), u_shadow_enabled);
+    // Only where the sun shines on the face: elsewhere it adds no light to shadow, and the
+    // map's lookup is most of a pixel's shadow cost.
+    if (u_dir_count > 0 && dot(n, u_dir_direction[0]) < 0.0)
+        sun_shadow = mix(1.0, shadow_factor(v_world, n), u_shadow_enabled);
 #endif
     for (int i = 0; i < u_dir_count; ++i) {
         vec3 radiance = u_dir_color[i] * (i == 0 ? sun_shadow : 1.0);
