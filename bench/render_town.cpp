@@ -154,12 +154,19 @@ struct Town {
     }
 };
 
-void BM_GridTown(benchmark::State& state) {
-    const glm::ivec2 size(1280, 720);
+// The program's renderer with the switches given on the command line.
+kv::GlRenderer* town_renderer(benchmark::State& state, glm::ivec2 size) {
     kv::GlRenderer* renderer = kv::bench::frame_renderer(state, size);
-    if (!renderer) return;
+    if (!renderer) return nullptr;
     renderer->set_run_culling(g_run_culling);
     renderer->set_keep_shadows(g_keep_shadows);
+    return renderer;
+}
+
+void BM_GridTown(benchmark::State& state) {
+    const glm::ivec2 size(1280, 720);
+    kv::GlRenderer* renderer = town_renderer(state, size);
+    if (!renderer) return;
     const bool night = state.range(0) != 0;
     const bool hud = state.range(1) != 0;
     const bool touch = state.range(1) == 2;
@@ -186,10 +193,8 @@ void BM_GridTown(benchmark::State& state) {
 // The drive at a taxi's pace at dusk, with the evening (the sun) running as in a shift.
 void BM_GridTownDrive(benchmark::State& state) {
     const glm::ivec2 size(1280, 720);
-    kv::GlRenderer* renderer = kv::bench::frame_renderer(state, size);
+    kv::GlRenderer* renderer = town_renderer(state, size);
     if (!renderer) return;
-    renderer->set_run_culling(g_run_culling);
-    renderer->set_keep_shadows(g_keep_shadows);
     Town town(90.0, false, false);
     town.evening_runs = true;
     apply_knobs();
