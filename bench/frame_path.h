@@ -139,7 +139,7 @@ PathTimes time_path(GlRenderer& renderer, Node& root, Camera3D& camera, const Ca
         out.kept_redraws += renderer.stats().shadow_kept_redraws;
         out.last = renderer.stats();
     }
-    // The path again, pass by pass.
+    // The path again, pass by pass (the scene steps on from where the timed walk left it).
     renderer.set_pass_timing(pass_timing_mode());
     for (int i = 0; i < frames; ++i) {
         place(i);

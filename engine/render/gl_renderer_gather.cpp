@@ -7,6 +7,8 @@
 #include "engine/render/gl_renderer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "engine/render/camera_3d.h"
 #include "engine/render/environment.h"
@@ -43,6 +45,19 @@ bool depth_from_geometry(const Material& m) {
     if (dynamic_cast<const StandardMaterial*>(&m)) return true;
     const auto* sm = dynamic_cast<const ShaderMaterial*>(&m);
     return sm && !sm->has_vertex_stage();
+}
+
+// What of a material the shadow pass's depth depends on besides its program: the faces it
+// culls and, for a cut-out, what decides its holes (a value for the kept map's signature).
+uint64_t depth_state(const Material& m) {
+    uint64_t k = uint64_t(m.cull);
+    const auto* sm = dynamic_cast<const StandardMaterial*>(&m);
+    if (!sm || sm->alpha_scissor <= 0.f) return k;
+    auto mix_in = [&k](uint64_t v) { k = (k ^ v) * 0x100000001b3ull; };
+    for (float v : {sm->alpha_scissor, sm->albedo.a, sm->uv_scale.x, sm->uv_scale.y})
+        mix_in(std::bit_cast<uint32_t>(v));
+    mix_in(uint64_t(reinterpret_cast<uintptr_t>(sm->albedo_texture.get())));
+    return k;
 }
 
 } // namespace
@@ -196,7 +211,7 @@ void GlRenderer::gather_items(GlFrame& f) {
                 if (light.intersects(bounds)) {
                     it.shadow_program = resources_->scene_program(*it.material, mm != nullptr, true);
                     (still ? f.still_casters : f.shadow_casters).push_back(it);
-                    if (still) shadow_cache_.add_caster(&node, &s, it.material);
+                    if (still) shadow_cache_.add_caster(&node, &s, it.material, depth_state(*it.material));
                 } else {
                     ++stats_.shadow_casters_culled;
                 }

@@ -352,7 +352,10 @@ void GlRenderer::draw_shadows(GlFrame& f) {
     f.shadow_on = false;
     // The map was placed, and its casters culled against the light's view, with the items.
     const DirectionalLight3D* sun = shadow_sun(f);
-    if (!sun || (f.shadow_casters.empty() && f.still_casters.empty())) return;
+    if (!sun) return;
+    const ShadowCache::Use use = f.keeps_shadows ? shadow_cache_.use() : ShadowCache::Use::DIRECT;
+    // A kept map to be drawn is drawn even with nothing in it: the frames to come copy it.
+    if (use != ShadowCache::Use::REDRAW && f.shadow_casters.empty() && f.still_casters.empty()) return;
     ensure_depth_map(shadow_fbo_, shadow_tex_, shadow_allocated_, shadow_size_, true);
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
@@ -360,7 +363,6 @@ void GlRenderer::draw_shadows(GlFrame& f) {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.f);
     resources_->set_single_instance_attributes();
-    const ShadowCache::Use use = f.keeps_shadows ? shadow_cache_.use() : ShadowCache::Use::DIRECT;
     const Frustum view_frustum(f.projection * f.view);
     if (use == ShadowCache::Use::REDRAW) {
         // Every still caster in the kept map, wherever the view looks: the map serves the
@@ -372,6 +374,10 @@ void GlRenderer::draw_shadows(GlFrame& f) {
         glClear(GL_DEPTH_BUFFER_BIT);
         draw_casters(f, f.still_casters, kept.matrix(), nullptr);
         ++stats_.shadow_kept_redraws;
+        if (f.shadow_casters.empty() && f.still_casters.empty()) {
+            glDisable(GL_POLYGON_OFFSET_FILL);
+            return;
+        }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
     glViewport(0, 0, shadow_size_, shadow_size_);

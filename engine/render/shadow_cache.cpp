@@ -9,8 +9,7 @@ namespace {
 
 constexpr uint64_t SIGNATURE_SEED = 0xcbf29ce484222325ull;
 
-uint64_t mix(uint64_t h, const void* p) {
-    uint64_t x = uint64_t(reinterpret_cast<uintptr_t>(p));
+uint64_t mix(uint64_t h, uint64_t x) {
     x ^= x >> 33;
     x *= 0xff51afd7ed558ccdull;
     x ^= x >> 33;
@@ -53,8 +52,9 @@ void ShadowCache::begin_frame(const ShadowPlacement& live, const glm::vec3& eye,
     reference_eye_ = kept_eye_;
 }
 
-void ShadowCache::add_caster(const void* node, const void* surface, const void* material) {
-    signature_ = mix(mix(mix(signature_, node), surface), material);
+void ShadowCache::add_caster(const void* node, const void* surface, const void* material, uint64_t depth_state) {
+    auto bits = [](const void* p) { return uint64_t(reinterpret_cast<uintptr_t>(p)); };
+    signature_ = mix(mix(mix(mix(signature_, bits(node)), bits(surface)), bits(material)), depth_state);
 }
 
 ShadowCache::Use ShadowCache::decide() {

@@ -53,8 +53,9 @@ public:
     // when it is to be drawn anew.
     const glm::vec3& reference_eye() const { return reference_eye_; }
     // One still caster of the kept placement, in a stable order: a surface of a node with
-    // its material.
-    void add_caster(const void* node, const void* surface, const void* material);
+    // its material, and `depth_state`, a value of what else of the material its depth depends
+    // on (culled faces, a cut-out's holes).
+    void add_caster(const void* node, const void* surface, const void* material, uint64_t depth_state);
     // Once every still caster is listed: how the frame draws its map. After REDRAW the kept
     // map is taken as drawn.
     Use decide();

@@ -113,6 +113,24 @@ TEST_F(KeptShadows, EveryFrameLooksAsWhenAllItsCastersAreDrawn) {
     // when the block went and when the sun turned, and not in between.
     EXPECT_GE(redraws, 4);
     EXPECT_LE(redraws, 6);
+
+    // Far away with nothing still to cast: the kept map placed there holds nothing, not what
+    // the street left in it, once the car comes back.
+    for (kv::MeshInstance3D* b : blocks)
+        b->set_visible(false);
+    root.find_child_as<kv::MultiMeshInstance3D>("Posts")->set_visible(false);
+    car->set_visible(false);
+    // Across the sun's rays, so that the depths the street left would still fall on the ground.
+    const glm::vec3 across = glm::normalize(glm::cross(sun->direction(), glm::vec3(0.f, 1.f, 0.f)));
+    eye += across * 300.f;
+    for (; frame < 90; ++frame) {
+        if (frame == 80) car->set_visible(true);
+        eye.x += 0.4f;
+        camera->set_position(eye);
+        camera->look_at(eye + glm::vec3(20.f, -2.f, -6.f));
+        car->set_position(eye + glm::vec3(8.f + 0.3f * float(frame % 7), -2.2f, -1.f));
+        check(frame);
+    }
 }
 
 TEST(StayedStill, CountsCallsWithTheSamePlaceAndGeometry) {

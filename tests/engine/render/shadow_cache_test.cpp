@@ -29,7 +29,7 @@ Use frame(ShadowCache& cache, const ShadowPlacement& live, int casters = 3, cons
     cache.begin_frame(live, glm::vec3(0.f), sun);
     static const int ids[8] = {};
     for (int i = 0; i < casters; ++i)
-        cache.add_caster(&ids[i], &ids[i], nullptr);
+        cache.add_caster(&ids[i], &ids[i], nullptr, 0);
     return cache.decide();
 }
 
@@ -84,6 +84,21 @@ TEST(ShadowCache, RedrawsWhenTheStillCastersChange) {
     for (int i = 0; i < ShadowCache::MIN_KEPT_FRAMES && frame(cache, live, 3) != Use::REDRAW; ++i) {
     }
     EXPECT_EQ(frame(cache, live, 3), Use::KEPT);
+}
+
+TEST(ShadowCache, RedrawsWhenWhatACastersDepthDependsOnChanges) {
+    ShadowCache cache;
+    const ShadowPlacement live = live_at({0, 0, 0});
+    static const int node = 0, surface = 0, material = 0;
+    auto one = [&](uint64_t depth_state) {
+        cache.begin_frame(live, glm::vec3(0.f), SUN);
+        cache.add_caster(&node, &surface, &material, depth_state);
+        return cache.decide();
+    };
+    ASSERT_EQ(one(1), Use::REDRAW);
+    for (int i = 0; i < ShadowCache::MIN_KEPT_FRAMES; ++i)
+        ASSERT_EQ(one(1), Use::KEPT);
+    EXPECT_EQ(one(2), Use::REDRAW); // the same material culling other faces, say
 }
 
 TEST(ShadowCache, KeepsTheLightViewWhileTheSunTurnsLittle) {
