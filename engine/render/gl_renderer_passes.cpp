@@ -354,8 +354,9 @@ void GlRenderer::draw_shadows(GlFrame& f) {
     const DirectionalLight3D* sun = shadow_sun(f);
     if (!sun) return;
     const ShadowCache::Use use = f.keeps_shadows ? shadow_cache_.use() : ShadowCache::Use::DIRECT;
+    const bool nothing_casts = f.shadow_casters.empty() && f.still_casters.empty();
     // A kept map to be drawn is drawn even with nothing in it: the frames to come copy it.
-    if (use != ShadowCache::Use::REDRAW && f.shadow_casters.empty() && f.still_casters.empty()) return;
+    if (use != ShadowCache::Use::REDRAW && nothing_casts) return;
     ensure_depth_map(shadow_fbo_, shadow_tex_, shadow_allocated_, shadow_size_, true);
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
@@ -374,7 +375,7 @@ void GlRenderer::draw_shadows(GlFrame& f) {
         glClear(GL_DEPTH_BUFFER_BIT);
         draw_casters(f, f.still_casters, kept.matrix(), nullptr);
         ++stats_.shadow_kept_redraws;
-        if (f.shadow_casters.empty() && f.still_casters.empty()) {
+        if (nothing_casts) {
             glDisable(GL_POLYGON_OFFSET_FILL);
             return;
         }

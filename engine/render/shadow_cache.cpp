@@ -18,15 +18,21 @@ uint64_t mix(uint64_t h, uint64_t x) {
 
 } // namespace
 
+ShadowPlacement ShadowCache::widened(const ShadowPlacement& live) {
+    ShadowPlacement p = live;
+    p.size = live.size + 2 * (live.size / SLACK_DIVISOR);
+    p.depth_reach = live.depth_reach + live.depth_reach / float(SLACK_DIVISOR);
+    return p;
+}
+
 bool ShadowCache::holds(const ShadowPlacement& live) const {
-    if (!valid_ || !kept_.same_grid(live)) return false;
-    const int slack = live.size / SLACK_DIVISOR;
-    if (kept_.size != live.size + 2 * slack) return false;
+    const ShadowPlacement wide = widened(live);
+    if (!valid_ || !kept_.same_grid(live) || kept_.size != wide.size || kept_.depth_reach != wide.depth_reach)
+        return false;
+    const int room = wide.size - live.size; // the slack on both sides
     const glm::ivec2 o = live.corner() - kept_.corner();
-    if (o.x < 0 || o.y < 0 || o.x > 2 * slack || o.y > 2 * slack) return false;
-    const float depth_slack = live.depth_reach / float(SLACK_DIVISOR);
-    return kept_.depth_reach == live.depth_reach + depth_slack &&
-           std::abs(live.depth_centre - kept_.depth_centre) <= depth_slack;
+    return o.x >= 0 && o.y >= 0 && o.x <= room && o.y <= room &&
+           std::abs(live.depth_centre - kept_.depth_centre) <= live.depth_reach / float(SLACK_DIVISOR);
 }
 
 glm::mat4 ShadowCache::light_view_for(const glm::vec3& direction, const glm::mat4& fresh) const {
@@ -38,18 +44,13 @@ void ShadowCache::begin_frame(const ShadowPlacement& live, const glm::vec3& eye,
     live_ = live;
     signature_ = SIGNATURE_SEED;
     if (frames_since_redraw_ < MIN_KEPT_FRAMES) ++frames_since_redraw_;
-    placed_anew_ = !holds(live);
-    if (placed_anew_) {
+    if (!holds(live)) {
         // A kept light's view carried over keeps the direction it was made for.
         if (!(valid_ && kept_.light_view == live.light_view)) kept_direction_ = direction;
-        const int slack = live.size / SLACK_DIVISOR;
-        kept_ = live;
-        kept_.size = live.size + 2 * slack;
-        kept_.depth_reach = live.depth_reach + live.depth_reach / float(SLACK_DIVISOR);
+        kept_ = widened(live);
         kept_eye_ = eye;
         valid_ = false;
     }
-    reference_eye_ = kept_eye_;
 }
 
 void ShadowCache::add_caster(const void* node, const void* surface, const void* material, uint64_t depth_state) {

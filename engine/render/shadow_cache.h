@@ -43,15 +43,14 @@ public:
     // of the direction it was drawn for.
     glm::mat4 light_view_for(const glm::vec3& direction, const glm::mat4& fresh) const;
     // Starts a frame whose own map is `live`, drawn from `eye` for a sun shining along
-    // `direction`. The kept placement (kept())
-    // is then the one the still casters are listed for: the map already kept when it holds
-    // `live`, otherwise a new one centred on it.
+    // `direction`. The kept placement (kept()) is then the one the still casters are listed
+    // for: the map already kept when it holds `live`, otherwise a new one centred on it.
     void begin_frame(const ShadowPlacement& live, const glm::vec3& eye, const glm::vec3& direction);
     const ShadowPlacement& kept() const { return kept_; }
     // Where the still casters' draw distances are measured from: the eye of the frame the kept
     // map was drawn in (so that they do not come and go as the camera moves), or this frame's
     // when it is to be drawn anew.
-    const glm::vec3& reference_eye() const { return reference_eye_; }
+    const glm::vec3& reference_eye() const { return kept_eye_; }
     // One still caster of the kept placement, in a stable order: a surface of a node with
     // its material, and `depth_state`, a value of what else of the material its depth depends
     // on (culled faces, a cut-out's holes).
@@ -65,17 +64,17 @@ public:
     ShadowPlacement frame_placement() const;
     // The frame map's first texel within the kept map.
     glm::ivec2 copy_offset() const { return live_.corner() - kept_.corner(); }
-    // Drops the kept map (its texture was lost or the quality changed).
-    void forget() { valid_ = false; }
 
 private:
+    // The kept map's placement for a frame map `live`, centred on it.
+    static ShadowPlacement widened(const ShadowPlacement& live);
     bool holds(const ShadowPlacement& live) const;
 
     ShadowPlacement live_, kept_;
-    glm::vec3 reference_eye_{0.f}, kept_eye_{0.f}, kept_direction_{0.f};
+    glm::vec3 kept_eye_{0.f}, kept_direction_{0.f};
     uint64_t signature_ = 0, kept_signature_ = 0;
     int frames_since_redraw_ = MIN_KEPT_FRAMES;
-    bool valid_ = false, placed_anew_ = false;
+    bool valid_ = false;
     Use use_ = Use::DIRECT;
 };
 

@@ -83,12 +83,19 @@ TEST_F(KeptShadows, EveryFrameLooksAsWhenAllItsCastersAreDrawn) {
     posts->set_instance_count(30);
     for (size_t i = 0; i < 30; ++i)
         posts->set_instance_transform(i, glm::translate(glm::mat4(1.f), {-70.f + 6.f * float(i), 2.5f, -5.f}));
-    root.add_new_child<kv::MultiMeshInstance3D>("Posts", posts, white);
+    auto* post_row = root.add_new_child<kv::MultiMeshInstance3D>("Posts", posts, white);
     // A moving car that must leave no shadow behind.
     auto* car = root.add_new_child<kv::MeshInstance3D>("Car", kv::Mesh::box({4.f, 1.6f, 2.f}), red);
 
     int redraws = 0;
-    auto check = [&](int frame) {
+    glm::vec3 eye(-50.f, 3.f, 2.f);
+    // One frame on: the camera drives on and the car keeps ahead of it, jostling; then the
+    // frame drawn both ways.
+    auto drive_and_check = [&](int frame) {
+        eye.x += 0.4f;
+        camera->set_position(eye);
+        camera->look_at(eye + glm::vec3(20.f, -2.f, -6.f));
+        car->set_position(eye + glm::vec3(8.f + 0.3f * float(frame % 7), -2.2f, -1.f));
         const auto [kept, direct] = both(root, redraws);
         // Only the depth steps differ (the kept map's depth range is a little longer).
         EXPECT_LT(kv::Image::differing_share(kept, direct, 24), 0.002) << "frame " << frame;
@@ -97,17 +104,12 @@ TEST_F(KeptShadows, EveryFrameLooksAsWhenAllItsCastersAreDrawn) {
             direct.save_png(std::string(std::getenv("KORVANE_SHOT_DIR")) + "/direct_" + std::to_string(frame) + ".png");
         }
     };
-    glm::vec3 eye(-50.f, 3.f, 2.f);
     int frame = 0;
     for (; frame < 60; ++frame) {
         if (frame == 30) eye.x += 90.f;                 // a jump beyond the kept map
         if (frame == 40) blocks[6]->set_visible(false); // a still caster goes
         if (frame == 50) sun->aim(33.f, 42.f);          // the sun turns
-        eye.x += 0.4f;
-        camera->set_position(eye);
-        camera->look_at(eye + glm::vec3(20.f, -2.f, -6.f));
-        car->set_position(eye + glm::vec3(8.f + 0.3f * float(frame % 7), -2.2f, -1.f));
-        check(frame);
+        drive_and_check(frame);
     }
     // The kept map was drawn at the start (once the blocks had stayed still), after the jump,
     // when the block went and when the sun turned, and not in between.
@@ -118,18 +120,14 @@ TEST_F(KeptShadows, EveryFrameLooksAsWhenAllItsCastersAreDrawn) {
     // the street left in it, once the car comes back.
     for (kv::MeshInstance3D* b : blocks)
         b->set_visible(false);
-    root.find_child_as<kv::MultiMeshInstance3D>("Posts")->set_visible(false);
+    post_row->set_visible(false);
     car->set_visible(false);
     // Across the sun's rays, so that the depths the street left would still fall on the ground.
     const glm::vec3 across = glm::normalize(glm::cross(sun->direction(), glm::vec3(0.f, 1.f, 0.f)));
     eye += across * 300.f;
     for (; frame < 90; ++frame) {
         if (frame == 80) car->set_visible(true);
-        eye.x += 0.4f;
-        camera->set_position(eye);
-        camera->look_at(eye + glm::vec3(20.f, -2.f, -6.f));
-        car->set_position(eye + glm::vec3(8.f + 0.3f * float(frame % 7), -2.2f, -1.f));
-        check(frame);
+        drive_and_check(frame);
     }
 }
 
