@@ -79,8 +79,7 @@ int GlCanvasRenderer::draw(const Canvas& canvas, glm::ivec2 target_size, bool fl
     std::array<const GlShader*, KIND_COUNT>& programs = programs_;
     for (int k = 0; k < KIND_COUNT; ++k) {
         if (programs[size_t(k)]) continue;
-        const std::string fragment = std::string(DEFINES[k]) + glsl::CANVAS_FRAGMENT;
-        programs[size_t(k)] = resources_.program(NAMES[k], glsl::CANVAS_VERTEX, fragment.c_str());
+        programs[size_t(k)] = resources_.program(NAMES[k], glsl::CANVAS_VERTEX, {DEFINES[k], glsl::CANVAS_FRAGMENT});
         if (!programs[size_t(k)]) return 0;
     }
     const bool any_round = std::any_of(canvas.batches().begin(), canvas.batches().end(),
@@ -88,9 +87,9 @@ int GlCanvasRenderer::draw(const Canvas& canvas, glm::ivec2 target_size, bool fl
     if (any_round)
         for (int k = 0; k < KIND_COUNT; ++k) {
             if (round_programs_[size_t(k)]) continue;
-            const std::string fragment = std::string("#define ROUND_CLIP\n") + DEFINES[k] + glsl::CANVAS_FRAGMENT;
             round_programs_[size_t(k)] =
-                resources_.program(std::string(NAMES[k]) + "_round", glsl::CANVAS_VERTEX, fragment.c_str());
+                resources_.program(std::string(NAMES[k]) + "_round", glsl::CANVAS_VERTEX,
+                                   {"#define ROUND_CLIP\n", DEFINES[k], glsl::CANVAS_FRAGMENT});
             if (!round_programs_[size_t(k)]) return 0;
         }
     // Textures first: uploading binds other objects.

@@ -55,10 +55,9 @@ std::unique_ptr<GlRenderer> GlRenderer::create() {
     Viewport::read_back_hook() = [self](const Viewport& vp) { return self->read_viewport(vp); };
     // The scene programs every world needs, built now so the first frame does not stall.
     if (!r->resources_->scene_program(default_material(), false, false) ||
-        !r->resources_->program("sky", glsl::SKY_VERTEX, glsl::SKY_FRAGMENT) ||
-        !r->resources_->program(
-            "post " + glsl::post_defines(0, -1, false), glsl::FULLSCREEN_VERTEX,
-            (glsl::post_defines(0, -1, false) + glsl::TONEMAP_FUNCTION + glsl::POST_FRAGMENT).c_str())) {
+        !r->resources_->program("sky", glsl::SKY_VERTEX, {glsl::SKY_FRAGMENT}) ||
+        !r->resources_->program("post " + glsl::post_defines(0, -1, false), glsl::FULLSCREEN_VERTEX,
+                                {glsl::post_defines(0, -1, false), glsl::TONEMAP_FUNCTION, glsl::POST_FRAGMENT})) {
         log_error("GlRenderer: the built-in shaders do not build");
         return nullptr;
     }

@@ -642,7 +642,7 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
 
 void GlRenderer::draw_sky(GlFrame& f) {
     const Environment& env = *f.environment;
-    const GlShader* sky = resources_->program("sky", glsl::SKY_VERTEX, glsl::SKY_FRAGMENT);
+    const GlShader* sky = resources_->program("sky", glsl::SKY_VERTEX, {glsl::SKY_FRAGMENT});
     if (!sky) return;
     glm::mat4 rot_view = glm::mat4(glm::mat3(f.view));
     sky->use();
@@ -702,7 +702,7 @@ void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_
         const int extract_taps = quality_.glow_divisor > 2 ? 4 : 1;
         const GlShader* extract =
             resources_->program(str_format("glow_extract %d", extract_taps), glsl::FULLSCREEN_VERTEX,
-                                str_format("#define TAPS %d\n%s", extract_taps, glsl::GLOW_EXTRACT_FRAGMENT).c_str());
+                                {str_format("#define TAPS %d\n", extract_taps), glsl::GLOW_EXTRACT_FRAGMENT});
         glow = extract != nullptr;
         if (glow) {
             // The chain starts at 1/divisor of the view; each blur steps by 2/divisor of its
@@ -731,7 +731,7 @@ void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_
                 const GlowTaps taps = GlowTaps::for_level(k == 0 ? step_scale : 2.f * step_scale, k > 0);
                 const GlShader* blur =
                     resources_->program(str_format("blur %d", taps.count), glsl::FULLSCREEN_VERTEX,
-                                        str_format("#define TAPS %d\n%s", taps.count, glsl::BLUR_FRAGMENT).c_str());
+                                        {str_format("#define TAPS %d\n", taps.count), glsl::BLUR_FRAGMENT});
                 if (!blur || !glow_final_[k].ensure(level, format, 0, false)) {
                     glow = false;
                     break;
@@ -757,9 +757,8 @@ void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_
             // reads one glow texture; blended after tone mapping, the sum is tone mapped here.
             const int blend = int(env.glow_blend);
             const std::string variant = glsl::post_defines(int(env.tonemap), blend, false);
-            if (const GlShader* sum =
-                    resources_->program("glow_sum " + variant, glsl::FULLSCREEN_VERTEX,
-                                        (variant + glsl::TONEMAP_FUNCTION + glsl::GLOW_SUM_FRAGMENT).c_str())) {
+            if (const GlShader* sum = resources_->program("glow_sum " + variant, glsl::FULLSCREEN_VERTEX,
+                                                          {variant, glsl::TONEMAP_FUNCTION, glsl::GLOW_SUM_FRAGMENT})) {
                 const glm::ivec2 first = glm::max(size / divisor, glm::ivec2(1));
                 if (glow_sum_.ensure(first, blend > 0 ? GL_RGBA8 : format, 0, false)) {
                     glow_sum_.bind_draw();
@@ -784,7 +783,7 @@ void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_
     const int blend = glow ? int(env.glow_blend) : -1;
     const std::string variant = glsl::post_defines(int(env.tonemap), blend, env.adjustments_enabled);
     const GlShader* post = resources_->program("post " + variant, glsl::FULLSCREEN_VERTEX,
-                                               (variant + glsl::TONEMAP_FUNCTION + glsl::POST_FRAGMENT).c_str());
+                                               {variant, glsl::TONEMAP_FUNCTION, glsl::POST_FRAGMENT});
     glBindFramebuffer(GL_FRAMEBUFFER, dest_fbo);
     glViewport(0, 0, size.x, size.y);
     if (!post) return;

@@ -224,11 +224,15 @@ uint32_t GlResources::texture(const Texture* t) {
     return t->gpu.objects[0].id;
 }
 
-const GlShader* GlResources::program(const std::string& name, const char* vertex, const char* fragment) {
+const GlShader* GlResources::program(const std::string& name, const char* vertex,
+                                     std::initializer_list<std::string_view> fragment) {
     auto it = programs_.find(name);
     if (it != programs_.end()) return it->second.get();
-    std::string head = "#version 330 core\n";
-    auto p = GlShader::build(name, head + vertex, head + fragment);
+    const std::string head = "#version 330 core\n";
+    std::string fragment_source = head;
+    for (std::string_view part : fragment)
+        fragment_source += part;
+    auto p = GlShader::build(name, head + vertex, fragment_source);
     return (programs_[name] = std::move(p)).get();
 }
 

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/render/gl_shader.h"
@@ -48,7 +50,11 @@ public:
     // Kept on the material until one of the switches it is built from changes.
     // `instance_colors`: an instanced draw's copies carry colours (MultiMesh::use_colors).
     const GlShader* scene_program(const Material& m, bool instanced, bool shadow_pass, bool instance_colors = true);
-    const GlShader* program(const std::string& name, const char* vertex, const char* fragment);
+    // The program `name`, built on the first call from `vertex` and the fragment program's
+    // parts joined in order (defines, shared functions, the program): the parts are joined only
+    // then, so the passes that ask every frame build no source text.
+    const GlShader* program(const std::string& name, const char* vertex,
+                            std::initializer_list<std::string_view> fragment);
 
     RenderStats* stats = nullptr;
     // Filtered depth comparisons per pixel in the scene programs' shadow lookups (1 or 4).
