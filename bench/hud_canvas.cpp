@@ -25,8 +25,8 @@
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/gui.h"
 #include "src/core/game_state.h"
-#include "src/ui/hud.h"
-#include "src/ui/ui.h"
+#include "src/ui/hub/ui.h"
+#include "src/ui/hud/hud.h"
 #include "src/world/world_root.h"
 
 namespace {

@@ -27,7 +27,7 @@
 #include "src/app/entry_script.h"
 #include "src/app/game_assembly.h"
 #include "src/core/game_state.h"
-#include "src/ui/settings_screen.h"
+#include "src/ui/settings/settings_screen.h"
 
 namespace {
 

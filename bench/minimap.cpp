@@ -14,7 +14,7 @@
 #include "bench/douala_world.h"
 #include "engine/render/canvas.h"
 #include "engine/scene/scene_tree.h"
-#include "src/ui/minimap.h"
+#include "src/ui/minimap/minimap.h"
 #include "src/vehicle/car_controller.h"
 #include "src/world/district/district_builder.h"
 

@@ -34,9 +34,9 @@
 #include "src/app/cli_flags.h"
 #include "src/core/game_state.h"
 #include "src/core/launch_options.h"
-#include "src/ui/hud.h"
-#include "src/ui/touch_controls.h"
-#include "src/ui/ui.h"
+#include "src/ui/hub/ui.h"
+#include "src/ui/hud/hud.h"
+#include "src/ui/touch/touch_controls.h"
 #include "src/vehicle/camera_rig.h"
 #include "src/world/world_root.h"
 

@@ -13,11 +13,11 @@
 #include "engine/ui/gui.h"
 #include "src/core/ride_offer.h"
 #include "src/core/ride_result.h"
-#include "src/ui/choice_card.h"
-#include "src/ui/notification_center.h"
-#include "src/ui/notification_stack.h"
-#include "src/ui/result_card.h"
-#include "src/ui/ride_card.h"
+#include "src/ui/cards/choice_card.h"
+#include "src/ui/cards/notification_center.h"
+#include "src/ui/cards/notification_stack.h"
+#include "src/ui/cards/result_card.h"
+#include "src/ui/cards/ride_card.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/ui/safe_area.h"
+#include "src/ui/kit/safe_area.h"
 
 namespace korvane {
 

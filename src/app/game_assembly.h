@@ -7,7 +7,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "src/ui/ui_parts.h"
+#include "src/ui/hub/ui_parts.h"
 
 namespace kv {
 class Gui;

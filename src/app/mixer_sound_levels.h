@@ -2,7 +2,7 @@
 // MixerSoundLevels: the settings' sound levels on the real mixer: the volume rows of
 // AudioBusRegistry and its bus levels. main.cpp installs one for the whole run.
 
-#include "src/ui/sound_levels.h"
+#include "src/ui/settings/sound_levels.h"
 
 namespace korvane {
 

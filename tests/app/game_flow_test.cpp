@@ -25,10 +25,10 @@
 #include "src/app/entry_script.h"
 #include "src/app/game_assembly.h"
 #include "src/core/game_state.h"
-#include "src/ui/main_menu.h"
-#include "src/ui/pause_overlay.h"
-#include "src/ui/summary_screen.h"
-#include "src/ui/ui.h"
+#include "src/ui/hub/ui.h"
+#include "src/ui/menus/main_menu.h"
+#include "src/ui/menus/pause_overlay.h"
+#include "src/ui/menus/summary_screen.h"
 
 namespace korvane {
 namespace {

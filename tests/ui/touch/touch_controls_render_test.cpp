@@ -1,0 +1,57 @@
+// Renders the driving HUD with the touch controls over the grid town (GL backend, offscreen,
+// 2400 x 1080, "--touch"): every button's face shows on the picture, a held button changes
+// its face, and the road ahead stays clear. With KORVANE_SHOT_DIR set, the pictures are also
+// written there.
+
+#include <gtest/gtest.h>
+
+#include "src/app/cli_flags.h"
+#include "src/core/game_state.h"
+#include "src/core/launch_options.h"
+#include "src/ui/hud/guidance.h"
+#include "src/ui/hud/hud.h"
+#include "src/ui/touch/touch_controls.h"
+#include "src/world/world_root.h"
+#include "tests/ui/hud/hud_world_render.h"
+
+namespace korvane {
+namespace {
+
+using TouchControlsRender = HudWorldRender;
+
+TEST_F(TouchControlsRender, TheButtonsShowOverTheRoadAtTwentyFourHundredByTenEighty) {
+    CliFlags::set_test_args({"--district=grid", "--profile=pc", "--touch"});
+    LaunchOptions o;
+    o.touch = true;
+    LaunchOptions::publish(o);
+    open_world(WorldRoot::make_grid_scene(), {2400, 1080}, {&Guidance::register_scene, &TouchControls::register_scene});
+    if (HasFatalFailure()) return;
+    game->start_shift();
+    for (int i = 0; i < 30; ++i)
+        step();
+    TouchControls* touch = hud->touch_controls();
+    ASSERT_NE(touch, nullptr);
+    ASSERT_TRUE(touch->is_visible_in_tree());
+
+    const kv::Image with = shoot("touch_hud_2400x1080");
+    touch->set_visible(false);
+    const kv::Image without = shoot("touch_hud_2400x1080_without_touch");
+    touch->set_visible(true);
+    ASSERT_EQ(with.width(), 2400);
+    ASSERT_EQ(touch->layout_specs().size(), 9u);
+    for (const TouchButtonSpec& s : touch->layout_specs())
+        EXPECT_GT(changed(with, without, s.rect), int(s.rect.size.x * s.rect.size.y / 4.f * 0.3f)) << s.id;
+    // The road ahead stays clear of the buttons.
+    EXPECT_EQ(changed(with, without, kv::Rect2(0.3f * 2400, 0.2f * 1080, 0.4f * 2400, 0.8f * 1080)), 0);
+
+    // A finger on the gas paints its face in the accent colour.
+    const glm::vec2 gas = touch->button_rect("gas").center();
+    tree.dispatch_input(kv::InputEvent::touch(0, true, gas.x, gas.y));
+    step();
+    const kv::Image held = shoot("touch_hud_2400x1080_gas_held");
+    EXPECT_GT(changed(held, with, touch->button_rect("gas")), 100);
+    tree.dispatch_input(kv::InputEvent::touch(0, false, gas.x, gas.y));
+}
+
+} // namespace
+} // namespace korvane
