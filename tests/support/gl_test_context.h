@@ -18,8 +18,10 @@ namespace kv {
 
 class GlTestContext : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        window_ = GlWindow::create("gl test", 64, 64, true).release();
+    static void SetUpTestSuite() { open(64, 64); }
+    // A suite whose main view draws into the window sizes it as its pictures.
+    static void open(int width, int height) {
+        window_ = GlWindow::create("gl test", width, height, true).release();
         if (window_) renderer_ = GlRenderer::create().release();
     }
     static void TearDownTestSuite() {

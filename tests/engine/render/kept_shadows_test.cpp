@@ -31,10 +31,7 @@ const glm::ivec2 SIZE(192, 128);
 class KeptShadows : public kv::GlTestContext {
 protected:
     // A window as large as the pictures (the main view draws into it).
-    static void SetUpTestSuite() {
-        window_ = kv::GlWindow::create("gl test", SIZE.x, SIZE.y, true).release();
-        if (window_) renderer_ = kv::GlRenderer::create().release();
-    }
+    static void SetUpTestSuite() { open(SIZE.x, SIZE.y); }
     void TearDown() override {
         if (renderer_) renderer_->set_keep_shadows(true);
     }
