@@ -40,6 +40,8 @@ public:
     const std::vector<std::vector<Piece>>& lines() const;
     // The text without markup.
     std::string plain_text() const;
+    // The size its text is drawn at: the override, else the theme's "font_size".
+    int font_size() const;
 
     std::string_view theme_type() const override { return "RichLabel"; }
 
@@ -51,7 +53,6 @@ protected:
 
 private:
     std::shared_ptr<Font> font_for(bool bold) const;
-    int font_size() const;
     void build(float width) const;
 
     std::string markup_;
