@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <filesystem>
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/io/file_io.h"
+#include "engine/io/output_folder.h"
 #include "engine/io/paths.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/process_memory.h"
@@ -25,8 +25,6 @@
 
 namespace korvane {
 
-namespace fs = std::filesystem;
-
 namespace {
 
 int64_t tree_node_count(const kv::Node& node) {
@@ -41,12 +39,6 @@ std::string joined(const std::vector<std::string>& parts, const char* sep) {
     for (size_t i = 0; i < parts.size(); ++i)
         out += (i ? sep : "") + parts[i];
     return out;
-}
-
-// Inside `root` or `root` itself, both lexically normal and absolute.
-bool lies_within(const fs::path& path, const fs::path& root) {
-    const fs::path rel = path.lexically_relative(root);
-    return !rel.empty() && *rel.begin() != "..";
 }
 
 } // namespace
@@ -147,23 +139,7 @@ std::string SoakRun::keys_text(const std::vector<ChunkKey>& keys) {
 
 std::optional<std::string> SoakRun::shots_folder(const std::optional<std::string>& requested,
                                                  const std::string& output_root, std::string* problem) {
-    const fs::path root = fs::absolute(fs::path(output_root)).lexically_normal();
-    if (!requested || requested->empty()) return (root / SHOTS_FOLDER).string();
-    const fs::path asked(*requested);
-    for (const fs::path& part : asked)
-        if (part == "..") {
-            if (problem) *problem = "a folder with \"..\" in it is refused";
-            return std::nullopt;
-        }
-    const fs::path folder = (asked.is_absolute() ? asked : root / asked).lexically_normal();
-    if (!lies_within(folder, root)) {
-        if (problem) *problem = kv::str_format("it lies outside the game's output folder %s", root.string().c_str());
-        return std::nullopt;
-    }
-    std::string out = folder.string();
-    while (out.size() > 1 && out.back() == '/')
-        out.pop_back();
-    return out;
+    return kv::OutputFolder::resolve(requested, output_root, SHOTS_FOLDER, problem);
 }
 
 std::string SoakRun::shot_name(double distance_m) {
@@ -229,20 +205,11 @@ bool SoakRun::begin() {
             kv::log_warning(kv::escape_control(
                 kv::str_format("boot: SOAK_SHOTS_DIR '%s' is refused (%s), no screenshot is saved",
                                platform.get_env("SOAK_SHOTS_DIR").value_or("").c_str(), problem.c_str())));
-        } else if (!kv::make_dirs(*folder)) {
-            kv::log_warning(kv::escape_control(
-                kv::str_format("boot: SOAK_SHOTS: could not create %s, no screenshot is saved", folder->c_str())));
+        } else if (std::string made; !kv::OutputFolder::make_within(*folder, output_root, &made)) {
+            kv::log_warning(
+                kv::escape_control(kv::str_format("boot: SOAK_SHOTS_DIR: %s, no screenshot is saved", made.c_str())));
         } else {
-            // A link inside the output folder must not lead out of it either.
-            std::error_code ec;
-            const fs::path real = fs::weakly_canonical(*folder, ec);
-            const fs::path real_root = fs::weakly_canonical(output_root, ec);
-            if (ec || !lies_within(real, real_root))
-                kv::log_warning(kv::escape_control(kv::str_format(
-                    "boot: SOAK_SHOTS_DIR '%s' leads outside the game's output folder, no screenshot is saved",
-                    folder->c_str())));
-            else
-                shots_dir_ = *folder;
+            shots_dir_ = *folder;
         }
     }
 
