@@ -37,13 +37,9 @@ void GameAssembly::register_scenes(kv::SceneRegistry& registry) {
     ResultCard::register_scene(registry);
     Guidance::register_scene(registry);
     Minimap::register_scene(registry);
-    // The grid world is heard: its sound nodes join it as it is made.
-    registry.unregister(WorldRoot::SCENE_PATH);
-    registry.register_scene(WorldRoot::SCENE_PATH, [] {
-        std::unique_ptr<WorldRoot> world = WorldRoot::make_grid_scene();
-        WorldSounds::attach(*world);
-        return std::unique_ptr<kv::Node>(world.release());
-    });
+    // Every world is heard (the grid town, a district, the menu's backdrop): the sound nodes
+    // join each world scene as it is made.
+    WorldRoot::set_scene_parts([](WorldRoot& world) { WorldSounds::attach(world); });
     MainMenu::register_scene(registry);
     PauseOverlay::register_scene(registry);
     SummaryScreen::register_scene(registry);

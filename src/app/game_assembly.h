@@ -1,9 +1,10 @@
 #pragma once
 // GameAssembly: what the composition root puts together before the loop runs, in one place so
 // that the program and the whole-game tests build the same game: the scenes the tree makes
-// by path (the grid town with its sound, the district world, the HUD, the main menu, the
-// pause overlay, the summary), the interface hub's parts, and the tree's standing nodes in their
-// order: GameState, Ui, the entry node "Main" and the window's Gui.
+// by path (the grid town and the district world, the HUD, the main menu, the pause overlay,
+// the summary), the sound nodes that every world scene gets as it is made, the interface
+// hub's parts, and the tree's standing nodes in their order: GameState, Ui, the entry node
+// "Main" and the window's Gui.
 
 #include <glm/vec2.hpp>
 
@@ -21,6 +22,7 @@ class GameAssembly {
 public:
     GameAssembly() = delete;
 
+    // The scenes, and the sound nodes as a part of every world scene made from then on.
     static void register_scenes(kv::SceneRegistry& registry);
     static UiParts ui_parts();
     // Registers the scenes, adds the two singletons, the entry node and the window's Gui (at

@@ -46,6 +46,15 @@ WorldRoot::~WorldRoot() {
         remove_child(child(child_count() - 1)).reset();
 }
 
+namespace {
+WorldRoot::SceneParts& scene_parts_store() {
+    static WorldRoot::SceneParts parts;
+    return parts;
+}
+} // namespace
+
+void WorldRoot::set_scene_parts(SceneParts parts) { scene_parts_store() = std::move(parts); }
+
 std::unique_ptr<WorldRoot> WorldRoot::make_grid_scene() { return make_scene_(false); }
 
 std::unique_ptr<WorldRoot> WorldRoot::make_district_scene() { return make_scene_(true); }
@@ -69,6 +78,7 @@ std::unique_ptr<WorldRoot> WorldRoot::make_scene_(bool district) {
     root->add_new_child<CameraRig>("CameraRig");
     root->add_new_child<BeaconHolder>("BeaconHolder");
     root->add_new_child<DayCycle>("DayCycle");
+    if (const SceneParts& parts = scene_parts_store()) parts(*root);
     return root;
 }
 

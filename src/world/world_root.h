@@ -19,6 +19,7 @@
 // once, automatically, when the first session's frames are slow.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,6 +100,12 @@ public:
     static std::unique_ptr<WorldRoot> make_district_scene();
     // Registers scenes/world (the grid town), scenes/world_district and scenes/beacon.
     static void register_scenes(kv::SceneRegistry& registry);
+    // What the layers above add to every world scene as it is made, before it enters the
+    // tree (the sound nodes): the composition root installs it once, and both scene makers
+    // run it last, so no world is made without those parts. Empty: nothing is added.
+    // Main thread only.
+    using SceneParts = std::function<void(WorldRoot& world)>;
+    static void set_scene_parts(SceneParts parts);
     // The renderer's knobs for a preset: shadows as the preset says, at a map size and a
     // filtering the software rasteriser affords; the glow from a quarter of the view at
     // "normal", from an eighth below it.

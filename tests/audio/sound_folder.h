@@ -47,6 +47,8 @@ public:
         ASSERT_TRUE(w.save(file(name)));
     }
     std::string file(const std::string& name) const { return dir_.file("assets/audio/" + name + ".wav"); }
+    // The game folder these sounds stand in.
+    std::string root() const { return dir_.path(); }
     // Every interface cue's file as a constant level, but those a test has written already.
     void cues(float level) {
         for (const UiSound::Cue& c : UiSound::CUES) {
