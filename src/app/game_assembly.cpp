@@ -22,6 +22,7 @@
 #include "src/ui/menus/pause_overlay.h"
 #include "src/ui/menus/summary_screen.h"
 #include "src/ui/minimap/minimap.h"
+#include "src/ui/phone/phone_model.h"
 #include "src/ui/settings/settings_screen.h"
 #include "src/ui/settings/ui_settings.h"
 #include "src/ui/touch/touch_controls.h"
@@ -52,6 +53,7 @@ UiParts GameAssembly::ui_parts() {
     parts.settings = [](Ui& owner) { return std::make_unique<UiSettings>(owner); };
     parts.menu_entries = [] { return std::make_unique<MenuEntries>(); };
     GameNotifier::provide(parts);
+    PhoneModel::provide(parts);
     OrientationGate::provide(parts);
     return parts;
 }

@@ -20,7 +20,7 @@ void UiCuePlayer::bind_phone(PhoneLink& phone) {
     phone_binding_.end();
     set_phone_open(phone.state() != PhoneState::CLOSED);
     phone.state_changed().connect(phone_binding_, [this](PhoneState s) { on_phone_state(s != PhoneState::CLOSED); });
-    phone.refused().connect(phone_binding_, [this] { on_phone_refused(); });
+    phone.refused().connect(phone_binding_, [this](const std::string&) { on_phone_refused(); });
     phone.backed().connect(phone_binding_, [this] { on_phone_backed(); });
 }
 

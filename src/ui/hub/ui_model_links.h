@@ -86,14 +86,14 @@ public:
     // False when closed; otherwise one step back and true.
     virtual bool back() = 0;
     virtual void close() = 0;
-    // Opens an app at a route ({"screen": "ride"}).
-    virtual void open_app(const std::string& app_id, const std::map<std::string, std::string>& route) = 0;
+    // Opens an app at a route ({"screen": "ride"}); false when the app may not open now.
+    virtual bool open_app(const std::string& app_id, const std::map<std::string, std::string>& route) = 0;
     virtual void refresh_badges() = 0;
     virtual void register_defaults() = 0;
     virtual kv::Signal<>& apps_changed() = 0;
-    // The new state after every change; an app that refused to open; a step back.
+    // The new state after every change; the id of an app that refused to open; a step back.
     virtual kv::Signal<PhoneState>& state_changed() = 0;
-    virtual kv::Signal<>& refused() = 0;
+    virtual kv::Signal<std::string>& refused() = 0;
     virtual kv::Signal<>& backed() = 0;
 };
 

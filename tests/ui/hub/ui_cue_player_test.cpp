@@ -57,7 +57,7 @@ TEST_F(Cues, TheBoundCentreAndPhoneAreHeardAndABindingReplacesThePreviousOne) {
     phone.state_changed().emit(PhoneState::CLOSED);
     EXPECT_EQ(ui->last_cue(), "phone");
     EXPECT_EQ(ui->last_pitch(), UiSound::PHONE_CLOSE_PITCH);
-    phone.refused().emit();
+    phone.refused().emit("courses");
     EXPECT_EQ(ui->last_cue(), "refuse");
     phone.backed().emit();
     EXPECT_EQ(ui->last_cue(), "back");

@@ -91,15 +91,16 @@ public:
         calls_.add("phone.close");
         state_ = PhoneState::CLOSED;
     }
-    void open_app(const std::string& app_id, const std::map<std::string, std::string>& route) override {
+    bool open_app(const std::string& app_id, const std::map<std::string, std::string>& route) override {
         auto screen = route.find("screen");
         calls_.add("phone.open_app(" + app_id + "," + (screen == route.end() ? "" : screen->second) + ")");
+        return true;
     }
     void refresh_badges() override { calls_.add("phone.refresh_badges"); }
     void register_defaults() override { calls_.add("phone.register_defaults"); }
     kv::Signal<>& apps_changed() override { return apps_changed_; }
     kv::Signal<PhoneState>& state_changed() override { return state_changed_; }
-    kv::Signal<>& refused() override { return refused_; }
+    kv::Signal<std::string>& refused() override { return refused_; }
     kv::Signal<>& backed() override { return backed_; }
 
     PhoneState state_ = PhoneState::CLOSED;
@@ -108,7 +109,7 @@ private:
     UiCalls& calls_;
     kv::Signal<> apps_changed_;
     kv::Signal<PhoneState> state_changed_;
-    kv::Signal<> refused_;
+    kv::Signal<std::string> refused_;
     kv::Signal<> backed_;
 };
 
