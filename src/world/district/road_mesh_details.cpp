@@ -16,6 +16,18 @@ glm::vec4 hex(uint32_t rgb) {
 
 glm::vec4 clamp01(glm::vec4 c) { return glm::clamp(c, glm::vec4(0.f), glm::vec4(1.f)); }
 
+float srgb_to_linear(float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); }
+float linear_to_srgb(float v) { return v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1.f / 2.4f) - 0.055f; }
+
+// The tone with the light it sends back scaled channel by channel, and clamped: a factor of
+// 0.52 gives a repair that reflects about half the light of the asphalt around it. Applied to
+// the sRGB codes themselves, the same factor left a quarter of the light, which the evening's
+// tone curve darkens further still: the dark repairs and seams read as holes in the road.
+glm::vec4 lit_share(const glm::vec4& tone, float fr, float fg, float fb) {
+    auto f = [](float c, float k) { return linear_to_srgb(std::clamp(srgb_to_linear(c) * k, 0.f, 1.f)); };
+    return {f(tone.r, fr), f(tone.g, fg), f(tone.b, fb), 1.f};
+}
+
 } // namespace
 
 const glm::vec4 RoadMesh::COL_ROAD = hex(0x5b5d64);
@@ -106,7 +118,7 @@ void RoadMesh::strips_(Ctx& ctx, int32_t e, float s_lo, float s_hi) {
             const float w = std::min(EDGE_WIDTH_M[c] * (0.5f + float(hx)), 0.6f * hw);
             const float dk = EDGE_DARK[c] * (0.6f + 0.8f * float(hy));
             const glm::vec4 tone = ctx.tone_at(e, s);
-            const glm::vec4 oc(tone.r * (1.f - dk), tone.g * (1.f - dk), tone.b * (1.f - 0.9f * dk), 1.f);
+            const glm::vec4 oc = lit_share(tone, 1.f - dk, 1.f - dk, 1.f - 0.9f * dk);
             const glm::vec3 po = seg.pt(s, float(sign) * hw, y), pi = seg.pt(s, float(sign) * (hw - w), y);
             if (k > 0) {
                 ctx.detail.quad_up_c(prev_out, prev_in, pi, po, prev_oc, prev_ic, tone, oc);
@@ -178,10 +190,11 @@ void RoadMesh::blotches_(Ctx& ctx, int32_t e, float s_lo, float s_hi) {
         const glm::vec4 tone = ctx.tone_at(e, s);
         glm::vec4 centre_c;
         if (h(105) < 0.55f) {
-            centre_c = clamp01(glm::vec4(glm::vec3(tone) * (0.7f + 0.1f * h(106)), 1.f));
+            const float f = 0.7f + 0.1f * h(106);
+            centre_c = lit_share(tone, f, f, f);
         } else {
             const float f = 1.2f + 0.16f * h(106);
-            centre_c = clamp01({tone.r * f * 1.04f, tone.g * f, tone.b * f * 0.94f, 1.f});
+            centre_c = lit_share(tone, f * 1.04f, f, f * 0.94f);
         }
         const glm::vec3 centre = seg.pt(s, l, y);
         glm::vec3 rim[BLOTCH_SEGMENTS];
@@ -237,9 +250,7 @@ void RoadMesh::patches_(Ctx& ctx, int32_t e, float s_lo, float s_hi) {
         const float s = s_lo + hs + 0.3f + h(1) * (span - 2.f * hs - 0.6f);
         const float l = hl == l_max ? 0.f : (2.f * h(6) - 1.f) * (l_max - hl);
         const glm::vec4 tone = ctx.tone_at(e, s);
-        glm::vec4 col(glm::vec3(tone) * factor, 1.f);
-        if (dusty) col.r *= 1.03f, col.b *= 0.95f;
-        col = clamp01(col);
+        const glm::vec4 col = lit_share(tone, factor * (dusty ? 1.03f : 1.f), factor, factor * (dusty ? 0.95f : 1.f));
         constexpr float along[4] = {-1.f, -1.f, 1.f, 1.f}, across[4] = {-1.f, 1.f, 1.f, -1.f};
         glm::vec3 p[4];
         for (int j = 0; j < 4; ++j) {

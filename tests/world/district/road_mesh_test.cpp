@@ -373,6 +373,42 @@ TEST(RoadMesh, LightDetailDropsWearStripsAndHalvesBlotchesAndPatchesRoundingUp) 
     EXPECT_EQ(full.stat("shoulder_strips"), light.stat("shoulder_strips"));
 }
 
+// Wear strips, blotches and patches shade the asphalt they lie on, each by a share of the light
+// the carriageway around it sends back: a dark repair or seam at least half, a dark blotch 70 %,
+// the grime of the edge strips 30 % (darker, the evening's tone curve turns them into what look
+// like holes in the road). Each kind is told apart by its height above the carriageway.
+TEST(RoadMesh, SurfaceDetailsKeepTheirShareOfTheLightOfTheAsphalt) {
+    struct Kind {
+        const char* name;
+        float y;
+        float least_share;
+    };
+    const Kind kinds[] = {{"patch", RoadMesh::ROAD_Y + RoadMesh::PATCH_DY, 0.49f},
+                          {"blotch", RoadMesh::ROAD_Y + RoadMesh::BLOTCH_DY, 0.69f},
+                          {"edge strip", RoadMesh::ROAD_Y + RoadMesh::STRIP_DY, 0.29f}};
+    auto luminance = [](const glm::vec4& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; };
+    for (int c : {1, 3, 5}) {
+        Graph g;
+        for (int i = 0; i < 8; ++i)
+            g.edge(g.node(0.f, 30.f * float(i)), g.node(300.f, 30.f * float(i)), c);
+        const RoadMesh::Result r = g.build();
+        ASSERT_NE(r.detail, nullptr) << c;
+        float asphalt = INFINITY;
+        for (int n = 0; n < int(g.pos.size()); ++n) {
+            const glm::vec4 tone = RoadMesh::road_tone(n, RoadMesh::wear_amplitude(c));
+            asphalt = std::min(asphalt, luminance(kv::StandardMaterial::from_srgb(tone)));
+        }
+        const kv::Surface& s = surf(r.detail);
+        for (const Kind& k : kinds) {
+            float darkest = INFINITY;
+            for (size_t i = 0; i < s.positions.size(); ++i)
+                if (std::abs(s.positions[i].y - k.y) < 1e-4f) darkest = std::min(darkest, luminance(s.colors[i]));
+            ASSERT_LT(darkest, INFINITY) << k.name << ", class " << c;
+            EXPECT_GE(darkest, k.least_share * asphalt) << k.name << ", class " << c;
+        }
+    }
+}
+
 TEST(RoadMesh, SameArgumentsGiveTheSameTriangles) {
     Graph g = Graph::junction({0.f, 90.f, 200.f}, 1);
     RoadMesh::Result r1 = g.build(), r2 = g.build();
