@@ -73,6 +73,13 @@ void fragment_stage(inout SurfaceData s, FragmentData f) {
     float wall_len = f.uv2.x;
     float u = f.uv.x;
     float v = f.uv.y;
+    // Metres of wall under one pixel: details finer than that are left out, and a window grid
+    // too fine to draw is given as its average (below).
+    float px = 0.0;
+#ifdef FRAGMENT_STAGE
+    px = max(fwidth(u), fwidth(v));
+#endif
+    bool fine = detail > 0.5 && px < 0.2;
     vec4 ca = char_a[cid];
     vec4 cb = char_b[cid];
     vec4 ka = kind_a[kind];
@@ -88,7 +95,10 @@ void fragment_stage(inout SurfaceData s, FragmentData f) {
         float bu = u / 0.4 + 0.5 * mod(row, 2.0);
         float mortar = max(step(0.9, fract(v / 0.2)), step(0.95, fract(bu)));
         float tone = 0.85 + 0.15 * fc_hash01(uint(floor(bu)), uint(row), seed);
-        c = mix(fc_linear(vec3(0.62, 0.61, 0.58)) * tone, fc_linear(vec3(0.48, 0.47, 0.45)), mortar);
+        vec3 block = fc_linear(vec3(0.62, 0.61, 0.58)), joint = fc_linear(vec3(0.48, 0.47, 0.45));
+        // Rows of 20 cm blur into the blocks' average tone and their mortar share.
+        float blur = clamp((px - 0.04) / 0.06, 0.0, 1.0);
+        c = mix(mix(block * tone, joint, mortar), mix(block * 0.925, joint, 0.145), blur);
     }
     // Dirt at the foot of the wall.
     c *= 1.0 - 0.25 * (1.0 - smoothstep(0.0, 0.6, v));
@@ -106,8 +116,13 @@ void fragment_stage(inout SurfaceData s, FragmentData f) {
     // Trim: a band under the roof line, and cornices between floors.
     if (detail > 0.5) {
         if (v > height - 0.3) c = trim_c;
-        else if (fi > 0.5 && fv < 0.12) c = mix(c, trim_c, 0.6);
+        else if (fine && fi > 0.5 && fv < 0.12) c = mix(c, trim_c, 0.6);
     }
+    vec3 wall_c = c;
+    // What a whole window cell averages to, for a grid too fine to draw (no windows: the wall).
+    vec3 cell_c = c;
+    float cell_glass = 0.0;
+    float cell_feature = 1e6;
 
     bool shop = kb.y > 0.5;
     float open_h = min(2.6, 0.8 * fh);
@@ -132,16 +147,26 @@ void fragment_stage(inout SurfaceData s, FragmentData f) {
         }
     } else if (height >= 0.0 && fh >= 2.0 && wall_len >= 1.4 && !(shop && fi < 0.5)) {
         // Window cells: floor by bay, as FacadeLayout::has_window and window_rect.
+        float w = clamp(ca.y * ka.y, 0.4, max(bw - 0.6, 0.4));
+        float sill = clamp(ca.w + ka.w, 0.3, max(fh - 0.7, 0.3));
+        float h = clamp(ca.z * ka.z, 0.4, max(fh - sill - 0.3, 0.4));
+        // The share of the wall that is glass (the cells that have a window), and of that the lit
+        // share, in the panes' and the lit windows' mean colours.
+        float glass_share = clamp(ca.x * ka.x, 0.0, 1.0) * w * h / (bw * fh);
+        float lit_share = clamp(lit_level * cb.x * kb.z, 0.0, 1.0);
+        vec3 warm_mean = 0.7 * fc_linear(vec3(1.0, 0.76, 0.42)) + 0.2 * fc_linear(vec3(0.95, 0.92, 0.82)) +
+                         0.1 * fc_linear(vec3(0.55, 0.7, 1.0));
+        vec3 pane_mean = mix(fc_linear(vec3(0.17, 0.21, 0.25)), warm_mean * 0.3, lit_share);
+        cell_c = mix(wall_c, pane_mean, glass_share);
+        cell_glass = glass_share;
+        cell_feature = min(min(w, h), min(bw - w, fh - h));
         if (fc_hash01(key, uint(fi), uint(bi)) < ca.x * ka.x) {
-            float w = clamp(ca.y * ka.y, 0.4, max(bw - 0.6, 0.4));
-            float sill = clamp(ca.w + ka.w, 0.3, max(fh - 0.7, 0.3));
-            float h = clamp(ca.z * ka.z, 0.4, max(fh - sill - 0.3, 0.4));
             float x0 = 0.5 * bw - 0.5 * w;
             float in_win = fc_in(bu_, x0, x0 + w) * fc_in(fv, sill, sill + h);
-            float frame = detail > 0.5 ? 0.08 : 0.0;
+            float frame = fine ? 0.08 : 0.0;
             float in_frame = fc_in(bu_, x0 - frame, x0 + w + frame) * fc_in(fv, sill - frame, sill + h + frame);
             if (in_win > 0.5) {
-                float lit_p = clamp(lit_level * cb.x * kb.z, 0.0, 1.0);
+                float lit_p = lit_share;
                 float pick = fc_hash01(key ^ 0x5bd1e995u, uint(fi), uint(bi));
                 vec3 pane = fc_linear(vec3(0.17, 0.21, 0.25)) * (0.8 + 0.4 * (fv - sill) / h);
                 c = pane;
@@ -154,7 +179,7 @@ void fragment_stage(inout SurfaceData s, FragmentData f) {
                     c = fc_linear(warm) * 0.3;
                 }
                 // Mullion.
-                if (detail > 0.5 && abs(bu_ - 0.5 * bw) < 0.03) {
+                if (fine && abs(bu_ - 0.5 * bw) < 0.03) {
                     c = trim_c;
                     emission *= 0.2;
                     glass = 0.0;
@@ -185,13 +210,14 @@ void fragment_stage(inout SurfaceData s, FragmentData f) {
         }
     }
 
-#ifdef FRAGMENT_STAGE
-    // Far away the window grid is finer than a pixel: blend toward the wall's average.
-    float px = max(fwidth(u), fwidth(v));
-    float far_fade = clamp((px - 0.12) / 0.35, 0.0, 1.0);
-    c = mix(c, mix(base, fc_linear(vec3(0.2, 0.22, 0.25)), 0.25), far_fade);
-    emission *= 1.0 - far_fade * 0.4;
-#endif
+    // Far away, once a window or the wall between two is only a pixel or so across, the grid
+    // would shimmer: it gives way to what its cells average to, so a distant facade keeps its
+    // own colour and its share of glass. Lit windows stay points of light, a little dimmed, as
+    // the eye sees a city's windows at night.
+    float far_fade = smoothstep(0.3, 0.8, px / max(cell_feature, 0.05));
+    c = mix(c, cell_c, far_fade);
+    emission *= 1.0 - 0.4 * far_fade;
+    glass = mix(glass, cell_glass, far_fade);
 
     float dry_rough = mix(0.9, 0.15, glass);
     s.albedo = c * (1.0 - 0.35 * wet * (1.0 - glass));
