@@ -125,6 +125,7 @@ CarInput AutopilotInput::drive_(CarController& car, GameState& game, double dt) 
     const glm::vec3 pos = car.global_position();
     const glm::vec3 h = car.heading();
     const int32_t target_node = graph->nearest_node(target);
+    ta_last_age_s_ += dt;
     route_.set_sweep_world(car.is_inside_tree() ? world_of_(car) : nullptr);
     route_.tick(dt);
     if (route_.plan_due(target_node)) {
@@ -165,8 +166,25 @@ CarInput AutopilotInput::drive_(CarController& car, GameState& game, double dt) 
     const double aim_dist = std::max(double(glm::length(a)), 0.5);
 
     if (district && !ta_active_ && std::abs(alpha) > TA_TRIGGER_ALPHA && car.speed < TA_TRIGGER_MAX_MPS &&
-        d_end > 8.0 && route_.projected() < route_.length() - 0.5 && std::isinf(blocked_gap_))
+        d_end > 8.0 && route_.projected() < route_.length() - 0.5 && std::isinf(blocked_gap_)) {
+        if (turning_back_again_(pos, target_node)) {
+            // The plan made after the last turn-around turns back sharply again, next to it:
+            // the road asks for a hairpin the car cannot take (a crossover between two
+            // carriageways). The edge it turns onto is closed and the route goes round.
+            if (const std::optional<AutopilotRoute::Edge> e = route_.edge_at(route_.projected() + look)) {
+                log_(kv::str_format("hairpin again at %s: edge %d-%d closed", vec_text(pos).c_str(), int(e->first),
+                                    int(e->second)));
+                route_.close_edge(e->first, e->second);
+            }
+            ta_last_target_ = -1;
+            route_.request_replan();
+            return park_(car);
+        }
         begin_turn_around_(car, alpha);
+        ta_last_pos_ = pos;
+        ta_last_target_ = target_node;
+        ta_last_age_s_ = 0.0;
+    }
     if (ta_active_) return turn_around_step_(car, dt);
 
     const double wheel = std::atan2(2.0 * WHEELBASE_M * std::sin(alpha), aim_dist);
@@ -313,16 +331,27 @@ CarInput AutopilotInput::pedals(double v, double forward_speed, double speed, do
 
 // --- watchdogs ------------------------------------------------------------------------------
 
+bool AutopilotInput::stopped_short(double projected, double length, double d_end, double to_target) {
+    return projected >= length - 0.3 && d_end > 2.0 && to_target > STOPPED_SHORT_M;
+}
+
 void AutopilotInput::stuck_watch_(CarController& car, GameState& game, double v_route, double d_end, double dt,
                                   CarInput& in) {
-    const bool wants = v_route > 1.5 && d_end > 2.0;
+    // A car that has run off the end of its route where the session cannot go on (a corner
+    // too tight to follow into the stop) stands there with nothing left to drive: it counts as
+    // wanting to move, so the watchdog puts it back on a lane and a new plan follows.
+    const glm::vec3 pos = car.global_position();
+    const glm::vec3 target = game.target_position();
+    const double to_target = finite(target) ? double(glm::length(flat(target - pos))) : 0.0;
+    const bool wants =
+        (v_route > 1.5 && d_end > 2.0) || stopped_short(route_.projected(), route_.length(), d_end, to_target);
     if (wants && car.speed < STUCK_SPEED_MPS) {
         stuck_t_ += blocked_gap_ < FOLLOW_GAP_M + 6.0 ? dt / 2.0 : dt;
     } else {
         stuck_t_ = std::max(0.0, stuck_t_ - 2.0 * dt);
     }
     if (stuck_t_ >= STUCK_S - 1e-9) {
-        log_(kv::str_format("stuck at %s heading to node %d (state %s)", vec_text(car.global_position()).c_str(),
+        log_(kv::str_format("stuck at %s heading to node %d (state %s)", vec_text(pos).c_str(),
                             int(route_.planned_target()), game.state_name().c_str()));
         stuck_t_ = 0.0;
         recovering_ = true;
@@ -355,6 +384,11 @@ void AutopilotInput::wall_watch_(double dt) {
 }
 
 // --- turn-around ----------------------------------------------------------------------------
+
+bool AutopilotInput::turning_back_again_(const glm::vec3& pos, int32_t target) const {
+    return ta_last_target_ == target && ta_last_age_s_ <= TA_AGAIN_S &&
+           double(glm::length(flat(pos - ta_last_pos_))) <= TA_AGAIN_M;
+}
 
 void AutopilotInput::begin_turn_around_(CarController& car, double alpha) {
     ta_active_ = true;

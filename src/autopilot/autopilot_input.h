@@ -21,6 +21,7 @@
 
 #include "engine/scene/scene_tree.h"
 #include "src/autopilot/autopilot_route.h"
+#include "src/core/tunables.h"
 #include "src/vehicle/car_input_source.h"
 
 namespace kv {
@@ -57,6 +58,9 @@ public:
     static constexpr double OFF_ROUTE_M = 14.0;
     static constexpr double STUCK_S = 3.0;
     static constexpr double STUCK_SPEED_MPS = 0.4;
+    // Farther than this from the session's target at the end of the route, the car has
+    // stopped short (the session's stop circle).
+    static constexpr double STOPPED_SHORT_M = Tunables::BEACON_RADIUS_M;
     static constexpr double D_PROGRESS_WINDOW_S = 10.0;
     static constexpr double D_PROGRESS_MIN_M = 2.0;
     static constexpr double D_WALL_PERIOD_S = 0.4;
@@ -79,6 +83,10 @@ public:
     static constexpr double TA_TOTAL_MAX_S = 40.0;
     static constexpr double TA_RAY_M = 4.0;
     static constexpr double TA_BUMPER_M = 2.2;
+    // A turn-around wanted again within this distance of the last one's start, and this soon
+    // after it, toward the same target: the route turns back at a hairpin.
+    static constexpr double TA_AGAIN_M = 40.0;
+    static constexpr double TA_AGAIN_S = 30.0;
     static constexpr double TRACE_PERIOD_S = 1.0;
     // One physics step of the tree (each a fixed slice of game time).
     static constexpr double STEP_S = 1.0 / kv::SceneTree::PHYSICS_TICKS_PER_SECOND;
@@ -116,6 +124,10 @@ public:
     double grid_route_speed(double d_end) const;
     // The traffic cap for the car's pose and speed; also sets the blocked gap.
     double traffic_cap(CarController& car);
+    // The projection has reached the route's end (at `projected` of `length`) while the car
+    // stands d_end from that end and to_target (ground metres) from the session's target,
+    // too far for the session to go on: the car has run off the end of its route.
+    static bool stopped_short(double projected, double length, double d_end, double to_target);
     // Throttle, brake and handbrake for the wanted speed.
     static CarInput pedals(double wanted, double forward_speed, double speed, double d_end);
 
@@ -128,6 +140,7 @@ private:
     void stuck_watch_(CarController& car, GameState& game, double v_route, double d_end, double dt, CarInput& in);
     void progress_watch_(CarController& car, double v_route, double d_end, double dt, CarInput& in);
     void wall_watch_(double dt);
+    bool turning_back_again_(const glm::vec3& pos, int32_t target) const;
     void begin_turn_around_(CarController& car, double alpha);
     CarInput turn_around_step_(CarController& car, double dt);
     double clearance_(CarController& car, bool forward);
@@ -156,6 +169,9 @@ private:
     bool ta_forward_ = true;
     double ta_phase_t_ = 0.0;
     double ta_total_t_ = 0.0;
+    glm::vec3 ta_last_pos_{0.f}; // where the last turn-around began, toward ta_last_target_
+    int32_t ta_last_target_ = -1;
+    double ta_last_age_s_ = 0.0;
     double trace_t_ = 0.0;
     double v_wanted_ = 0.0;
     double v_route_ = 0.0;

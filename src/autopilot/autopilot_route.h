@@ -126,6 +126,8 @@ public:
     bool wrong_way() const { return wrong_way_; }
     // Route edge index of each polyline point (district only).
     const std::vector<int>& point_edges() const { return point_edge_; }
+    // The route edge under the polyline at distance s (district only; none on the grid).
+    std::optional<Edge> edge_at(double s) const;
     // The first wall on the lane from s0 to s1 along the polyline on a route edge after e0
     // that is neither closed nor walled; logs it.
     std::optional<Edge> sweep_walls(double s0, double s1, int e0);

@@ -303,6 +303,16 @@ void AutopilotRoute::build_curve_limits_() {
     }
 }
 
+std::optional<AutopilotRoute::Edge> AutopilotRoute::edge_at(double s) const {
+    if (poly_.size() < 2 || point_edge_.size() != poly_.size() || cum_.size() != poly_.size()) return std::nullopt;
+    size_t k = 0;
+    while (k + 2 < poly_.size() && double(cum_[k + 1]) <= s)
+        ++k;
+    const int e = point_edge_[k];
+    if (e < 0 || size_t(e) + 1 >= route_.size()) return std::nullopt;
+    return Edge{route_[size_t(e)], route_[size_t(e) + 1]};
+}
+
 // --- walls --------------------------------------------------------------------------------
 
 std::optional<AutopilotRoute::Edge> AutopilotRoute::sweep_walls(double s0, double s1, int e0) {

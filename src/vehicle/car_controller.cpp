@@ -172,6 +172,8 @@ void CarController::_physics_process(double dt) {
     horn_held_ = in.horn;
 
     recover_input_(in, dt);
+    if (!recovering_ && lowest_ground_y && double(pose_().position.y) < *lowest_ground_y - FALL_DEPTH_M)
+        start_recover();
 
     if (recovering_) {
         recovery_hop_(dt);

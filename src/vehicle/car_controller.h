@@ -80,6 +80,8 @@ public:
     static constexpr double UPRIGHT_MIN_DOT = 0.9;
     static constexpr double WHEEL_RADIUS_M = 0.34;
     static constexpr double TUMBLE_DECEL_MPS2 = 12.0;
+    // A car this far below the lowest ground of its world has fallen out of it.
+    static constexpr double FALL_DEPTH_M = 10.0;
 
     explicit CarController(std::string name = "PlayerCar");
     ~CarController() override;
@@ -89,6 +91,9 @@ public:
     // Where the model comes from (not owned; it must outlive the car). None: an empty model.
     const CarModelSource* model_source = nullptr;
     bool use_brand_color = true;
+    // The height of the lowest ground the world has (set by the world scene); a car fallen
+    // FALL_DEPTH_M below it is put back on the road by a recovery. None: no such check.
+    std::optional<double> lowest_ground_y;
 
     // --- public state, written every physics step ---
     double speed = 0.0;         // horizontal speed, m/s, never negative

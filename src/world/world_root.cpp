@@ -3,6 +3,7 @@
 
 #include "src/world/world_root.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/gtc/constants.hpp>
@@ -23,6 +24,7 @@
 #include "src/core/launch_options.h"
 #include "src/core/road_graph.h"
 #include "src/core/tunables.h"
+#include "src/district/district_data.h"
 #include "src/district/district_graph.h"
 #include "src/vehicle/camera_rig.h"
 #include "src/vehicle/car_controller.h"
@@ -126,6 +128,7 @@ void WorldRoot::_ready() {
 
     if (car) {
         car->attach_physics(*physics_);
+        car->lowest_ground_y = lowest_ground_y();
         place_car_at_spawn();
         set_headlights_(false);
     }
@@ -268,6 +271,14 @@ SpawnPose WorldRoot::spawn_pose() const {
     pose.position = {node.x, float(SPAWN_HEIGHT_M), node.z + float(LANE_OFFSET_M)};
     pose.yaw = -glm::half_pi<double>(); // facing +x, in the right-hand lane
     return pose;
+}
+
+double WorldRoot::lowest_ground_y() const {
+    double y = 0.0; // the grid town's ground and the district's
+    if (district_builder && district_builder->data)
+        for (const glm::vec3& p : district_builder->data->node_positions)
+            y = std::min(y, double(p.y));
+    return y;
 }
 
 void WorldRoot::place_car_at_spawn() {

@@ -140,6 +140,8 @@ public:
     std::shared_ptr<RoadGraph> world_graph() const;
     SpawnPose spawn_pose() const;
     void place_car_at_spawn();
+    // The lowest ground the car can stand on: the ground, or a road lying below it.
+    double lowest_ground_y() const;
     // Installs a preset (null: normal). A district world passes it on to the camera's far
     // distance, the builder, the day cycle, the traffic and the frame-rate cap.
     void apply_quality(const QualitySettings* preset);

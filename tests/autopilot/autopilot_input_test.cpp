@@ -174,6 +174,24 @@ TEST(AutopilotActions, ParksWithoutATarget) {
     EXPECT_FALSE(town.autopilot->route().has_route());
 }
 
+TEST(AutopilotWatchdogs, ACarRunOffTheEndOfItsRouteShortOfTheStopStillWantsToMove) {
+    // A district route ends just after a corner too tight for the car: the projection runs
+    // to the end while the car stands beside it, outside the stop circle.
+    struct Case {
+        double projected, d_end, to_target;
+        bool stopped_short;
+    };
+    const double length = 362.0;
+    for (const Case& c : {Case{362.0, 4.0, 7.5, true},     // run off the end, 7.5 m from the pickup
+                          Case{361.8, 4.0, 7.5, true},     // within 0.3 m of the end counts as the end
+                          Case{361.6, 4.0, 7.5, false},    // still on the way
+                          Case{362.0, 1.9, 7.5, false},    // at the end of the lane
+                          Case{362.0, 4.0, 5.9, false}}) { // inside the stop circle: the session goes on
+        SCOPED_TRACE(testing::Message() << c.projected << " " << c.d_end << " " << c.to_target);
+        EXPECT_EQ(AutopilotInput::stopped_short(c.projected, length, c.d_end, c.to_target), c.stopped_short);
+    }
+}
+
 TEST(AutopilotWatchdogs, CarHeldBackByAWallRecoversAfterThreeSeconds) {
     AutopilotTown town(false);
     town.game->start_shift(0);

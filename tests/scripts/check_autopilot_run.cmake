@@ -5,10 +5,16 @@
 # - SMOKE_RESULT (a shift, the default): {"district":...,"rides":N,"earnings":E,"avg":A};
 # - SERVICE_RESULT (a service): its seven keys in order, its stars matching the RIDE lines too, and
 #   no route planned against a one-way street nor a plan that found no route.
-#   cmake -DPROGRAM=<korvane> -DARGS="a|b" [-DMIN_RIDES=3] [-DRESULT=SERVICE_RESULT] -P check_autopilot_run.cmake
+# WRONG_WAY_ALLOWED=ON leaves the count of routes planned against a one-way street unchecked;
+# TIMEOUT (s, 240 unless given) bounds the run.
+#   cmake -DPROGRAM=<korvane> -DARGS="a|b" [-DMIN_RIDES=3] [-DRESULT=SERVICE_RESULT] [-DWRONG_WAY_ALLOWED=ON]
+#         [-DTIMEOUT=600] -P check_autopilot_run.cmake
 string(REPLACE "|" ";" args "${ARGS}")
 if(NOT DEFINED MIN_RIDES)
   set(MIN_RIDES 3)
+endif()
+if(NOT DEFINED TIMEOUT)
+  set(TIMEOUT 240)
 endif()
 if(NOT DEFINED RESULT)
   set(RESULT SMOKE_RESULT)
@@ -21,7 +27,7 @@ else()
   message(FATAL_ERROR "RESULT must be SMOKE_RESULT or SERVICE_RESULT, not '${RESULT}'")
 endif()
 execute_process(COMMAND ${PROGRAM} ${args}
-  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 240)
+  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${TIMEOUT})
 message("${out}${err}")
 if(NOT "${code}" STREQUAL "0")
   message(FATAL_ERROR "exit code ${code}, expected 0")
@@ -62,6 +68,9 @@ foreach(line IN LISTS lines)
     if(RESULT STREQUAL "SERVICE_RESULT")
       if(NOT "${CMAKE_MATCH_5}" STREQUAL "${stars}")
         message(FATAL_ERROR "SERVICE_RESULT says stars [${CMAKE_MATCH_5}]; the RIDE lines [${stars}]")
+      endif()
+      if(WRONG_WAY_ALLOWED)
+        set(CMAKE_MATCH_6 0)
       endif()
       if(NOT CMAKE_MATCH_6 EQUAL 0 OR NOT CMAKE_MATCH_7 EQUAL 0)
         message(FATAL_ERROR "the autopilot planned ${CMAKE_MATCH_6} wrong-way routes and ${CMAKE_MATCH_7} failed routes")

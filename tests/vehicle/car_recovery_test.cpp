@@ -133,6 +133,32 @@ TEST(CarRecovery, ATiltedCarSlidesToAStopIgnoringItsControlsUntilRecovered) {
     EXPECT_FALSE(rig.car->is_recovering());
 }
 
+TEST(CarRecovery, ACarFallenBelowTheLowestGroundIsPutBackOnTheLane) {
+    // No floor at all: the car falls from where it stands until it is 10 m below the ground.
+    CarRig rig(false);
+    rig.link->graph = std::make_shared<SlopeGraph>();
+    rig.car->lowest_ground_y = 0.0;
+    rig.car->reset_to({30.f, 0.05f, 9.f}, -M_PI / 2);
+    double fell_for_s = -1.0;
+    for (int i = 0; i < 600 && fell_for_s < 0.0; ++i) {
+        rig.step();
+        if (rig.car->is_recovering()) fell_for_s = i * DT;
+    }
+    ASSERT_GE(fell_for_s, 0.0);
+    EXPECT_NEAR(fell_for_s, std::sqrt(2.0 * 10.05 / 20.0), 0.05); // 10 m at 20 m/s2
+    rig.hold(CarInput{}, 0.6);
+    EXPECT_FALSE(rig.car->is_recovering());
+    const glm::vec3 p = rig.car->global_position();
+    EXPECT_NEAR(p.z, 2.5f, 0.01f); // the right-hand lane of the road
+    EXPECT_GT(p.y, -0.5f);
+
+    // Without a lowest ground the car is left to fall.
+    CarRig free_fall(false);
+    free_fall.hold(CarInput{}, 2.0);
+    EXPECT_FALSE(free_fall.car->is_recovering());
+    EXPECT_LT(free_fall.car->global_position().y, -30.f);
+}
+
 TEST(CarLooks, TailLightsBrightenWhenBrakingForwardOrReversing) {
     CarRig rig;
     const auto& tail = rig.car->taillight_material();

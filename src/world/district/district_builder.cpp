@@ -192,10 +192,20 @@ void DistrictBuilder::build_ground_() {
     }
     lo -= GROUND_MARGIN_M;
     hi += GROUND_MARGIN_M;
+    // The ground's collision is laid in square tiles: a car sliding on one box kilometres
+    // wide sinks into it by a few centimetres at every step (the sweep's precision falls with
+    // the box's size) and, pressed down by a collision, falls through it.
     auto* body = add_new_child<StaticBody>("Ground", physics_, BODY_LAYER, 0u);
-    const glm::vec2 c = (lo + hi) * 0.5f, size = hi - lo;
-    body->add_box({c.x, GROUND_Y - GROUND_THICKNESS_M * 0.5f, c.y}, {size.x, GROUND_THICKNESS_M, size.y}, 0.f,
-                  "Ground");
+    const int cols = std::max(1, int(std::ceil((hi.x - lo.x) / GROUND_TILE_M)));
+    const int rows = std::max(1, int(std::ceil((hi.y - lo.y) / GROUND_TILE_M)));
+    const glm::vec2 tile = (hi - lo) / glm::vec2(float(cols), float(rows));
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            const glm::vec2 mid = lo + tile * glm::vec2(float(c) + 0.5f, float(r) + 0.5f);
+            body->add_box({mid.x, GROUND_Y - GROUND_THICKNESS_M * 0.5f, mid.y}, {tile.x, GROUND_THICKNESS_M, tile.y},
+                          0.f, kv::str_format("Ground_%d_%d", c, r));
+        }
+    }
 }
 
 void DistrictBuilder::build_water_() {

@@ -56,6 +56,7 @@ public:
     static constexpr float GROUND_Y = 0.0f;
     static constexpr float GROUND_MARGIN_M = 200.0f;
     static constexpr float GROUND_THICKNESS_M = 2.0f;
+    static constexpr float GROUND_TILE_M = 400.0f; // widest side of one ground collision box
     static constexpr float WALL_HEIGHT_M = 3.0f;
     static constexpr float WALL_THICKNESS_M = 1.0f;
     static constexpr float SPAWN_Y = 0.05f;

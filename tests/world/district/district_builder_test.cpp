@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/physics/kinematic_body.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/shader_material.h"
@@ -128,6 +129,35 @@ TEST(DistrictBuilderTest, ABundleWithoutChunksBuildsItsGroundAndStreamsNothing) 
     EXPECT_EQ(d->load_around({100.f, 0.f, 100.f}), 0);
     EXPECT_EQ(d->update_streaming({100.f, 0.f, 100.f}), 0);
     EXPECT_EQ(d->active_chunk_count(), 0);
+}
+
+TEST(DistrictBuilderTest, TheGroundOfAWideDistrictHoldsACarDrivingFarFromItsMiddle) {
+    // A district as wide as a city (10 km by 8 km): the car's box, driven round in circles at
+    // 15 m/s kilometres from the middle, never sinks into the ground.
+    test::BundleWriter w;
+    w.manifest["outline_local"] = kv::Json::array({{-5000, -3900}, {5000, -3900}, {5000, 3900}, {-5000, 3900}});
+    w.write();
+    kv::PhysicsWorld physics;
+    kv::SceneTree tree;
+    auto* d = tree.root()->add_new_child<DistrictBuilder>(&physics);
+    ASSERT_TRUE(d->build(w.dir()));
+    for (const glm::vec3 start :
+         {glm::vec3(-600.f, 0.05f, 650.f), glm::vec3(-3540.f, 0.05f, -3120.f), glm::vec3(4900.f, 0.05f, 3800.f)}) {
+        SCOPED_TRACE(start.x);
+        kv::KinematicBody car(physics, {0.9f, 0.72f, 2.2f}, {0.f, 0.74f, 0.f}, 2, 1);
+        car.floor_snap_length_m = 0.5f;
+        car.floor_max_angle_rad = glm::radians(50.f);
+        car.max_slides = 5;
+        car.set_position(start);
+        float vertical = 0.f, lowest = start.y;
+        for (int i = 0; i < 600; ++i) {
+            vertical = car.is_on_floor() ? -0.5f : vertical - 20.f / 60.f;
+            const float a = float(i) * 0.01f;
+            vertical = car.move_and_slide({15.f * std::cos(a), vertical, 15.f * std::sin(a)}, 1.f / 60.f).y;
+            lowest = std::min(lowest, car.position().y);
+        }
+        EXPECT_GT(lowest, -0.02f); // the box keeps its 1 cm margin above the ground
+    }
 }
 
 TEST(DistrictBuilderTest, PosesStandOnTheRightHandLane) {
