@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include "engine/app/frame_monitor.h"
 #include "engine/audio/audio_server.h"
 #include "engine/core/clock.h"
 #include "engine/core/format.h"
@@ -109,9 +110,11 @@ bool App::iterate(double real_delta_s) {
         last_steps_ = stepper_.advance(real_delta_s, rate, tree.max_physics_steps_per_frame());
     }
     const double step = 1.0 / double(SceneTree::PHYSICS_TICKS_PER_SECOND);
+    const uint64_t passes_began = ticks_usec();
     for (int i = 0; i < last_steps_; ++i)
         tree.physics_step(step);
     tree.process_frame(real * tree.time_scale(), real);
+    FrameMonitor::frame_processed(double(ticks_usec() - passes_began) / 1000.0);
     // Without a device the mix is pulled here, so playback moves on as it would be heard.
     if (!AudioServer::instance().device_open()) AudioServer::instance().advance(real);
     InputMap::instance().end_frame();

@@ -23,6 +23,7 @@
 #include "src/core/ride.h"
 #include "src/core/ride_result.h"
 #include "src/core/shift_summary.h"
+#include "src/harness/harness_component.h"
 
 namespace korvane {
 
@@ -34,7 +35,7 @@ class SoakRun;
 class SummaryLink;
 class WorldScene;
 
-class EntryScript : public kv::Node {
+class EntryScript : public kv::Node, public HarnessEntry {
 public:
     static constexpr const char* NODE_NAME = "Main";
     static constexpr int UI_LAYER = 50;
@@ -57,7 +58,7 @@ public:
     // This process's parse of the command line, made at start-up.
     CliFlags flags;
     // The world scene instance (a child of this node), or null.
-    kv::Node* world() const;
+    kv::Node* world() const override;
     WorldScene* world_scene() const;
     // The autopilot input source of an autopilot run (a harness may set it); a car built
     // while it is set is driven by it.

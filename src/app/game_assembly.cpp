@@ -10,6 +10,7 @@
 #include "src/core/district_link.h"
 #include "src/core/game_state.h"
 #include "src/district/district_session.h"
+#include "src/harness/stats_printer.h"
 #include "src/ui/cards/game_notifier.h"
 #include "src/ui/cards/result_card.h"
 #include "src/ui/cards/ride_card.h"
@@ -46,6 +47,8 @@ void GameAssembly::register_scenes(kv::SceneRegistry& registry) {
     SummaryScreen::register_scene(registry);
     SettingsScreen::register_scene(registry);
     TouchControls::register_scene(registry);
+    // The scripted-run components the entry script makes by path.
+    registry.register_scene(EntryScript::STATS_PATH, [] { return std::make_unique<StatsPrinter>(); });
 }
 
 UiParts GameAssembly::ui_parts() {

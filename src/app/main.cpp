@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/app/app.h"
+#include "engine/app/frame_monitor.h"
 #include "engine/platform/gl_window.h"
 #include "engine/platform/platform.h"
 #include "engine/render/gl_renderer.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
                 if (!window || !gui) return;
                 gui->set_size(glm::vec2(window->drawable_size()));
                 renderer->render_frame(app.tree().root(), window->drawable_size(), {&gui->build_canvas()});
+                kv::FrameMonitor::frame_drawn(renderer->stats());
                 if (korvane::ScreenGrab::wanted())
                     korvane::ScreenGrab::deliver(renderer->read_screen(window->drawable_size()));
             });

@@ -33,8 +33,8 @@ struct FakeMenu : kv::Node, MenuLink {
 };
 
 struct FakeComponent : kv::Node, HarnessComponent {
-    void setup(EntryScript& e) override { entry = &e; }
-    EntryScript* entry = nullptr;
+    void setup(HarnessEntry& e) override { entry = &e; }
+    HarnessEntry* entry = nullptr;
 };
 
 // A process's start: the session singleton, the registered scenes, then the entry node.
@@ -173,7 +173,7 @@ TEST(EntryScript, APresentHarnessComponentTakesTheRunWithTheEntryNode) {
     Boot b({"--district=grid", "--capture"}, false, true);
     auto* c = b.entry->find_child_as<FakeComponent>("CaptureDirector");
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->entry, b.entry);
+    EXPECT_EQ(c->entry, static_cast<HarnessEntry*>(b.entry));
     EXPECT_NE(b.entry->world(), nullptr);
     EXPECT_EQ(b.game->shift(), nullptr); // the component runs the capture itself
 }
