@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -18,6 +21,16 @@ int64_t ProcessMemory::resident_bytes() {
     struct rusage usage {};
     if (getrusage(RUSAGE_SELF, &usage) == 0 && usage.ru_maxrss > 0) return int64_t(usage.ru_maxrss) * 1024;
     return 0;
+}
+
+ProcessMemory::Heap ProcessMemory::heap() {
+    Heap h;
+#if defined(__GLIBC__)
+    const struct mallinfo2 info = mallinfo2();
+    h.in_use = int64_t(info.uordblks + info.hblkhd);
+    h.free = int64_t(info.fordblks);
+#endif
+    return h;
 }
 
 } // namespace kv

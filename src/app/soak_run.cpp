@@ -123,9 +123,11 @@ std::string SoakRun::soak_result_json(const Result& r) {
     // Rounded first, so that a tiny negative figure does not print as "-0.00".
     const double growth = std::round(r.growth_pct * 100.0) / 100.0 + 0.0;
     const double build = std::round(r.max_build_ms * 10.0) / 10.0 + 0.0;
-    return kv::str_format("{\"growth_pct\":%.2f,\"max_build_ms\":%.1f,\"legs\":%lld,\"holes\":%lld}",
+    return kv::str_format("{\"growth_pct\":%.2f,\"max_build_ms\":%.1f,\"legs\":%lld,\"holes\":%lld,\"heap_mb\":%.1f,"
+                          "\"heap_free_mb\":%.1f}",
                           std::isfinite(growth) ? growth : 0.0, std::isfinite(build) ? build : 0.0, (long long)r.legs,
-                          (long long)r.holes);
+                          (long long)r.holes, std::isfinite(r.heap_mb) ? r.heap_mb : 0.0,
+                          std::isfinite(r.heap_free_mb) ? r.heap_free_mb : 0.0);
 }
 
 std::string SoakRun::key_text(const ChunkKey& key) { return kv::str_format("(%d, %d)", key.col, key.row); }
@@ -283,6 +285,9 @@ SoakRun::Sample SoakRun::soak_sample(double t) const {
     const kv::GpuCounts gpu = kv::gpu_live_counts();
     s.vmem_mb = double(gpu.bytes) / BYTES_PER_MB;
     s.resources = gpu.buffers + gpu.textures;
+    const kv::ProcessMemory::Heap heap = kv::ProcessMemory::heap();
+    s.heap_mb = double(heap.in_use) / BYTES_PER_MB;
+    s.heap_free_mb = double(heap.free) / BYTES_PER_MB;
     if (DistrictBuilder* b = world_alive_.expired() ? nullptr : world_.district_builder) {
         s.chunks = b->active_chunk_count();
         s.activations = b->chunk_activations;
@@ -306,6 +311,10 @@ SoakRun::Result SoakRun::soak_result() const {
     r.max_build_ms = b ? b->max_build_ms : 0.0;
     r.legs = legs_;
     r.holes = holes_;
+    if (!samples_.empty()) {
+        r.heap_mb = samples_.back().heap_mb;
+        r.heap_free_mb = samples_.back().heap_free_mb;
+    }
     return r;
 }
 

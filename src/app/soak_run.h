@@ -9,7 +9,10 @@
 // and quits. Its failures go through the run's AutopilotCheck ("SOAK_FAIL", code 6).
 //
 // Memory is the process's resident memory (the system's figure) plus the GPU buffers and
-// textures the renderer holds (none headless).
+// textures the renderer holds (none headless). Each sample also keeps what the heap allocator
+// holds, in live blocks and free, which the result line gives for the last sample: resident
+// memory that grows while the live heap does not is free space the allocator keeps (holes left
+// by streamed chunks), not data the game keeps.
 //
 // Screenshots ("SOAK_SHOTS=1") are only ever written inside the game's output folder
 // (docs/screens under the game folder): "SOAK_SHOTS_DIR" names a folder in it, and one that
@@ -56,6 +59,8 @@ public:
         int64_t chunks = 0, activations = 0;
         double max_build_ms = 0.0;
         int64_t objects = 0, nodes = 0, orphans = 0, resources = 0;
+        double heap_mb = 0.0;      // the allocator's live blocks
+        double heap_free_mb = 0.0; // what it keeps free
         double memory_mb() const { return static_mb + vmem_mb; }
     };
     struct Result {
@@ -63,6 +68,7 @@ public:
         double max_build_ms = 0.0;
         int64_t legs = 0;
         int64_t holes = 0;
+        double heap_mb = 0.0, heap_free_mb = 0.0; // of the last sample
     };
 
     SoakRun(AutopilotCheck& check, WorldRoot& world, double seconds);

@@ -97,10 +97,12 @@ TEST(SoakRunSteps, LinesAndResultKeepTheirFormat) {
     EXPECT_EQ(SoakRun::soak_line(s) + SoakRun::soak_counts_suffix(s),
               "SOAK t=600 static_mb=104.2 vmem_mb=12.0 chunks=21 activations=94 max_build_ms=5.6 objects=772 "
               "nodes=770 orphans=2 resources=310");
-    EXPECT_EQ(SoakRun::soak_result_json({0.4449, 5.85, 3, 15}),
-              "{\"growth_pct\":0.44,\"max_build_ms\":5.9,\"legs\":3,\"holes\":15}");
+    EXPECT_EQ(SoakRun::soak_result_json({0.4449, 5.85, 3, 15, 61.26, 40.04}),
+              "{\"growth_pct\":0.44,\"max_build_ms\":5.9,\"legs\":3,\"holes\":15,\"heap_mb\":61.3,"
+              "\"heap_free_mb\":40.0}");
     EXPECT_EQ(SoakRun::soak_result_json({-0.001, 0.0, 1, 0}),
-              "{\"growth_pct\":0.00,\"max_build_ms\":0.0,\"legs\":1,\"holes\":0}");
+              "{\"growth_pct\":0.00,\"max_build_ms\":0.0,\"legs\":1,\"holes\":0,\"heap_mb\":0.0,"
+              "\"heap_free_mb\":0.0}");
     EXPECT_EQ(SoakRun::keys_text({{3, -2}, {4, -2}}), "[(3, -2), (4, -2)]");
     EXPECT_EQ(SoakRun::shot_name(199.6), "leg1_00200m.png");
 }
@@ -252,7 +254,9 @@ TEST(SoakRunWhole, DrivesTheTourSamplingEveryMinuteAndEndsWithItsResult) {
         EXPECT_TRUE(kv::ends_with(legs[1], " next=lm_stade_reunification")) << legs[1];
         const auto result = soak.lines("SOAK_RESULT ");
         ASSERT_EQ(result.size(), 1u);
-        EXPECT_NE(result[0].find(kv::str_format(",\"legs\":%zu,\"holes\":0}", legs.size())), std::string::npos);
+        EXPECT_NE(result[0].find(kv::str_format(",\"legs\":%zu,\"holes\":0,\"heap_mb\":", legs.size())),
+                  std::string::npos)
+            << result[0];
         EXPECT_TRUE(soak.lines("SOAK_SHOT ").empty());
         int warnings = 0;
         for (const kv::LogCapture::Entry& e : soak.log.entries())
@@ -286,7 +290,7 @@ TEST(SoakRunWhole, HolesAreCountedEverySecondButOnlyTenArePrinted) {
     EXPECT_NE(holes[0].find(" chunk=(0, 0) missing=["), std::string::npos) << holes[0];
     const auto result = soak.lines("SOAK_RESULT ");
     ASSERT_EQ(result.size(), 1u);
-    EXPECT_TRUE(kv::ends_with(result[0], ",\"holes\":15}")) << result[0];
+    EXPECT_NE(result[0].find(",\"holes\":15,\"heap_mb\":"), std::string::npos) << result[0];
 }
 
 } // namespace
