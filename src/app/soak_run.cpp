@@ -21,6 +21,8 @@
 #include "src/vehicle/camera_rig.h"
 #include "src/vehicle/car_controller.h"
 #include "src/world/district/district_builder.h"
+#include "src/world/district_traffic.h"
+#include "src/world/traffic_manager.h"
 #include "src/world/world_root.h"
 
 namespace korvane {
@@ -124,10 +126,10 @@ std::string SoakRun::soak_result_json(const Result& r) {
     const double growth = std::round(r.growth_pct * 100.0) / 100.0 + 0.0;
     const double build = std::round(r.max_build_ms * 10.0) / 10.0 + 0.0;
     return kv::str_format("{\"growth_pct\":%.2f,\"max_build_ms\":%.1f,\"legs\":%lld,\"holes\":%lld,\"heap_mb\":%.1f,"
-                          "\"heap_free_mb\":%.1f}",
+                          "\"heap_free_mb\":%.1f,\"traffic_agents\":%lld}",
                           std::isfinite(growth) ? growth : 0.0, std::isfinite(build) ? build : 0.0, (long long)r.legs,
                           (long long)r.holes, std::isfinite(r.heap_mb) ? r.heap_mb : 0.0,
-                          std::isfinite(r.heap_free_mb) ? r.heap_free_mb : 0.0);
+                          std::isfinite(r.heap_free_mb) ? r.heap_free_mb : 0.0, (long long)r.traffic_agents);
 }
 
 std::string SoakRun::key_text(const ChunkKey& key) { return kv::str_format("(%d, %d)", key.col, key.row); }
@@ -315,6 +317,10 @@ SoakRun::Result SoakRun::soak_result() const {
         r.heap_mb = samples_.back().heap_mb;
         r.heap_free_mb = samples_.back().heap_free_mb;
     }
+    const TrafficManager* traffic = world_alive_.expired() ? nullptr : world_.traffic;
+    if (const DistrictTraffic* district = traffic ? traffic->district_traffic() : nullptr)
+        for (const DistrictTraffic::Slot& slot : district->slots())
+            if (slot.agent) ++r.traffic_agents;
     return r;
 }
 

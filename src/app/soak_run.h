@@ -69,6 +69,7 @@ public:
         int64_t legs = 0;
         int64_t holes = 0;
         double heap_mb = 0.0, heap_free_mb = 0.0; // of the last sample
+        int64_t traffic_agents = 0;               // agents the district traffic has made (its pool fills up to its cap)
     };
 
     SoakRun(AutopilotCheck& check, WorldRoot& world, double seconds);

@@ -97,12 +97,12 @@ TEST(SoakRunSteps, LinesAndResultKeepTheirFormat) {
     EXPECT_EQ(SoakRun::soak_line(s) + SoakRun::soak_counts_suffix(s),
               "SOAK t=600 static_mb=104.2 vmem_mb=12.0 chunks=21 activations=94 max_build_ms=5.6 objects=772 "
               "nodes=770 orphans=2 resources=310");
-    EXPECT_EQ(SoakRun::soak_result_json({0.4449, 5.85, 3, 15, 61.26, 40.04}),
+    EXPECT_EQ(SoakRun::soak_result_json({0.4449, 5.85, 3, 15, 61.26, 40.04, 17}),
               "{\"growth_pct\":0.44,\"max_build_ms\":5.9,\"legs\":3,\"holes\":15,\"heap_mb\":61.3,"
-              "\"heap_free_mb\":40.0}");
+              "\"heap_free_mb\":40.0,\"traffic_agents\":17}");
     EXPECT_EQ(SoakRun::soak_result_json({-0.001, 0.0, 1, 0}),
               "{\"growth_pct\":0.00,\"max_build_ms\":0.0,\"legs\":1,\"holes\":0,\"heap_mb\":0.0,"
-              "\"heap_free_mb\":0.0}");
+              "\"heap_free_mb\":0.0,\"traffic_agents\":0}");
     EXPECT_EQ(SoakRun::keys_text({{3, -2}, {4, -2}}), "[(3, -2), (4, -2)]");
     EXPECT_EQ(SoakRun::shot_name(199.6), "leg1_00200m.png");
 }
