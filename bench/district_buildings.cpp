@@ -42,8 +42,6 @@
 
 namespace {
 
-const bool RELEASE_QUEUE_FIRST = (kv::gpu_release_queue(), true);
-
 std::string bundle_dir() { return korvane::bench::douala_dir(); }
 
 void BM_DoualaBuildingBatches(benchmark::State& state) {

@@ -60,7 +60,6 @@
 
 namespace {
 
-const bool RELEASE_QUEUE_FIRST = (kv::gpu_release_queue(), true);
 int g_frames = 2000;
 std::vector<std::string> g_hidden; // --hide=
 bool g_run_culling = true;         // --no-run-culling

@@ -28,8 +28,6 @@
 
 namespace {
 
-const bool RELEASE_QUEUE_FIRST = (kv::gpu_release_queue(), true);
-
 void BM_DoualaTrafficFrames(benchmark::State& state) {
     const bool traffic_on = state.range(0) != 0;
     if (!korvane::bench::douala_present(state)) return;

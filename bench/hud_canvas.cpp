@@ -31,8 +31,6 @@
 
 namespace {
 
-const bool RELEASE_QUEUE_FIRST = (kv::gpu_release_queue(), true);
-
 void BM_HudCanvas(benchmark::State& state) {
     const glm::ivec2 size(1280, 720);
     kv::GlRenderer* renderer = kv::bench::frame_renderer(state, size);

@@ -42,7 +42,6 @@
 
 namespace {
 
-const bool RELEASE_QUEUE_FIRST = (kv::gpu_release_queue(), true);
 std::string g_quality = "normal";
 // Renderer knobs given on the command line: (which, value).
 std::vector<std::pair<int, int>> g_knobs;

@@ -52,7 +52,7 @@ std::unique_ptr<GlRenderer> GlRenderer::create() {
         auto it = self->targets_.find(vp);
         return it == self->targets_.end() ? 0 : it->second->target.color_texture();
     };
-    Viewport::read_back_hook() = [self](const Viewport& vp) { return self->read_viewport(vp); };
+    r->reader_ = Viewport::add_reader([self](const Viewport& vp) { return self->read_viewport(vp); });
     // The scene programs every world needs, built now so the first frame does not stall.
     if (!r->resources_->scene_program(default_material(), false, false) ||
         !r->resources_->program("sky", glsl::SKY_VERTEX, {glsl::SKY_FRAGMENT}) ||
@@ -65,7 +65,7 @@ std::unique_ptr<GlRenderer> GlRenderer::create() {
 }
 
 GlRenderer::~GlRenderer() {
-    Viewport::read_back_hook() = nullptr;
+    Viewport::remove_reader(reader_);
     if (shadow_fbo_) glDeleteFramebuffers(1, &shadow_fbo_);
     if (shadow_tex_) glDeleteTextures(1, &shadow_tex_);
     if (kept_fbo_) glDeleteFramebuffers(1, &kept_fbo_);
@@ -217,7 +217,7 @@ void GlRenderer::render_viewport_now(Viewport& vp) {
         stats_.draw_calls += n;
         vt.target.resolve();
     }
-    vp.mark_rendered();
+    vp.mark_rendered(reader_);
     ++stats_.viewports_rendered;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }

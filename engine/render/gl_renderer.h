@@ -42,6 +42,8 @@ struct Frustum;
 class GlRenderer {
 public:
     // Needs the window's GL 3.3 context to be current; nullptr with a logged error otherwise.
+    // A renderer draws only in that context: make it current before each frame and before
+    // freeing the renderer. Each context (a second window, a window made anew) gets its own.
     static std::unique_ptr<GlRenderer> create();
     ~GlRenderer();
     GlRenderer(const GlRenderer&) = delete;
@@ -136,6 +138,7 @@ private:
     bool time_set_ = false;
     double time_s_ = 0.0;
     uint64_t start_us_ = 0;
+    uint64_t reader_ = 0; // how views it drew are read back (Viewport::add_reader)
     Environment default_environment_;
 };
 

@@ -14,17 +14,7 @@
 
 namespace kv {
 
-namespace {
-
-// Each GlResources' own number: a material's cached program names the one that made it.
-uint64_t next_resources_id() {
-    static uint64_t next = 0;
-    return ++next;
-}
-
-} // namespace
-
-GlResources::GlResources() : id_(next_resources_id()) {
+GlResources::GlResources() : id_(gpu_context_begin()) {
     glGenTextures(1, &white_);
     glBindTexture(GL_TEXTURE_2D, white_);
     const uint8_t px[4] = {255, 255, 255, 255};
@@ -38,12 +28,13 @@ GlResources::~GlResources() {
     collect_garbage();
     glDeleteTextures(1, &white_);
     glDeleteVertexArrays(1, &vertex_array_);
+    // What live resources still hold in this context goes with the context.
+    gpu_context_end(id_);
 }
 
 void GlResources::collect_garbage() {
-    auto& queue = gpu_release_queue();
-    for (const GpuObject& o : queue) {
-        gpu_note_deleted(o);
+    for (const GpuObject& o : gpu_take_released(id_)) {
+        gpu_note_deleted(id_, o);
         GLuint id = o.id;
         switch (o.kind) {
         case GpuKind::BUFFER:
@@ -63,7 +54,6 @@ void GlResources::collect_garbage() {
             break;
         }
     }
-    queue.clear();
 }
 
 namespace {
@@ -75,10 +65,11 @@ template <class T> size_t bytes_of(const std::vector<T>& v) { return v.size() * 
 bool GlResources::bind_surface(const Surface& s) {
     if (s.positions.empty()) return false;
     uint64_t version = uint64_t(s.positions.size()) * 31 + s.index_count(); // content changes reset gpu.version
-    if (s.gpu.empty() || s.gpu.version == UINT64_MAX) {
+    GpuShare& gpu = s.gpu.in(id_);
+    if (gpu.empty() || gpu.version == UINT64_MAX) {
         // Checked once per upload, not per draw: the buffers drawn are those checked.
         if (!s.is_consistent()) return false;
-        s.gpu.release();
+        gpu.release();
         GLuint vao = 0, vbo = 0, ibo = 0;
         glGenVertexArrays(1, &vao);
         glGenBuffers(1, &vbo);
@@ -103,20 +94,20 @@ bool GlResources::bind_surface(const Surface& s) {
         section(2, s.uvs.data(), bytes_of(s.uvs), 2);
         section(3, s.colors.data(), bytes_of(s.colors), 4);
         section(4, s.uv2s.data(), bytes_of(s.uv2s), 2);
-        s.gpu.objects.push_back({GpuKind::VERTEX_ARRAY, vao});
-        s.gpu.objects.push_back({GpuKind::BUFFER, vbo, int64_t(total)});
-        gpu_note_created(s.gpu.objects.back());
+        gpu.objects.push_back({GpuKind::VERTEX_ARRAY, vao});
+        gpu.objects.push_back({GpuKind::BUFFER, vbo, int64_t(total)});
+        gpu_note_created(id_, gpu.objects.back());
         if (!s.indices.empty()) {
             glGenBuffers(1, &ibo);
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
             glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(bytes_of(s.indices)), s.indices.data(), GL_STATIC_DRAW);
-            s.gpu.objects.push_back({GpuKind::BUFFER, ibo, int64_t(bytes_of(s.indices))});
-            gpu_note_created(s.gpu.objects.back());
+            gpu.objects.push_back({GpuKind::BUFFER, ibo, int64_t(bytes_of(s.indices))});
+            gpu_note_created(id_, gpu.objects.back());
         }
-        s.gpu.version = version;
+        gpu.version = version;
         if (stats) stats->buffer_bytes += int64_t(total + bytes_of(s.indices));
     }
-    glBindVertexArray(s.gpu.objects[0].id);
+    glBindVertexArray(gpu.objects[0].id);
     // Attributes the surface lacks read these constants.
     if (s.normals.empty()) glVertexAttrib3f(1, 0.f, 1.f, 0.f);
     if (s.uvs.empty()) glVertexAttrib2f(2, 0.f, 0.f);
@@ -128,14 +119,15 @@ bool GlResources::bind_surface(const Surface& s) {
 void GlResources::bind_instances(const MultiMesh& mm, size_t first) {
     size_t n = mm.instance_count();
     constexpr size_t FLOATS = 16 + 4 + 4;
-    if (mm.gpu.empty()) {
+    GpuShare& gpu = mm.gpu.in(id_);
+    if (gpu.empty()) {
         GLuint buf = 0;
         glGenBuffers(1, &buf);
-        mm.gpu.objects.push_back({GpuKind::BUFFER, buf});
-        gpu_note_created(mm.gpu.objects.back());
+        gpu.objects.push_back({GpuKind::BUFFER, buf});
+        gpu_note_created(id_, gpu.objects.back());
     }
-    glBindBuffer(GL_ARRAY_BUFFER, mm.gpu.objects[0].id);
-    if (mm.gpu.version != mm.version()) {
+    glBindBuffer(GL_ARRAY_BUFFER, gpu.objects[0].id);
+    if (gpu.version != mm.version()) {
         std::vector<float> data(n * FLOATS);
         for (size_t i = 0; i < n; ++i) {
             float* d = &data[i * FLOATS];
@@ -146,8 +138,8 @@ void GlResources::bind_instances(const MultiMesh& mm, size_t first) {
             std::memcpy(d + 20, &u[0], 4 * sizeof(float));
         }
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_DYNAMIC_DRAW);
-        mm.gpu.version = mm.version();
-        gpu_note_upload(mm.gpu.objects[0], int64_t(data.size() * sizeof(float)));
+        gpu.version = mm.version();
+        gpu_note_upload(id_, gpu.objects[0], int64_t(data.size() * sizeof(float)));
         if (stats) stats->buffer_bytes += int64_t(data.size() * sizeof(float));
     }
     GLsizei stride = GLsizei(FLOATS * sizeof(float));
@@ -183,20 +175,21 @@ uint32_t GlResources::texture(const Texture* t) {
     }
     const Image& img = t->image();
     if (img.empty()) return white_;
-    if (!t->gpu.empty() && t->gpu.version == t->version()) return t->gpu.objects[0].id;
-    bool fresh = t->gpu.empty();
+    GpuShare& gpu = t->gpu.in(id_);
+    if (!gpu.empty() && gpu.version == t->version()) return gpu.objects[0].id;
+    bool fresh = gpu.empty();
     if (fresh) {
         GLuint id = 0;
         glGenTextures(1, &id);
-        t->gpu.objects.push_back({GpuKind::TEXTURE, id});
-        gpu_note_created(t->gpu.objects.back());
+        gpu.objects.push_back({GpuKind::TEXTURE, id});
+        gpu_note_created(id_, gpu.objects.back());
     }
-    glBindTexture(GL_TEXTURE_2D, t->gpu.objects[0].id);
+    glBindTexture(GL_TEXTURE_2D, gpu.objects[0].id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (fresh) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width(), img.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      img.data().data());
-        gpu_note_upload(t->gpu.objects[0], int64_t(img.data().size()));
+        gpu_note_upload(id_, gpu.objects[0], int64_t(img.data().size()));
         if (stats) stats->texture_bytes += int64_t(img.data().size());
     } else {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, img.width(), img.height(), GL_RGBA, GL_UNSIGNED_BYTE,
@@ -220,8 +213,8 @@ uint32_t GlResources::texture(const Texture* t) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         break;
     }
-    t->gpu.version = t->version();
-    return t->gpu.objects[0].id;
+    gpu.version = t->version();
+    return gpu.objects[0].id;
 }
 
 const GlShader* GlResources::program(const std::string& name, const char* vertex,

@@ -1,6 +1,7 @@
 #pragma once
 // GPU copies of meshes, textures and instance data, made on first use and refreshed when
-// the resource changes, and the cache of scene programs. GL backend only.
+// the resource changes, and the cache of scene programs. GL backend only: made and freed
+// with its context current, one for each context (the objects it makes are that context's).
 
 #include <cstdint>
 #include <functional>
@@ -64,7 +65,7 @@ public:
     bool receive_shadows = true;
 
 private:
-    uint64_t id_ = 0;
+    uint64_t id_ = 0; // the context's number in the GPU books; a material's cached program names it too
     uint32_t white_ = 0;
     uint32_t vertex_array_ = 0; // for fullscreen draws
     std::unordered_map<std::string, std::unique_ptr<GlShader>> programs_;

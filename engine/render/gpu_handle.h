@@ -2,6 +2,12 @@
 // GPU objects that a resource owns once the GL backend has uploaded it. A resource
 // never touches GL itself: when it dies its objects are queued, and the backend
 // deletes them at its next frame. Headless runs never fill a handle.
+//
+// GL names belong to the context that made them: a second window, or a window made anew,
+// numbers its objects from the start again. So a handle keeps one share of objects per
+// context, tagged with the number gpu_context_begin gave that context. When a context
+// ends its objects end with it: what is still held for it is forgotten, never deleted
+// (nor drawn) in another context. Main thread (the GL thread) only.
 
 #include <cstdint>
 #include <utility>
@@ -18,7 +24,7 @@ struct GpuObject {
 };
 
 // The GPU buffers and textures the backend holds for resources, and their bytes: made and not
-// yet deleted. Main thread (the GL thread) only.
+// yet deleted, in the contexts that are still alive.
 struct GpuCounts {
     int64_t buffers = 0;
     int64_t textures = 0;
@@ -26,10 +32,28 @@ struct GpuCounts {
     bool operator==(const GpuCounts&) const = default;
 };
 GpuCounts gpu_live_counts();
+
+// A context's books: opened when the backend starts in a context (a number never given
+// before, never 0), closed when the backend leaves it.
+uint64_t gpu_context_begin();
+void gpu_context_end(uint64_t context);
+bool gpu_context_alive(uint64_t context);
+// The objects of dead resources made in `context`, taken for its backend to delete.
+std::vector<GpuObject> gpu_take_released(uint64_t context);
 // The backend's notes: an object was made, its data was (re)uploaded, it was deleted.
-void gpu_note_created(const GpuObject& object);
-void gpu_note_upload(GpuObject& object, int64_t bytes);
-void gpu_note_deleted(const GpuObject& object);
+void gpu_note_created(uint64_t context, const GpuObject& object);
+void gpu_note_upload(uint64_t context, GpuObject& object, int64_t bytes);
+void gpu_note_deleted(uint64_t context, const GpuObject& object);
+
+// A resource's objects in one context.
+struct GpuShare {
+    uint64_t context = 0;
+    std::vector<GpuObject> objects;
+    uint64_t version = UINT64_MAX; // the resource version these objects hold
+    bool empty() const { return objects.empty(); }
+    // Queues the objects for deletion in their context (forgets them when it has ended).
+    void release();
+};
 
 class GpuHandle {
 public:
@@ -39,13 +63,14 @@ public:
     GpuHandle& operator=(const GpuHandle&) { return *this; }
     ~GpuHandle() { release(); }
 
-    std::vector<GpuObject> objects;
-    uint64_t version = UINT64_MAX; // the resource version these objects hold
+    // The objects made in `context`: an empty share the first time that context asks.
+    GpuShare& in(uint64_t context);
+    // Every context uploads the resource again at its next use.
+    void invalidate();
     void release();
-    bool empty() const { return objects.empty(); }
-};
 
-// Objects of dead resources, waiting for the backend to delete them.
-std::vector<GpuObject>& gpu_release_queue();
+private:
+    std::vector<GpuShare> shares_;
+};
 
 } // namespace kv

@@ -97,7 +97,7 @@ bool Surface::is_consistent() const {
 
 Surface& Mesh::edit_surface(size_t i) {
     ++version_;
-    surfaces_[i].gpu.version = UINT64_MAX;
+    surfaces_[i].gpu.invalidate();
     surfaces_[i].bounds_cache.known = false;
     surfaces_[i].run_bounds_cache.known = false;
     return surfaces_[i];

@@ -1,6 +1,7 @@
 #include "engine/render/viewport.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
@@ -38,19 +39,34 @@ bool Viewport::needs_render() const {
     return false;
 }
 
-void Viewport::mark_rendered() {
+void Viewport::mark_rendered(uint64_t reader) {
     pending_once_ = false;
     ++render_count_;
+    drawn_by_ = reader;
 }
 
-std::function<Image(const Viewport&)>& Viewport::read_back_hook() {
-    static std::function<Image(const Viewport&)> hook;
-    return hook;
+namespace {
+
+std::unordered_map<uint64_t, Viewport::Reader>& readers() {
+    // Never destroyed: a renderer kept in a static may be freed after it would be.
+    static auto* all = new std::unordered_map<uint64_t, Viewport::Reader>();
+    return *all;
 }
+
+} // namespace
+
+uint64_t Viewport::add_reader(Reader reader) {
+    static uint64_t last = 0;
+    readers()[++last] = std::move(reader);
+    return last;
+}
+
+void Viewport::remove_reader(uint64_t reader) { readers().erase(reader); }
 
 Image Viewport::get_image() const {
-    if (render_count_ == 0 || !read_back_hook()) return Image();
-    return read_back_hook()(*this);
+    auto it = readers().find(drawn_by_);
+    if (render_count_ == 0 || it == readers().end()) return Image();
+    return it->second(*this);
 }
 
 bool Viewport::save_png(const std::string& path) const {

@@ -45,9 +45,10 @@ public:
     // Emitted with the cleared canvas each time the view renders.
     Signal<Canvas&> draw_2d;
 
-    // Whether the renderer should draw it this frame; mark_rendered() after drawing.
+    // Whether the renderer should draw it this frame; mark_rendered() after drawing, with the
+    // number of the drawing renderer's reader (add_reader).
     bool needs_render() const;
-    void mark_rendered();
+    void mark_rendered(uint64_t reader);
     uint64_t render_count() const { return render_count_; }
 
     // The last rendered picture (empty when never rendered, or headless).
@@ -57,7 +58,11 @@ public:
 
     // Backend state.
     mutable GpuHandle gpu;
-    static std::function<Image(const Viewport&)>& read_back_hook();
+    // How a renderer reads back the pictures it drew, registered for as long as it lives
+    // (each renderer draws in its own context): get_image asks the one that drew the last.
+    using Reader = std::function<Image(const Viewport&)>;
+    static uint64_t add_reader(Reader reader);
+    static void remove_reader(uint64_t reader);
 
 private:
     glm::ivec2 size_;
@@ -65,6 +70,7 @@ private:
     Canvas canvas_;
     bool pending_once_ = true;
     uint64_t render_count_ = 0;
+    uint64_t drawn_by_ = 0;
 };
 
 } // namespace kv

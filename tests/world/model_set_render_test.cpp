@@ -29,8 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const bool RELEASE_QUEUE_FIRST = (kv::gpu_release_queue(), true);
-
 std::string tool_path() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);

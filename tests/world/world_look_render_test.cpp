@@ -26,10 +26,6 @@
 namespace korvane {
 namespace {
 
-// Cached meshes of the model library live until the process exits and then queue their
-// GPU objects for release: the queue must be made first so that it is destroyed last.
-const bool RELEASE_QUEUE_FIRST = (kv::gpu_release_queue(), true);
-
 double mean_luminance(const kv::Image& img) {
     double sum = 0.0;
     for (int y = 0; y < img.height(); ++y)

@@ -33,10 +33,6 @@
 
 namespace korvane {
 
-// Cached meshes of the model library live until the process exits and then queue their
-// GPU objects for release: the queue must be made first so that it is destroyed last.
-inline const bool HUD_WORLD_RELEASE_QUEUE_FIRST = (kv::gpu_release_queue(), true);
-
 class HudWorldRender : public kv::GlTestContext {
 protected:
     using SceneRegistration = void (*)(kv::SceneRegistry&);

@@ -31,8 +31,6 @@
 namespace korvane {
 namespace {
 
-const bool RELEASE_QUEUE_FIRST = (kv::gpu_release_queue(), true);
-
 class BuildingLookRender : public DoualaLookFixture {
 protected:
     void SetUp() override {

@@ -27,8 +27,6 @@
 namespace korvane {
 namespace {
 
-const bool RELEASE_QUEUE_FIRST = (kv::gpu_release_queue(), true);
-
 class DistrictLookRender : public DoualaLookFixture {
 protected:
     void SetUp() override {

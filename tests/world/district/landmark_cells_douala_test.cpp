@@ -21,8 +21,6 @@
 namespace korvane {
 namespace {
 
-const bool RELEASE_QUEUE_FIRST = (kv::gpu_release_queue(), true);
-
 TEST(LandmarkCellsDouala, AMarketsPolesAndStallsAreCutIntoCellsWithADrawDistance) {
     REQUIRE_DOUALA_BUNDLE();
     kv::PhysicsWorld physics;

@@ -32,8 +32,6 @@
 namespace korvane {
 namespace {
 
-const bool RELEASE_QUEUE_FIRST = (kv::gpu_release_queue(), true);
-
 // The highest node of the bridges, and the busiest junction of the larger roads.
 int64_t highest_bridge_node(const DistrictData& d) {
     int64_t best = -1;

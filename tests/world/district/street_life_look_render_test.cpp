@@ -23,8 +23,6 @@
 namespace korvane {
 namespace {
 
-const bool RELEASE_QUEUE_FIRST = (kv::gpu_release_queue(), true);
-
 float distance_to_segment(const glm::vec2& p, const glm::vec2& a, const glm::vec2& b) {
     const glm::vec2 ab = b - a;
     const float t = std::clamp(glm::dot(p - a, ab) / glm::dot(ab, ab), 0.f, 1.f);
