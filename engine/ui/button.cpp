@@ -153,6 +153,18 @@ glm::vec2 Button::_minimum_size() const {
     return m + content;
 }
 
+std::string Button::shown_text() const {
+    auto f = theme_font();
+    if (!f || !ellipsis_ || text_.empty()) return text_;
+    const Rect2 r(glm::vec2(0.f), size());
+    auto box = box_for(draw_state());
+    const Rect2 inner = box ? box->content_rect(r) : r;
+    const glm::vec2 icon = icon_draw_size();
+    const float sep = icon.x > 0.f ? float(theme_constant("h_separation")) : 0.f;
+    const float room = std::max(0.f, inner.size.x - _leading_room()) - icon.x - sep;
+    return f->ellipsize(text_, theme_font_size(), std::max(0, int(room)));
+}
+
 void Button::_draw(Canvas& canvas) {
     DrawState state = draw_state();
     Rect2 r(glm::vec2(0.f), size());
@@ -182,9 +194,7 @@ void Button::_draw(Canvas& canvas) {
     int size = theme_font_size();
     glm::vec2 icon = icon_draw_size();
     float sep = icon.x > 0.f && !text_.empty() ? float(theme_constant("h_separation")) : 0.f;
-    std::string shown = text_;
-    if (f && ellipsis_ && !text_.empty())
-        shown = f->ellipsize(text_, size, std::max(0, int(inner.size.x - icon.x - sep)));
+    const std::string shown = shown_text();
     if (f && (shown != shaped_text_ || f->id() != shaped_font_ || size != shaped_size_)) {
         shaped_ = f->shape(shown, size);
         shaped_text_ = shown;

@@ -37,6 +37,9 @@ public:
     HAlign alignment() const { return align_; }
     // Cuts the text with "…" to the width instead of asking for it.
     void set_ellipsis(bool on);
+    // The text as drawn at the current size, and whether "…" cuts it there.
+    std::string shown_text() const;
+    bool is_truncated() const { return shown_text() != text_; }
 
     void set_toggle_mode(bool on);
     bool toggle_mode() const { return toggle_; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/font.h"
 #include "engine/ui/button.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/h_box.h"
@@ -50,6 +51,11 @@ std::unique_ptr<kv::Label> card_label(const char* name, const char* variation) {
     l->set_h_size_flags(kv::SIZE_EXPAND_FILL);
     l->set_vertical_alignment(kv::VAlign::TOP);
     return l;
+}
+
+// The whole width of a text on one line in the control's font.
+float text_width(const std::shared_ptr<kv::Font>& font, const std::string& text, int size) {
+    return font && !text.empty() ? std::ceil(static_cast<float>(font->measure(text, size))) : 0.f;
 }
 
 const NotificationCenter& builtin_kinds() {
@@ -374,6 +380,36 @@ void NotificationCard::set_card_width(float width) {
     width_set_ = true;
     if (custom_minimum_size().x != width) set_custom_minimum_size({width, custom_minimum_size().y});
     if (size().x != width) set_size({width, size().y});
+}
+
+float NotificationCard::natural_width() const {
+    float texts = 0.f;
+    for (const kv::Label* l : {title_, lines_[0], lines_[1]})
+        if (l->visible()) texts = std::max(texts, text_width(l->font(), l->text(), l->font_size()));
+    float widest_chip = 0.f;
+    int chips = 0;
+    for (kv::Button* chip : action_buttons()) {
+        if (!chip->visible()) continue;
+        const float text = text_width(chip->theme_font(), chip->text(), chip->theme_font_size());
+        widest_chip = std::max(widest_chip, chip->combined_minimum_size().x + text);
+        ++chips;
+    }
+    const float sep = static_cast<float>(row_->separation());
+    const float actions =
+        actions_->visible() && chips > 0
+            ? static_cast<float>(chips) * widest_chip + static_cast<float>((chips - 1) * actions_->separation())
+            : 0.f;
+    const float icon = icon_->visible() ? icon_->combined_minimum_size().x + sep : 0.f;
+    float content = 0.f;
+    if (!compact_) {
+        content = icon + std::max({texts, actions, holder_->combined_minimum_size().x});
+    } else if (narrow_) {
+        content = std::max(icon + texts, actions);
+    } else {
+        content = icon + texts + (actions > 0.f ? sep + actions : 0.f);
+    }
+    std::shared_ptr<kv::StyleBox> box = stylebox();
+    return (box ? box->minimum_size().x : 0.f) + content;
 }
 
 void NotificationCard::fit_height() {

@@ -67,6 +67,9 @@ public:
     // Refreshes the content when a record is bound.
     void refresh();
     void set_card_width(float width);
+    // The width at which none of the shown texts is cut: every label and chip given its
+    // text's whole width on one line (the chips of a row share it equally).
+    float natural_width() const;
     void set_narrow(bool narrow);
     bool is_narrow() const { return narrow_; }
     bool is_compact() const { return compact_; }

@@ -7,6 +7,8 @@
 #include "src/ui/cards/notification_card.h"
 #include "src/ui/cards/notification_center.h"
 #include "src/ui/hub/ui.h"
+#include "src/ui/kit/tokens.h"
+#include "src/ui/kit/ui_kit.h"
 #include "src/ui/kit/ui_tunables.h"
 
 namespace korvane {
@@ -214,18 +216,24 @@ void NotificationStack::queue_layout_() {
     });
 }
 
+float NotificationStack::width_for(const NotificationCard& card) const {
+    const float base = card_width();
+    const Insets in = UiKit::insets_of(this);
+    const float room = global_rect().end().x - in.left - static_cast<float>(UiKit::tokens_of(this).space("md"));
+    return std::max(base, std::min(card.natural_width(), room));
+}
+
 void NotificationStack::layout_cards() {
-    const float w = card_width();
-    const float x = std::max(0.f, size().x - w);
     for (const auto& child : children()) {
         auto* slot = dynamic_cast<kv::Control*>(child.get());
         NotificationCard* card =
             slot && slot->child_count() > 0 ? dynamic_cast<NotificationCard*>(slot->child(0)) : nullptr;
         if (!card) continue;
+        const float w = width_for(*card);
         card->set_card_width(w);
         const float h = card->combined_minimum_size().y;
         card->set_size({w, h});
-        slot->set_rect(kv::Rect2(x, slot->position().y, w, h));
+        slot->set_rect(kv::Rect2(size().x - w, slot->position().y, w, h));
     }
     float y = 0.f;
     bool first = true;
@@ -233,9 +241,10 @@ void NotificationStack::layout_cards() {
         kv::Control* slot = slot_of_(card);
         if (!slot) continue;
         card->limit_height(limit_ ? size().y : 0.f);
+        const float w = card->size().x;
         const float h = card->combined_minimum_size().y;
         card->set_size({w, h});
-        slot->set_rect(kv::Rect2(x, y, w, h));
+        slot->set_rect(kv::Rect2(size().x - w, y, w, h));
         slot->show();
         const bool overflows = limit_ && !first && y + h > size().y + 0.5f;
         first = false;

@@ -1,7 +1,8 @@
 #pragma once
 // NotificationStack: the HUD's column of notification cards in the top-right slot. It
 // mirrors the notification centre's visible records (at most two) as cards, urgent first
-// and then newest, right-aligned and stacked from the top 8 px apart; it builds each kind's
+// and then newest, right-aligned and stacked from the top 8 px apart (a card too narrow for
+// its texts widens to the left, as far as the safe frame lets it); it builds each kind's
 // card through a registered builder (the HUD's offer and choice cards) or a plain card, and
 // lets cards slide in and out.
 //
@@ -52,7 +53,11 @@ public:
     NotificationCard* card_for(int64_t id) const;
     // No card still leaving and every card fully in.
     bool is_settled() const;
+    // The width every card takes at least: 0.3 of the screen, at most the slot's.
     float card_width() const;
+    // A card's width: card_width(), or the card's natural width when that is more, up to the
+    // room from the stack's right edge to the safe frame's left margin.
+    float width_for(const NotificationCard& card) const;
     void set_slot_width(float width);
     void set_limit_to_slot(bool limit);
     // "NotificationSlot" for 0, "NotificationSlot<index + 1>" after.
