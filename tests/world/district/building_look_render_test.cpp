@@ -114,7 +114,7 @@ TEST_F(BuildingLookRender, ATowerSeenFromAcrossTheDistrictKeepsItsWindows) {
             if (r.height_m > tower.height_m) tower = r;
         }
     ASSERT_GT(tower.height_m, 40.0);
-    glm::vec2 p, q;
+    glm::vec2 p(0.f), q(0.f);
     float longest = 0.f, area = 0.f;
     for (size_t i = 0; i < tower.ring.size(); ++i) {
         const glm::vec2 a = tower.ring[i], c = tower.ring[(i + 1) % tower.ring.size()];
