@@ -103,6 +103,15 @@ std::vector<LayoutItem> LayoutChecker::collect(const kv::Node* root, const std::
     return std::move(walk.items);
 }
 
+bool LayoutChecker::is_target(const LayoutItem& item) {
+    return item.kind == "target" || (item.kind == "control" && item.group == TOUCH_GROUP);
+}
+
+double LayoutChecker::target_side(const LayoutItem& item) {
+    const glm::vec2 full = item.full_size.value_or(item.rect.size);
+    return std::min(full.x, full.y);
+}
+
 LayoutReport LayoutChecker::check(const std::vector<LayoutItem>& items, glm::vec2 screen, const Insets& insets,
                                   const LayoutRules& rules) {
     LayoutReport report;
@@ -136,9 +145,8 @@ LayoutReport LayoutChecker::check(const std::vector<LayoutItem>& items, glm::vec
             text_min = std::min(text_min, share);
             if (item.group == HUD_GROUP) hud_text_max = std::max(hud_text_max, share);
         }
-        if (item.kind == "target" || (item.kind == "control" && item.group == TOUCH_GROUP)) {
-            glm::vec2 full = item.full_size.value_or(r.size);
-            double side = std::min(full.x, full.y);
+        if (is_target(item)) {
+            const double side = target_side(item);
             any_target = true;
             target_side_min = std::min(target_side_min, side);
             if (target_min > 0.0 && side < target_min - TOLERANCE) report.small_targets.push_back({item.id, r.size});

@@ -68,6 +68,10 @@ public:
                                            const std::set<std::string>& skip = {});
     static LayoutReport check(const std::vector<LayoutItem>& items, glm::vec2 screen, const Insets& insets,
                               const LayoutRules& rules);
+    // Whether the player acts on the item: a target, or a control of the touch group.
+    static bool is_target(const LayoutItem& item);
+    // A target's side: the smaller of its uncut width and height.
+    static double target_side(const LayoutItem& item);
 };
 
 } // namespace korvane

@@ -102,10 +102,7 @@ std::vector<std::string> UiScreenSet::clipped_text_paths(const kv::Node* root) {
 int UiScreenSet::min_target_px(const std::vector<LayoutItem>& items) {
     double smallest = std::numeric_limits<double>::infinity();
     for (const LayoutItem& it : items)
-        if (it.kind == "target" || (it.kind == "control" && it.group == LayoutChecker::TOUCH_GROUP)) {
-            const glm::vec2 side = it.full_size.value_or(it.rect.size);
-            smallest = std::min(smallest, double(std::min(side.x, side.y)));
-        }
+        if (LayoutChecker::is_target(it)) smallest = std::min(smallest, LayoutChecker::target_side(it));
     return std::isfinite(smallest) ? int(std::floor(smallest)) : 0;
 }
 
