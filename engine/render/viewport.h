@@ -29,6 +29,10 @@ public:
 
     void set_size(glm::ivec2 size);
     glm::ivec2 size() const { return size_; }
+    // The size the 2D content is laid out at, stretched to the view's size when drawn
+    // (0 in either direction: the view's own size).
+    glm::ivec2 size_2d_override{0, 0};
+    glm::ivec2 size_2d() const { return size_2d_override.x > 0 && size_2d_override.y > 0 ? size_2d_override : size_; }
     // 0 (off), 2, 4 or 8 samples.
     int msaa = 0;
     bool transparent_background = false;

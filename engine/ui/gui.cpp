@@ -74,9 +74,9 @@ void Gui::_enter_tree() {
     if (root_ == t->root()) t->set_gui_input_handler([this](const InputEvent& e) { gui_input(e); });
     last_real_time_ = t->real_time();
     if (auto* view = dynamic_cast<Viewport*>(root_)) {
-        set_size(glm::vec2(view->size()));
+        set_size(glm::vec2(view->size_2d()));
         draw_connection_ = view->draw_2d.connect(lifetime(), [this, view](Canvas& canvas) {
-            set_size(glm::vec2(view->size()));
+            set_size(glm::vec2(view->size_2d()));
             draw(canvas);
         });
     }
@@ -199,7 +199,7 @@ InputMap* Gui::input_map() const { return map_ ? map_ : &InputMap::instance(); }
 // --- frame ---
 
 void Gui::update(double delta) {
-    if (auto* view = dynamic_cast<Viewport*>(root_)) set_size(glm::vec2(view->size()));
+    if (auto* view = dynamic_cast<Viewport*>(root_)) set_size(glm::vec2(view->size_2d()));
     if (!queue_.empty()) {
         std::vector<InputEvent> events = std::move(queue_);
         queue_.clear();
@@ -231,12 +231,19 @@ void Gui::layout() {
 
 void Gui::draw(Canvas& canvas) {
     layout();
+    // A view whose 2D content has a size of its own stretches it to the view.
+    glm::mat3 stretch(1.f);
+    if (auto* view = dynamic_cast<Viewport*>(root_); view && size_.x > 0.f && size_.y > 0.f) {
+        const glm::vec2 k = glm::vec2(view->size()) / size_;
+        stretch[0][0] = k.x;
+        stretch[1][1] = k.y;
+    }
     for (Control* c : std::vector<Control*>(top_levels())) {
         const CanvasLayer* l = CanvasLayer::of(c);
         if (l && !l->visible()) continue;
         glm::mat3 t(1.f);
         if (l) t[2] = glm::vec3(l->offset(), 1.f);
-        c->draw_tree(canvas, t, glm::vec4(1.f));
+        c->draw_tree(canvas, stretch * t, glm::vec4(1.f));
     }
     canvas.set_transform(glm::mat3(1.f));
     canvas.set_modulate(glm::vec4(1.f));

@@ -1,9 +1,9 @@
 #pragma once
 // Gui: the interface of one root (the window, or an offscreen Viewport). Add it as a child
-// of the root (a Viewport's Gui takes the view's size and draws into the view's canvas
-// each time the view renders); the controls of that root (its descendants, except those under a nested
-// Viewport with its own Gui) are its controls. It holds their focus owner, hover and pointer
-// capture, lays them out once a frame and draws them in canvas-layer order.
+// of the root (a Viewport's Gui takes the view's 2D size and draws into the view's canvas
+// each time the view renders, stretched to the view's size); the controls of that root (its descendants, except those
+// under a nested Viewport with its own Gui) are its controls. It holds their focus owner, hover and pointer capture,
+// lays them out once a frame and draws them in canvas-layer order.
 //
 // Frame order: input (the window's Gui takes the GUI phase of SceneTree::input_event; a
 // view's Gui its own queue, push_input), then the tree's process pass (tweens, game code),

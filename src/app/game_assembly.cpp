@@ -24,6 +24,7 @@
 #include "src/ui/menus/summary_screen.h"
 #include "src/ui/minimap/minimap.h"
 #include "src/ui/phone/phone_model.h"
+#include "src/ui/phone/phone_screen.h"
 #include "src/ui/settings/settings_screen.h"
 #include "src/ui/settings/ui_settings.h"
 #include "src/ui/touch/touch_controls.h"
@@ -47,6 +48,7 @@ void GameAssembly::register_scenes(kv::SceneRegistry& registry) {
     SummaryScreen::register_scene(registry);
     SettingsScreen::register_scene(registry);
     TouchControls::register_scene(registry);
+    PhoneScreen::register_scene(registry);
     // The scripted-run components the entry script makes by path.
     registry.register_scene(EntryScript::STATS_PATH, [] { return std::make_unique<StatsPrinter>(); });
 }

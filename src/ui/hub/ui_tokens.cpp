@@ -48,7 +48,8 @@ double Ui::reference_height_of(const kv::Node* node) {
     if (view == nullptr || view == node->tree()->root()) return 0.0;
     if (view->has_meta(REFERENCE_HEIGHT_META)) return view->get_meta_number(REFERENCE_HEIGHT_META);
     // An offscreen view lays its controls out at its pixel size unless its owner says otherwise.
-    if (const auto* viewport = dynamic_cast<const kv::Viewport*>(view)) return static_cast<double>(viewport->size().y);
+    if (const auto* viewport = dynamic_cast<const kv::Viewport*>(view))
+        return static_cast<double>(viewport->size_2d().y);
     return static_cast<double>(gui->size().y);
 }
 

@@ -128,5 +128,30 @@ TEST_F(Containers, AnOffscreenViewIsARootWithItsOwnFocusAndInputQueue) {
     EXPECT_FALSE(canvas.commands().empty());
 }
 
+TEST_F(Containers, AViewWithItsOwn2DSizeLaysOutAtItAndStretchesToItsPixels) {
+    auto* view = root()->add_new_child<Viewport>("Phone", glm::ivec2(180, 390));
+    view->size_2d_override = {360, 780};
+    auto* view_gui = view->add_new_child<Gui>();
+    auto* button = view->add_new_child<Button>("Tile", "Carte");
+    button->set_rect(Rect2(200, 600, 100, 100));
+    int presses = 0;
+    button->pressed.connect([&] { presses++; });
+    frame();
+    EXPECT_EQ(view_gui->size(), glm::vec2(360, 780));
+    // Input comes in the layout's own pixels.
+    view_gui->push_input(InputEvent::mouse_button(1, true, 250, 650));
+    view_gui->push_input(InputEvent::mouse_button(1, false, 250, 650));
+    frame();
+    EXPECT_EQ(presses, 1);
+    // The picture is drawn at half the size.
+    Canvas canvas;
+    view->draw_2d.emit(canvas);
+    ASSERT_FALSE(canvas.commands().empty());
+    const Rect2 drawn = canvas.commands().front().rect;
+    EXPECT_NEAR(drawn.position.x, 100.f, 0.5f);
+    EXPECT_NEAR(drawn.position.y, 300.f, 0.5f);
+    EXPECT_NEAR(drawn.size.x, 50.f, 0.5f);
+}
+
 } // namespace
 } // namespace kv

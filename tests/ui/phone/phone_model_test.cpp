@@ -320,7 +320,7 @@ TEST(PhoneModel, TilesSortByOrderThenIdAndLockedTilesShowNoBadge) {
     EXPECT_EQ(tiles[1].badge, 0);
     EXPECT_EQ(tiles[2].id, "zeta");
     EXPECT_EQ(tiles[2].badge, 3);
-    EXPECT_EQ(tiles[3], (PhoneModel::Tile{"alpha", "app.alpha.title", "app_alpha", 0, true, "app.alpha.hint", 300}));
+    EXPECT_EQ(tiles[3], (PhoneModel::Tile{"alpha", "app.alpha.title", "app_courses", 0, true, "app.alpha.hint", 300}));
 }
 
 TEST(PhoneModel, BadgesAreStoredOnlyWhenTheyChange) {

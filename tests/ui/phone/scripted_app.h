@@ -15,7 +15,7 @@ public:
     ScriptedApp(std::string app_id, std::vector<std::string>* log = nullptr) : log_(log) {
         id = std::move(app_id);
         title_key = "app." + id + ".title";
-        icon_id = "app_" + id;
+        icon_id = "app_courses";
     }
 
     Availability shows = Availability::AVAILABLE;
