@@ -37,6 +37,7 @@
 #include "src/ui/kit/ui_tunables.h"
 #include "src/ui/menus/pause_overlay.h"
 #include "src/ui/minimap/minimap_disc.h"
+#include "src/ui/phone/phone_overlay.h"
 #include "src/ui/settings/settings_store.h"
 #include "src/ui/settings/ui_settings.h"
 #include "src/ui/touch/touch_controls.h"
@@ -102,6 +103,7 @@ void Hud::_enter_tree() {
     make_notification_stack_();
     make_result_card_();
     make_pause_overlay_();
+    make_phone_overlay_();
     make_touch_controls_();
 
     root_->resized.connect(lifetime(), [this] { layout_slots(); });
@@ -117,6 +119,8 @@ void Hud::_enter_tree() {
         ui->device_changed.connect(lifetime(), [this](InputDeviceTracker::Device device) {
             on_touch_visibility_changed_();
             refresh_map_hint(device == InputDeviceTracker::Device::GAMEPAD);
+            if (device == InputDeviceTracker::Device::GAMEPAD || device == InputDeviceTracker::Device::TOUCH)
+                drop_phone_focus_();
         });
         if (auto* settings = dynamic_cast<UiSettings*>(ui->settings.get()); settings && settings->store())
             settings->store()->changed.connect(
@@ -255,10 +259,7 @@ void Hud::make_notification_stack_() {
             choice_card->bind(n);
             return choice_card;
         });
-    notification_stack->card_activated.connect(lifetime(), [](NotificationRef n) {
-        if (!n) return;
-        if (NotificationCenter* centre = NotificationCenter::of_hub()) centre->mark_read(n->app_id);
-    });
+    notification_stack->card_activated.connect(lifetime(), [this](NotificationRef n) { open_phone_link_(n); });
 }
 
 // The result card in the left panel, its own reading of the accept key off.
@@ -326,6 +327,7 @@ void Hud::set_map_open(bool open) {
     if (guidance) guidance->set_hidden_by_map(open);
     map_open_ = open;
     if (TouchControls* t = touch_controls()) t->set_map_open(open);
+    if (phone_overlay) phone_overlay->set_visible_2d(!open);
     apply_element_visibility();
 }
 
@@ -359,6 +361,7 @@ void Hud::layout_slots() {
     const glm::vec2 screen = screen_size_();
     const Insets in = insets_();
     UiKit::fit_safe_frame(safe_frame_, in, screen);
+    if (phone_overlay) phone_overlay->layout(screen, in);
     const HudLayout::Rects rects = touch_fitted_rects_(screen, in);
     empty_slots_.clear();
     for (size_t i = 0; i < HudLayout::SLOTS.size(); ++i) {

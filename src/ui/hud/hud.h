@@ -11,6 +11,7 @@
 //   hud.cpp            assembly, the slot layout, element visibility and density, queries
 //   hud_reactions.cpp  the session signals, the per-frame work (street label, guidance
 //                      hold), the routing of unhandled input, toasts and their texts
+//   hud_phone.cpp      the phone panel, the chip's press, the phone's keys and its focus
 //   hud_touch.cpp      the touch controls: made, kept informed, the slots fitted around them
 //
 // The parts that other areas of the interface build (cards, pause overlay, phone, touch
@@ -52,6 +53,8 @@ class MinimapDisc;
 class ChoiceCard;
 class NotificationStack;
 class PhoneChip;
+class PhoneNotification;
+class PhoneOverlay;
 class ResultCard;
 class RideCard;
 class RideResult;
@@ -119,6 +122,8 @@ public:
     TagStack* tag_stack = nullptr;
     SpeedBlock* speed_block = nullptr;
     PhoneChip* phone_chip = nullptr;
+    // The phone panel in the safe frame.
+    PhoneOverlay* phone_overlay = nullptr;
     HintLine* map_hint = nullptr;
     MinimapDisc* minimap_disc = nullptr;
     NotificationStack* notification_stack = nullptr;
@@ -212,6 +217,11 @@ private:
     // Whether the phone is closed or put away by the full-screen map.
     bool phone_out_of_way_() const;
     void start_car_recover_();
+    // hud_phone.cpp
+    void make_phone_overlay_();
+    void drop_phone_focus_();
+    void open_phone_link_(const std::shared_ptr<PhoneNotification>& n);
+    bool route_phone_(std::string_view target, std::string_view kind, const kv::InputEvent& event);
     glm::vec2 screen_size_() const;
     Insets insets_() const;
     void restyle_();

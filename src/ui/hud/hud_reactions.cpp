@@ -256,7 +256,12 @@ void Hud::_process(double delta) {
 
 // --- input ---
 
-void Hud::_input(const kv::InputEvent&) {}
+// A mouse or pad press takes the keyboard's focus away from the phone.
+void Hud::_input(const kv::InputEvent& e) {
+    const bool press =
+        e.pressed && (e.type == kv::InputEvent::Type::MOUSE_BUTTON || e.type == kv::InputEvent::Type::PAD_BUTTON);
+    if (press && active_) drop_phone_focus_();
+}
 
 void Hud::_unhandled_input(const kv::InputEvent& event) {
     if (route_input(event)) event.consumed = true;
@@ -320,6 +325,7 @@ bool Hud::route_input(const kv::InputEvent& event) {
         ui->phone->back();
         return true;
     }
+    if (route_phone_(target, kind, event)) return true;
     if (target == "game" || target == "none") {
         const GameState* game = GameState::instance();
         if (kind == "accept" && !(game && game->is_collecting())) UiSound::fire("refuse");

@@ -116,11 +116,14 @@ TEST(Hud, BuildsItsNamedSkeletonOnLayerTen) {
     EXPECT_TRUE(h.is_in_group("hud"));
     for (const char* path : {"Root", "Root/Backdrop/EdgeStripLeft", "Root/Backdrop/EdgeStripRight", "Root/SafeFrame"})
         EXPECT_NE(kv::Control::find(&h, path), nullptr) << path;
-    // The slot containers in their order, each with its stack, then the pause overlay after SafeFrame.
+    // The slot containers in their order, each with its stack, then the phone panel; the pause
+    // overlay after SafeFrame.
     std::vector<std::string> slots;
     for (const auto& child : h.safe_frame()->children())
         slots.push_back(child->name());
-    EXPECT_EQ(slots, (std::vector<std::string>(HudLayout::SLOTS.begin(), HudLayout::SLOTS.end())));
+    std::vector<std::string> expected(HudLayout::SLOTS.begin(), HudLayout::SLOTS.end());
+    expected.push_back("PhoneOverlay");
+    EXPECT_EQ(slots, expected);
     for (const char* id : HudLayout::SLOTS)
         EXPECT_EQ(kv::Control::find(&h, std::string("Root/SafeFrame/") + id + "/Stack"), h.stack(id)) << id;
     EXPECT_EQ(h.stack("bottom_left")->separation(), 8);
