@@ -1,7 +1,7 @@
 #pragma once
 // HeadlessPlatform: a display-less desktop. Display "headless", the process environment, a
-// remembered title and frame-rate cap, a window of the size it was given (1280 x 720 by
-// default) at one pixel per unit, no touch screen, nothing known of a screen.
+// remembered title, frame-rate cap and pointer mode, a window of the size it was given
+// (1280 x 720 by default) at one pixel per unit, no touch screen, nothing known of a screen.
 
 #include "engine/platform/platform.h"
 
@@ -26,11 +26,14 @@ public:
     glm::ivec2 screen_size() const override { return {0, 0}; }
     glm::ivec4 display_safe_rect() const override { return {0, 0, 0, 0}; }
     int screen_orientation() const override { return ORIENTATION_LANDSCAPE; }
+    void set_mouse_mode(MouseMode mode) override { mouse_mode_ = mode; }
+    MouseMode mouse_mode() const override { return mouse_mode_; }
 
 private:
     glm::ivec2 window_size_;
     std::string title_;
     int fps_cap_ = 0;
+    MouseMode mouse_mode_ = MouseMode::VISIBLE;
 };
 
 } // namespace kv

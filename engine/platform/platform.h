@@ -2,7 +2,7 @@
 // Platform: the one seam between the game and the system it runs on. The display's name,
 // environment variables, the window's title, size, content scale and frame-rate cap, and
 // the device facts an interface lays itself out by (mobile system, touch screen, screen
-// size and density, safe rectangle, orientation).
+// size and density, safe rectangle, orientation), and whether the mouse pointer shows.
 //
 // Two implementations: SdlPlatform (a window and its display) and HeadlessPlatform
 // (--headless and unit tests: answers of a display-less desktop, remembering what it was
@@ -15,6 +15,8 @@
 #include <glm/vec4.hpp>
 
 namespace kv {
+
+enum class MouseMode { VISIBLE, HIDDEN };
 
 class Platform {
 public:
@@ -50,6 +52,9 @@ public:
     // system reports none.
     virtual glm::ivec4 display_safe_rect() const = 0;
     virtual int screen_orientation() const = 0;
+    // The system pointer over the window: shown (the start) or hidden.
+    virtual void set_mouse_mode(MouseMode mode) = 0;
+    virtual MouseMode mouse_mode() const = 0;
 
     // The installed platform, or a headless one. Main thread only.
     static Platform& current();

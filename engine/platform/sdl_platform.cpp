@@ -36,6 +36,11 @@ void SdlPlatform::set_frame_rate_cap(int fps) {
     if (window_) window_->set_frame_rate_cap(fps_cap_);
 }
 
+void SdlPlatform::set_mouse_mode(MouseMode mode) {
+    mouse_mode_ = mode;
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_ShowCursor(mode == MouseMode::HIDDEN ? SDL_DISABLE : SDL_ENABLE);
+}
+
 bool SdlPlatform::is_mobile() const {
     const std::string_view name = SDL_GetPlatform();
     return name == "Android" || name == "iOS";

@@ -33,6 +33,8 @@ public:
     // SDL 2 reports no safe rectangle: always empty.
     glm::ivec4 display_safe_rect() const override { return {0, 0, 0, 0}; }
     int screen_orientation() const override;
+    void set_mouse_mode(MouseMode mode) override;
+    MouseMode mouse_mode() const override { return mouse_mode_; }
 
 private:
     // The display the window is on (0 without a window); -1 when SDL's video is not running.
@@ -42,6 +44,7 @@ private:
     glm::ivec2 window_size_;
     std::string title_;
     int fps_cap_ = 0;
+    MouseMode mouse_mode_ = MouseMode::VISIBLE;
 };
 
 } // namespace kv

@@ -102,6 +102,9 @@ TEST(App, InstallsItsPlatformWhileItLives) {
         EXPECT_EQ(platform.window_size(), glm::ivec2(640, 360));
         platform.set_window_title("Titre");
         EXPECT_EQ(platform.window_title(), "Titre");
+        EXPECT_EQ(platform.mouse_mode(), kv::MouseMode::VISIBLE);
+        platform.set_mouse_mode(kv::MouseMode::HIDDEN);
+        EXPECT_EQ(platform.mouse_mode(), kv::MouseMode::HIDDEN);
         ::setenv("KORVANE_APP_TEST_VAR", "valeur", 1);
         EXPECT_EQ(platform.get_env("KORVANE_APP_TEST_VAR"), std::optional<std::string>("valeur"));
         ::unsetenv("KORVANE_APP_TEST_VAR");
@@ -127,6 +130,11 @@ TEST(App, WindowHasAGl33CoreContextAndClearsEachFrame) {
     EXPECT_STREQ(SDL_GetWindowTitle(app.window()->sdl_window()), "Titre");
     EXPECT_EQ(app.window()->frame_rate_cap(), 500);
     EXPECT_EQ(app.platform().window_size(), glm::ivec2(320, 200));
+    // The pointer hides over the window and shows again.
+    app.platform().set_mouse_mode(kv::MouseMode::HIDDEN);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    app.platform().set_mouse_mode(kv::MouseMode::VISIBLE);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
     EXPECT_GE(epoxy_gl_version(), 33);
     GLint profile = 0;
     glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
