@@ -17,6 +17,8 @@
 #include "src/ui/hub/ui.h"
 #include "src/ui/hud/guidance.h"
 #include "src/ui/hud/hud.h"
+#include "src/ui/map/city_map.h"
+#include "src/ui/map/map_state.h"
 #include "src/ui/menus/main_menu.h"
 #include "src/ui/menus/menu_entries.h"
 #include "src/ui/menus/orientation_gate.h"
@@ -40,6 +42,7 @@ void GameAssembly::register_scenes(kv::SceneRegistry& registry) {
     ResultCard::register_scene(registry);
     Guidance::register_scene(registry);
     Minimap::register_scene(registry);
+    CityMap::register_scene(registry);
     // Every world is heard (the grid town, a district, the menu's backdrop): the sound nodes
     // join each world scene as it is made.
     WorldRoot::set_scene_parts([](WorldRoot& world) { WorldSounds::attach(world); });
@@ -59,6 +62,7 @@ UiParts GameAssembly::ui_parts() {
     parts.menu_entries = [] { return std::make_unique<MenuEntries>(); };
     GameNotifier::provide(parts);
     PhoneModel::provide(parts);
+    MapState::provide(parts);
     OrientationGate::provide(parts);
     return parts;
 }

@@ -1,12 +1,14 @@
 #pragma once
 // The optional parts of a world scene that other parts of the game provide: the HUD (an
-// instance of scenes/hud), its pause overlay, and the world sound node "AudioManager". The
+// instance of scenes/hud), its pause overlay, the minimap, the full-screen city map and the
+// world sound node "AudioManager". The
 // world root finds them by name or path and talks to them only through these interfaces,
 // so a world without them still runs; each part's own class implements its interface.
 
 #include <memory>
 #include <string>
 
+#include "engine/core/signal.h"
 #include "src/world/district/quality_settings.h"
 
 namespace kv {
@@ -64,6 +66,17 @@ public:
     virtual double window_radius_m() const = 0;
     // The map's control itself.
     virtual kv::Control* control() = 0;
+};
+
+// The full-screen city map of a district world (an instance of scenes/city_map).
+class CityMapSceneLink {
+public:
+    virtual ~CityMapSceneLink() = default;
+    virtual void setup(kv::Node3D* car, RouteGuide* guide) = 0;
+    // False: the map neither opens nor takes input (the menu's showcase).
+    virtual void set_input_enabled(bool enabled) = 0;
+    virtual kv::Signal<>& opened_signal() = 0;
+    virtual kv::Signal<>& closed_signal() = 0;
 };
 
 class WorldSoundLink {

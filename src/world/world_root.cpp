@@ -150,7 +150,9 @@ void WorldRoot::_ready() {
         camera_rig->set_view_size(kv::Platform::current().window_size());
         if (car) camera_rig->set_target(car);
     }
+    attach_city_map_();
     attach_hud_();
+    link_city_map_();
     // Every static collider is in: rebalance the collision tree the builds grew one by one.
     physics_->optimize();
     if (day_cycle) day_cycle->bind(sun, world_env, car);
@@ -211,6 +213,28 @@ void WorldRoot::attach_minimap_() {
     }
     minimap = link;
 }
+
+void WorldRoot::attach_city_map_() {
+    if (city_map || !district_builder || !route_guide || !tree() || !tree()->registry().has(CITY_MAP_PATH)) return;
+    std::unique_ptr<kv::Node> scene = tree()->registry().instantiate(CITY_MAP_PATH);
+    if (!dynamic_cast<CityMapSceneLink*>(scene.get())) return;
+    scene->set_name(CITY_MAP_NAME);
+    city_map = add_child(std::move(scene));
+    city_map_link_()->setup(car, route_guide);
+}
+
+void WorldRoot::link_city_map_() {
+    CityMapSceneLink* map = city_map_link_();
+    if (!map || !hud_link_()) return;
+    map->opened_signal().connect(hud->lifetime(), [this] {
+        if (HudLink* h = hud_link_()) h->set_map_open(true);
+    });
+    map->closed_signal().connect(hud->lifetime(), [this] {
+        if (HudLink* h = hud_link_()) h->set_map_open(false);
+    });
+}
+
+CityMapSceneLink* WorldRoot::city_map_link_() const { return dynamic_cast<CityMapSceneLink*>(city_map); }
 
 HudLink* WorldRoot::hud_link_() const { return dynamic_cast<HudLink*>(hud); }
 
@@ -325,6 +349,7 @@ void WorldRoot::enter_showcase() {
     set_headlights_(headlights_wanted(MENU_CURVE_S));
     if (hud_link) hud_link->set_active(false);
     if (overlay) overlay->set_enabled(false);
+    if (CityMapSceneLink* map = city_map_link_()) map->set_input_enabled(false);
     if (traffic) traffic->set_density_scale(quality.menu_traffic_scale);
     if (district_builder) district_builder->set_crowd_shown(false);
     platform.set_frame_rate_cap(MENU_FPS_CAP);
@@ -346,6 +371,7 @@ void WorldRoot::leave_showcase() {
     set_headlights_(false);
     HudLink* hud_link = hud_link_();
     if (hud_link) hud_link->set_active(true);
+    if (CityMapSceneLink* map = city_map_link_()) map->set_input_enabled(true);
     if (PauseOverlayLink* overlay = hud_link ? hud_link->pause_overlay() : nullptr)
         overlay->set_enabled(saved_pause_enabled_);
     if (traffic) traffic->set_density_scale(quality.traffic_scale);

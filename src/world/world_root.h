@@ -49,6 +49,7 @@ class CarController;
 class DayCycle;
 class DistrictBuilder;
 class HudLink;
+class CityMapSceneLink;
 class QualityHubLink;
 class RouteGuide;
 class RoadGraph;
@@ -69,6 +70,8 @@ public:
     static constexpr const char* DISTRICT_SCENE_PATH = "scenes/world_district";
     static constexpr const char* HUD_PATH = "scenes/hud";
     static constexpr const char* MINIMAP_PATH = "scenes/minimap";
+    static constexpr const char* CITY_MAP_PATH = "scenes/city_map";
+    static constexpr const char* CITY_MAP_NAME = "CityMap";
     // Without a HUD slot the minimap sits in its own layer, 200 px square, 16 px in from the
     // window's top and right edges.
     static constexpr const char* MINIMAP_LAYER = "MinimapLayer";
@@ -133,6 +136,8 @@ public:
     kv::Node* audio = nullptr;
     // The minimap (an instance of scenes/minimap), in the HUD's slot or in a layer of its own.
     MinimapLink* minimap = nullptr;
+    // The full-screen map (an instance of scenes/city_map), a district world only.
+    kv::Node* city_map = nullptr;
 
     kv::PhysicsWorld& physics_world() { return *physics_; }
 
@@ -175,6 +180,10 @@ private:
     void find_children_();
     void attach_hud_();
     void attach_minimap_();
+    // The city map goes in just before the HUD; it is linked to the HUD once that exists.
+    void attach_city_map_();
+    void link_city_map_();
+    CityMapSceneLink* city_map_link_() const;
     void connect_session_();
     HudLink* hud_link_() const;
     WorldSoundLink* sound_link_() const;
