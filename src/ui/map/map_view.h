@@ -169,6 +169,10 @@ public:
     std::vector<OverlayItem> overlay_items() const { return items_; }
     std::vector<MapLabelPlacer::Placed> overlay_labels() const { return labels_; }
     std::vector<kv::Rect2> marker_boxes() const;
+    // A bottleneck's disc and rim colours from the ink and its level (clamped to 0..1); false,
+    // drawing nothing, for a level that is not a number. Its label needs a level above 0.3.
+    static bool bottleneck_look(const glm::vec4& ink, double level, glm::vec4& disc, glm::vec4& rim);
+    static bool bottleneck_labelled(double level);
     static kv::Rect2 player_box(glm::vec2 at);
     static kv::Rect2 pin_box(glm::vec2 at);
     bool layer_shown(std::string_view id) const;

@@ -39,6 +39,19 @@ kv::Rect2 MapView::pin_box(glm::vec2 at) {
     return kv::Rect2(at.x - PIN_HEAD_RADIUS_PX, at.y - top, 2.f * PIN_HEAD_RADIUS_PX, top);
 }
 
+bool MapView::bottleneck_look(const glm::vec4& ink, double level, glm::vec4& disc, glm::vec4& rim) {
+    if (!std::isfinite(level)) return false;
+    const double l = std::clamp(level, 0.0, 1.0);
+    const glm::vec3 tint(MapStyle::congestion_tint(glm::vec4(glm::vec3(ink), 1.f), l));
+    disc = glm::vec4(tint, float(0.06 + 0.3 * l));
+    rim = glm::vec4(tint, float(0.3 + 0.6 * l));
+    return true;
+}
+
+bool MapView::bottleneck_labelled(double level) {
+    return std::isfinite(level) && std::clamp(level, 0.0, 1.0) > MapStyle::CONGESTION_LABEL_LEVEL;
+}
+
 std::vector<kv::Rect2> MapView::marker_boxes() const {
     std::vector<kv::Rect2> out;
     for (const OverlayItem& item : items_) {
@@ -190,7 +203,7 @@ void MapView::place_overlay_labels_() {
         for (const OverlayItem& item : items_) {
             if (item.kind != kind) continue;
             const bool jam = item.kind == "bottleneck";
-            if (jam && !(std::clamp(item.level, 0.0, 1.0) > MapStyle::CONGESTION_LABEL_LEVEL)) continue;
+            if (jam && !bottleneck_labelled(item.level)) continue;
             MapLabelPlacer::Request r = request(kind, Strings::t(jam ? "map.congested" : "map.demand"), zone_px, false);
             const float radius = float(item.radius_m * s);
             const glm::vec2 c = pane_point(glm::vec3(float(item.x), 0.f, float(item.z)));
@@ -239,11 +252,10 @@ void MapView::paint_overlay(kv::Canvas& canvas) {
             mesh.add_ring(c, radius, MapStyle::DEMAND_RIM_WIDTH_PX, glm::vec4(a, MapStyle::DEMAND_RIM_ALPHA),
                           RIM_SEGMENTS);
         } else if (item.kind == "bottleneck") {
-            const double level = std::isfinite(item.level) ? std::clamp(item.level, 0.0, 1.0) : 0.0;
-            if (!std::isfinite(item.level)) continue; // a level that is no number shows nothing
-            const glm::vec3 tint(MapStyle::congestion_tint(glm::vec4(glm::vec3(colors_.ink), 1.f), level));
-            mesh.add_disc(c, radius, glm::vec4(tint, float(0.06 + 0.3 * level)), RIM_SEGMENTS);
-            mesh.add_ring(c, radius, 2.f, glm::vec4(tint, float(0.3 + 0.6 * level)), RIM_SEGMENTS);
+            glm::vec4 disc, rim;
+            if (!bottleneck_look(colors_.ink, item.level, disc, rim)) continue;
+            mesh.add_disc(c, radius, disc, RIM_SEGMENTS);
+            mesh.add_ring(c, radius, 2.f, rim, RIM_SEGMENTS);
         } else if (item.kind == "route") {
             if (item.points.size() < 2) continue;
             std::vector<glm::vec2> pts;

@@ -35,11 +35,11 @@ TEST_F(CityMapRender, TheCityMapCoversDoualaBAtTheFirstAndFourthSteps) {
     map->set_zoom_index(0);
     step();
     const kv::Image whole = shoot("city_map_douala_b_zoom0");
-    MapView* view = map->view();
-    EXPECT_EQ(view->landmark_dot_count(), 10);
-    EXPECT_GT(view->static_plan().water().size(), 0u);
-    EXPECT_GE(view->static_texture_size().x, 256);
-    const kv::Rect2 frame = view->frame_rect();
+    MapView* map_view = map->view();
+    EXPECT_EQ(map_view->landmark_dot_count(), 10);
+    EXPECT_GT(map_view->static_plan().water().size(), 0u);
+    EXPECT_GE(map_view->static_texture_size().x, 256);
+    const kv::Rect2 frame = map_view->frame_rect();
     const kv::Rect2 centre(frame.size.x * 0.3f, frame.size.y * 0.2f, frame.size.x * 0.4f, frame.size.y * 0.5f);
     const int area = int(centre.size.x * centre.size.y) / 4;
     EXPECT_GT(changed(whole, closed, centre), area * 8 / 10); // the map hides the street view
@@ -47,8 +47,8 @@ TEST_F(CityMapRender, TheCityMapCoversDoualaBAtTheFirstAndFourthSteps) {
     map->set_zoom_index(3);
     step();
     const kv::Image near = shoot("city_map_douala_b_zoom3");
-    EXPECT_GT(changed(near, whole, centre), area / 10); // the streets up close
-    EXPECT_GT(view->static_texts().size(), size_t(47)); // district names and landmark names
+    EXPECT_GT(changed(near, whole, centre), area / 10);     // the streets up close
+    EXPECT_GT(map_view->static_texts().size(), size_t(47)); // district names and landmark names
     map->close();
     EXPECT_FALSE(hud->is_map_open());
 }

@@ -3,6 +3,8 @@
 // map is rebuilt.
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,30 @@ TEST(MapView, CaptionTextsByModeAndANarrowFrameDropsTitleThenHint) {
     MapView* v2 = service.add_view();
     ASSERT_TRUE(v2->begin_view());
     EXPECT_EQ(v2->hint_text(), Strings::t("map.hint.service"));
+}
+
+TEST(MapView, ABottleneckIsDrawnAndLabelledByItsLevelAndNotAtAllWithoutANumber) {
+    const glm::vec4 ink(1.f, 1.f, 1.f, 0.5f);
+    const double nan = std::nan("");
+    struct Case {
+        double level;
+        bool drawn;
+        float disc_alpha, rim_alpha;
+        bool labelled;
+    } cases[] = {
+        {nan, false, 0.f, 0.f, false},      {std::numeric_limits<double>::infinity(), false, 0.f, 0.f, false},
+        {-1.0, true, 0.06f, 0.3f, false},   {0.3, true, 0.15f, 0.48f, false},
+        {0.31, true, 0.153f, 0.486f, true}, {1.0, true, 0.36f, 0.9f, true},
+        {5.0, true, 0.36f, 0.9f, true},
+    };
+    for (const Case& c : cases) {
+        glm::vec4 disc(-1.f), rim(-1.f);
+        EXPECT_EQ(MapView::bottleneck_look(ink, c.level, disc, rim), c.drawn) << c.level;
+        EXPECT_EQ(MapView::bottleneck_labelled(c.level), c.labelled) << c.level;
+        if (!c.drawn) continue;
+        EXPECT_NEAR(disc.a, c.disc_alpha, 1e-5) << c.level;
+        EXPECT_NEAR(rim.a, c.rim_alpha, 1e-5) << c.level;
+    }
 }
 
 TEST(MapView, AViewOutlivesItsCar) {
