@@ -6,6 +6,7 @@
 
 #include "engine/app/app.h"
 #include "engine/app/frame_monitor.h"
+#include "engine/app/screen_grab.h"
 #include "engine/platform/gl_window.h"
 #include "engine/platform/platform.h"
 #include "engine/render/gl_renderer.h"
@@ -15,7 +16,6 @@
 #include "src/app/cli_flags.h"
 #include "src/app/game_assembly.h"
 #include "src/app/mixer_sound_levels.h"
-#include "src/app/screen_grab.h"
 #include "src/core/game_state.h"
 #include "src/world/traffic_agent.h"
 
@@ -44,10 +44,9 @@ int main(int argc, char** argv) {
                 gui->set_size(glm::vec2(window->drawable_size()));
                 renderer->render_frame(app.tree().root(), window->drawable_size(), {&gui->build_canvas()});
                 kv::FrameMonitor::frame_drawn(renderer->stats());
-                if (korvane::ScreenGrab::wanted())
-                    korvane::ScreenGrab::deliver(renderer->read_screen(window->drawable_size()));
+                if (kv::ScreenGrab::wanted()) kv::ScreenGrab::deliver(renderer->read_screen(window->drawable_size()));
             });
-            korvane::ScreenGrab::set_available(true);
+            kv::ScreenGrab::set_available(true);
         }
     }
 
@@ -59,7 +58,7 @@ int main(int argc, char** argv) {
 
     const int code = app.run();
     app.set_draw_callback(nullptr);
-    korvane::ScreenGrab::set_available(false);
+    kv::ScreenGrab::set_available(false);
     korvane::SoundLevels::install(nullptr);
     return code;
 }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 
+#include "engine/app/screen_grab.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/io/file_io.h"
@@ -14,7 +15,6 @@
 #include "engine/render/gpu_handle.h"
 #include "engine/scene/scene_tree.h"
 #include "src/app/autopilot_check.h"
-#include "src/app/screen_grab.h"
 #include "src/core/game_state.h"
 #include "src/district/district_data.h"
 #include "src/district/place_catalog.h"
@@ -353,10 +353,10 @@ void SoakRun::track_shots_() {
 void SoakRun::save_shot_(double distance_m) {
     saving_ = true;
     start([](SoakRun* self, double distance) -> kv::Task {
-        ScreenGrab::request();
+        kv::ScreenGrab::request();
         co_await self->tree()->frames(2);
-        std::optional<kv::Image> image = ScreenGrab::take();
-        if (!ScreenGrab::available() || !image || image->empty()) {
+        std::optional<kv::Image> image = kv::ScreenGrab::take();
+        if (!kv::ScreenGrab::available() || !image || image->empty()) {
             kv::log_warning("boot: SOAK_SHOTS: the viewport has no image (headless display?), no screenshot is saved");
             self->shots_dir_.clear();
         } else {

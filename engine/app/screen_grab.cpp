@@ -1,15 +1,15 @@
-#include "src/app/screen_grab.h"
+#include "engine/app/screen_grab.h"
 
 #include <utility>
 
-namespace korvane {
+namespace kv {
 
 namespace {
 
 struct GrabState {
     bool available = false;
     bool wanted = false;
-    std::optional<kv::Image> image;
+    std::optional<Image> image;
 };
 
 GrabState& state() {
@@ -30,15 +30,15 @@ void ScreenGrab::request() {
 
 bool ScreenGrab::wanted() { return state().wanted; }
 
-void ScreenGrab::deliver(kv::Image image) {
+void ScreenGrab::deliver(Image image) {
     state().wanted = false;
     state().image = std::move(image);
 }
 
-std::optional<kv::Image> ScreenGrab::take() {
-    std::optional<kv::Image> out = std::move(state().image);
+std::optional<Image> ScreenGrab::take() {
+    std::optional<Image> out = std::move(state().image);
     state().image.reset();
     return out;
 }
 
-} // namespace korvane
+} // namespace kv

@@ -7,7 +7,7 @@
 
 #include "engine/render/image.h"
 
-namespace korvane {
+namespace kv {
 
 class ScreenGrab {
 public:
@@ -18,9 +18,9 @@ public:
     static void request();
     // The draw callback: whether a picture is wanted, and the picture.
     static bool wanted();
-    static void deliver(kv::Image image);
+    static void deliver(Image image);
     // The picture handed over since the request, if any.
-    static std::optional<kv::Image> take();
+    static std::optional<Image> take();
 };
 
-} // namespace korvane
+} // namespace kv
