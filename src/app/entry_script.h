@@ -63,12 +63,14 @@ public:
     // The autopilot input source of an autopilot run (a harness may set it); a car built
     // while it is set is driven by it.
     std::shared_ptr<AutopilotInput> autopilot;
+    void set_autopilot(std::shared_ptr<AutopilotInput> input) override { autopilot = std::move(input); }
+    int64_t effective_seed() const override { return flags.effective_seed(); }
     // Seconds of real time for "--start-delay=": the monotonic clock unless replaced (tests).
     std::function<double()> real_clock_s;
     // "UiLayer": holds the menu and the summary.
-    kv::Node* ui_layer() const { return ui_layer_; }
+    kv::Node* ui_layer() const override { return ui_layer_; }
     kv::Node* menu() const;
-    kv::Node* summary() const;
+    kv::Node* summary() const override;
     // Forgets the shown summary (a harness that freed it itself).
     void forget_summary() { summary_ = nullptr; }
 
@@ -81,7 +83,7 @@ public:
     bool brand_failed() const { return brand_failed_; }
 
     // --- flow ---
-    void show_menu();
+    void show_menu() override;
     // Frees the menu and makes a world in showcase leave it.
     void hide_menu();
     void go_to_menu();

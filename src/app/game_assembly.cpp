@@ -10,6 +10,7 @@
 #include "src/core/district_link.h"
 #include "src/core/game_state.h"
 #include "src/district/district_session.h"
+#include "src/harness/capture_director.h"
 #include "src/harness/stats_printer.h"
 #include "src/ui/cards/game_notifier.h"
 #include "src/ui/cards/result_card.h"
@@ -53,6 +54,7 @@ void GameAssembly::register_scenes(kv::SceneRegistry& registry) {
     TouchControls::register_scene(registry);
     PhoneScreen::register_scene(registry);
     // The scripted-run components the entry script makes by path.
+    registry.register_scene(EntryScript::CAPTURE_PATH, [] { return std::make_unique<CaptureDirector>(); });
     registry.register_scene(EntryScript::STATS_PATH, [] { return std::make_unique<StatsPrinter>(); });
 }
 

@@ -1,7 +1,8 @@
 # Runs the game once and checks its exit code and output.
 #   cmake -DPROGRAM=<korvane> -DARGS="a|b" -DEXPECT_CODE=0 [-DEXPECT_TEXT=<text>]
-#         [-DEXPECT_LINE=<regex>] [-DALLOWED_ERRORS=<regex>] -P check_run.cmake
-# EXPECT_TEXT must appear in the output; some line must match EXPECT_LINE; every line holding "ERROR" must match ALLOWED_ERRORS.
+#         [-DEXPECT_LINE=<regex>] [-DEXPECT_LINES=<regex>;<regex>...] [-DALLOWED_ERRORS=<regex>] -P check_run.cmake
+# EXPECT_TEXT must appear in the output; some line must match EXPECT_LINE, and some line each regex of
+# EXPECT_LINES; every line holding "ERROR" must match ALLOWED_ERRORS.
 string(REPLACE "|" ";" args "${ARGS}")
 execute_process(COMMAND ${PROGRAM} ${args}
   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 240)
@@ -17,17 +18,21 @@ if(DEFINED EXPECT_TEXT)
   endif()
 endif()
 string(REPLACE "\n" ";" lines "${all}")
+set(wanted_lines ${EXPECT_LINES})
 if(DEFINED EXPECT_LINE)
+  list(APPEND wanted_lines "${EXPECT_LINE}")
+endif()
+foreach(wanted IN LISTS wanted_lines)
   set(matched FALSE)
   foreach(line IN LISTS lines)
-    if(line MATCHES "${EXPECT_LINE}")
+    if(line MATCHES "${wanted}")
       set(matched TRUE)
     endif()
   endforeach()
   if(NOT matched)
-    message(FATAL_ERROR "no output line matches: ${EXPECT_LINE}")
+    message(FATAL_ERROR "no output line matches: ${wanted}")
   endif()
-endif()
+endforeach()
 foreach(line IN LISTS lines)
   if(line MATCHES "ERROR")
     if(NOT DEFINED ALLOWED_ERRORS OR NOT line MATCHES "${ALLOWED_ERRORS}")
