@@ -170,7 +170,6 @@ void MapView::build_nodes_() {
     texture_->set_stretch(kv::TextureRect::Stretch::SCALE);
     texture_->set_tint(glm::vec4(1.f, 1.f, 1.f, BG_ALPHA));
     overlays_ = pane_->add_new_child<Painter>("Overlays", this, "overlay");
-    apply_tokens_();
     build_caption_();
 }
 
