@@ -44,9 +44,8 @@ std::vector<glm::vec2> MapLabelPlacer::shifted_candidates(const kv::Rect2& home,
 }
 
 float MapLabelPlacer::overlap_area(const kv::Rect2& a, const kv::Rect2& b) {
-    const float w = std::min(a.end().x, b.end().x) - std::max(a.position.x, b.position.x);
-    const float h = std::min(a.end().y, b.end().y) - std::max(a.position.y, b.position.y);
-    return w > 0.f && h > 0.f ? w * h : 0.f;
+    const kv::Rect2 common = a.intersection(b);
+    return common.has_area() ? common.size.x * common.size.y : 0.f;
 }
 
 float MapLabelPlacer::crowding_cost(const kv::Rect2& rect, const std::vector<kv::Rect2>& taken,
