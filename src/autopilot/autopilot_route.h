@@ -159,6 +159,8 @@ public:
     glm::vec3 point_at(double s) const;
 
 private:
+    // The index of the route edge under the polyline at distance s, or -1.
+    int route_edge_at_(double s) const;
     bool plan_grid_(const glm::vec3& car, const glm::vec3& heading, int32_t target);
     bool plan_district_(const glm::vec3& car, const glm::vec3& heading, int32_t target);
     void build_district_polyline_();

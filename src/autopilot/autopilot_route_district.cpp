@@ -303,13 +303,19 @@ void AutopilotRoute::build_curve_limits_() {
     }
 }
 
-std::optional<AutopilotRoute::Edge> AutopilotRoute::edge_at(double s) const {
-    if (poly_.size() < 2 || point_edge_.size() != poly_.size() || cum_.size() != poly_.size()) return std::nullopt;
+int AutopilotRoute::route_edge_at_(double s) const {
+    if (poly_.size() < 2 || cum_.size() != poly_.size()) return -1;
     size_t k = 0;
     while (k + 2 < poly_.size() && double(cum_[k + 1]) <= s)
         ++k;
-    const int e = point_edge_[k];
-    if (e < 0 || size_t(e) + 1 >= route_.size()) return std::nullopt;
+    const int e = k < point_edge_.size() ? point_edge_[k] : -1;
+    return e >= 0 && size_t(e) + 1 < route_.size() ? e : -1;
+}
+
+std::optional<AutopilotRoute::Edge> AutopilotRoute::edge_at(double s) const {
+    if (point_edge_.size() != poly_.size()) return std::nullopt;
+    const int e = route_edge_at_(s);
+    if (e < 0) return std::nullopt;
     return Edge{route_[size_t(e)], route_[size_t(e) + 1]};
 }
 
@@ -327,11 +333,8 @@ std::optional<AutopilotRoute::Edge> AutopilotRoute::sweep_walls(double s0, doubl
         const glm::quat facing = glm::quatLookAt(glm::normalize(step), glm::vec3(0.f, 1.f, 0.f));
         const glm::vec3 centre = p + glm::vec3(0.f, float(D_WALL_BOX_LIFT_M), 0.f);
         if (sweep_world_->overlap_box(centre, half, facing, WALL_MASK).empty()) continue;
-        size_t k = 0;
-        while (k + 2 < poly_.size() && double(cum_[k + 1]) <= s)
-            ++k;
-        const int e = k < point_edge_.size() ? point_edge_[k] : -1;
-        if (e <= e0 || e < 0 || size_t(e) + 1 >= route_.size()) continue;
+        const int e = route_edge_at_(s);
+        if (e < 0 || e <= e0) continue;
         const int32_t a = route_[size_t(e)], b = route_[size_t(e) + 1];
         if (is_walled(a, b) || is_closed(a, b)) continue;
         log_line_(kv::str_format("wall on the lane at %s (route edge %d-%d)", vec_text(p).c_str(), int(a), int(b)));
