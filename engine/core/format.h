@@ -25,6 +25,8 @@ void print_line(std::string_view line);
 
 std::vector<std::string> split(std::string_view text, char sep);
 std::string_view trim(std::string_view text);
+// ASCII letters in lower case; every other byte as it is.
+std::string ascii_lower(std::string_view text);
 bool starts_with(std::string_view text, std::string_view prefix);
 bool ends_with(std::string_view text, std::string_view suffix);
 

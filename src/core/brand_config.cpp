@@ -1,7 +1,6 @@
 #include "src/core/brand_config.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 #include "engine/core/format.h"
@@ -163,12 +162,6 @@ BrandConfig BrandConfig::load_game_record() {
     return BrandConfig{};
 }
 
-std::string BrandConfig::settings_file_name() {
-    std::string name = DEFAULT_NAME;
-    for (char& c : name) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return name + "_settings.cfg";
-}
+std::string BrandConfig::settings_file_name() { return kv::ascii_lower(DEFAULT_NAME) + "_settings.cfg"; }
 
 } // namespace korvane

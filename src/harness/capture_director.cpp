@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <utility>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -14,6 +13,7 @@
 #include "engine/io/file_io.h"
 #include "engine/io/output_folder.h"
 #include "engine/io/paths.h"
+#include "engine/platform/platform.h"
 #include "engine/render/camera_3d.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/button.h"
@@ -37,17 +37,6 @@ const std::vector<std::string> CaptureDirector::REQUIRED_SKIP_RIDE = {"01_menu.p
 
 namespace {
 
-std::string env_text(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? std::string(v) : std::string();
-}
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return out;
-}
-
 constexpr double PI = 3.14159265358979323846;
 
 std::string joined(const std::vector<std::string>& names) {
@@ -66,12 +55,14 @@ CaptureDirector::CaptureDirector() : kv::Node(NODE_NAME) {
 
 // --- scenario choice ---
 
+std::string CaptureDirector::env_(const char* name) { return kv::Platform::current().get_env(name).value_or(""); }
+
 bool CaptureDirector::is_district_request(const std::string& text) { return !kv::trim(text).empty(); }
 
-bool CaptureDirector::is_story_request(const std::string& text) { return lower(kv::trim(text)) == "story"; }
+bool CaptureDirector::is_story_request(const std::string& text) { return kv::ascii_lower(kv::trim(text)) == "story"; }
 
 bool CaptureDirector::is_modes_request(const std::string& text) {
-    const std::string t = lower(kv::trim(text));
+    const std::string t = kv::ascii_lower(kv::trim(text));
     return t == "modes" || t == "modes_nav";
 }
 
@@ -119,15 +110,14 @@ CaptureDirector::FixedPoses CaptureDirector::fixed_poses(const std::optional<Pos
 void CaptureDirector::setup(HarnessEntry& entry) {
     entry_ = &entry;
     start_usec_ = kv::ticks_usec();
-    skip_ride_ = env_text("CAPTURE_SKIP_RIDE") == "1";
-    scenario_ = choose_scenario(env_text("SCREENSHOT_DISTRICT"), env_text("SCREENSHOT_SCENARIO"));
-    wall_limit_s_ = wall_limit_s(scenario_, parse_places(env_text("SCREENSHOT_PLACES")).size());
+    skip_ride_ = env_("CAPTURE_SKIP_RIDE") == "1";
+    scenario_ = choose_scenario(env_("SCREENSHOT_DISTRICT"), env_("SCREENSHOT_SCENARIO"));
+    wall_limit_s_ = wall_limit_s(scenario_, parse_places(env_("SCREENSHOT_PLACES")).size());
     set_process(true);
-    const char* dir = std::getenv("SCREENSHOT_DIR");
     std::string problem;
     const std::string root = kv::resource_root();
     std::optional<std::string> folder =
-        resolve_output(dir ? std::optional<std::string>(dir) : std::nullopt, root, &problem);
+        resolve_output(kv::Platform::current().get_env("SCREENSHOT_DIR"), root, &problem);
     if (!folder) {
         fail_("SCREENSHOT_DIR is refused: " + problem);
         return;

@@ -196,6 +196,8 @@ private:
     void finish_(const std::vector<std::string>& required, size_t count);
     WorldRoot* world_() const;
     bool is_district_world_() const;
+    // A variable of the run's environment, through the platform; "" when unset.
+    static std::string env_(const char* name);
 
     // --- default scenario ---
     kv::Task run_default_();

@@ -41,17 +41,6 @@ namespace {
 constexpr double PI = 3.14159265358979323846;
 constexpr uint32_t STATIC_WORLD_LAYER = 1;
 
-std::string env_of(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? std::string(v) : std::string();
-}
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return out;
-}
-
 void place_camera(kv::Camera3D* camera, const CaptureDirector::Look& look) {
     camera->set_global_position(look.eye);
     camera->look_at(look.target, look.up);
@@ -78,7 +67,7 @@ kv::Task CaptureDirector::run_places_() {
         fail_("SCREENSHOT_DISTRICT needs the district world (the grid world has no places)");
         co_return;
     }
-    const std::string raw = env_of("SCREENSHOT_PLACES");
+    const std::string raw = env_("SCREENSHOT_PLACES");
     const Split ids = split_known(parse_places(raw), [this](const std::string& id) { return place_known_(id); });
     for (const std::string& id : ids.unknown)
         kv::print_line("CAPTURE_SKIP " + id);
@@ -89,7 +78,7 @@ kv::Task CaptureDirector::run_places_() {
         co_return;
     }
     if (world->car) world->car->set_input_source([] { return CarInput{}; });
-    if (env_of("SCREENSHOT_HUD") != "1") {
+    if (env_("SCREENSHOT_HUD") != "1") {
         show_hud_(world, false);
         if (world->minimap && world->minimap->control()) world->minimap->control()->set_visible(false);
     }
@@ -119,10 +108,10 @@ kv::Task CaptureDirector::shoot_place_(std::string id) {
         fail_("boot has no world");
         co_return;
     }
-    const std::string view = parse_view(env_of("SCREENSHOT_VIEW"));
-    const double fraction = parse_fraction(env_of("SCREENSHOT_SHIFT_FRACTION"));
-    const bool face_place = lowered(kv::trim(env_of("SCREENSHOT_FACE"))) == "place";
-    const CameraSpec spec = parse_camera_spec(env_of("SCREENSHOT_CAMERA"));
+    const std::string view = parse_view(env_("SCREENSHOT_VIEW"));
+    const double fraction = parse_fraction(env_("SCREENSHOT_SHIFT_FRACTION"));
+    const bool face_place = kv::ascii_lower(kv::trim(env_("SCREENSHOT_FACE"))) == "place";
+    const CameraSpec spec = parse_camera_spec(env_("SCREENSHOT_CAMERA"));
 
     // 1. The pose, and the heading.
     DistrictBuilder::Pose pose;
@@ -210,12 +199,12 @@ kv::Task CaptureDirector::shoot_place_(std::string id) {
     }
 
     // 9. Traffic wait, the clock pinned.
-    const double traffic_wait = parse_traffic_wait(env_of("SCREENSHOT_TRAFFIC_WAIT_S"));
+    const double traffic_wait = parse_traffic_wait(env_("SCREENSHOT_TRAFFIC_WAIT_S"));
     if (traffic_wait > 0.0) co_await pinned_wait_(ticks_for(traffic_wait), time_left, nullptr);
     if (failed_) co_return;
 
     // 10. Offer wait.
-    if (env_of("SCREENSHOT_OFFER") == "1" && game->state_name() != "OFFERED") {
+    if (env_("SCREENSHOT_OFFER") == "1" && game->state_name() != "OFFERED") {
         co_await pinned_wait_(ticks_for(OFFER_WAIT_S), time_left, [game] { return game->state_name() == "OFFERED"; });
         if (failed_) co_return;
         if (game->state_name() != "OFFERED")

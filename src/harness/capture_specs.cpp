@@ -19,12 +19,6 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 
-std::string lower_text(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return out;
-}
-
 double wrap_deg(double deg) {
     double d = std::fmod(deg, 360.0);
     if (d < 0.0) d += 360.0;
@@ -54,7 +48,7 @@ CaptureDirector::Split CaptureDirector::split_known(const std::vector<std::strin
 }
 
 std::string CaptureDirector::parse_view(const std::string& text) {
-    return lower_text(kv::trim(text)) == VIEW_AERIAL ? VIEW_AERIAL : VIEW_STREET;
+    return kv::ascii_lower(kv::trim(text)) == VIEW_AERIAL ? VIEW_AERIAL : VIEW_STREET;
 }
 
 double CaptureDirector::parse_fraction(const std::string& text) {
@@ -80,7 +74,7 @@ CaptureDirector::CameraSpec CaptureDirector::parse_camera_spec(const std::string
         for (const std::string& pair : kv::split(entry.substr(eq + 1), ',')) {
             const size_t colon = pair.find(':');
             if (colon == std::string::npos) continue;
-            const std::string key = lower_text(kv::trim(std::string_view(pair).substr(0, colon)));
+            const std::string key = kv::ascii_lower(kv::trim(std::string_view(pair).substr(0, colon)));
             if (std::find(CAMERA_KEYS.begin(), CAMERA_KEYS.end(), key) == CAMERA_KEYS.end()) continue;
             std::optional<double> v = kv::parse_double(kv::trim(std::string_view(pair).substr(colon + 1)));
             if (!v || !std::isfinite(*v)) continue;

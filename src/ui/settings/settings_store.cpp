@@ -1,7 +1,5 @@
 #include "src/ui/settings/settings_store.h"
 
-#include <cctype>
-
 #include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/io/file_io.h"
@@ -33,10 +31,8 @@ bool in_scope(const std::string& key, const std::string& section) {
 } // namespace
 
 std::string SettingsStore::default_path() {
-    std::string folder = BrandConfig::DEFAULT_NAME;
-    for (char& c : folder)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return kv::path_join(kv::user_data_dir(folder), BrandConfig::settings_file_name());
+    return kv::path_join(kv::user_data_dir(kv::ascii_lower(BrandConfig::DEFAULT_NAME)),
+                         BrandConfig::settings_file_name());
 }
 
 std::shared_ptr<SettingsStore> SettingsStore::for_run(const std::string& settings_flag, bool scripted_run) {

@@ -41,6 +41,11 @@ TEST(Format, EscapesControlCharacters) {
     EXPECT_EQ(kv::str_format("%s=%d %.2f", "fare", 1500, 4.567), "fare=1500 4.57");
 }
 
+TEST(Format, LowersAsciiLettersOnly) {
+    EXPECT_EQ(kv::ascii_lower("Korvane AERIAL_2"), "korvane aerial_2");
+    EXPECT_EQ(kv::ascii_lower("\xc3\x89t\xc3\xa9"), "\xc3\x89t\xc3\xa9"); // "Été": bytes above ASCII kept
+}
+
 TEST(Utf8, DecodesAndReplacesBadBytes) {
     EXPECT_EQ(kv::utf8_decode("é\xc2\xa0"), (std::u32string{0xE9, 0xA0}));
     EXPECT_EQ(kv::utf8_decode("a\xff"
