@@ -13,37 +13,28 @@
 
 namespace korvane {
 
-namespace {
-
-PhoneModel* hub_phone() {
-    Ui* hub = Ui::instance();
-    return hub != nullptr ? dynamic_cast<PhoneModel*>(hub->phone.get()) : nullptr;
-}
-
-} // namespace
-
 void Hud::make_phone_overlay_() {
     if (!safe_frame_) return;
     phone_overlay = static_cast<PhoneOverlay*>(safe_frame_->add_child(std::make_unique<PhoneOverlay>()));
     if (phone_chip)
         phone_chip->open_requested.connect(lifetime(), [] {
-            if (PhoneModel* phone = hub_phone()) phone->open(false);
+            if (PhoneModel* phone = PhoneModel::of_hub()) phone->open(false);
         });
 }
 
 void Hud::drop_phone_focus_() {
-    if (PhoneModel* phone = hub_phone()) phone->set_keyboard_focus(false);
+    if (PhoneModel* phone = PhoneModel::of_hub()) phone->set_keyboard_focus(false);
 }
 
 void Hud::open_phone_link_(const std::shared_ptr<PhoneNotification>& n) {
     if (!n) return;
-    if (PhoneModel* phone = hub_phone()) phone->open_link(n->link);
+    if (PhoneModel* phone = PhoneModel::of_hub()) phone->open_link(n->link);
     if (NotificationCenter* centre = NotificationCenter::of_hub()) centre->mark_read(n->app_id);
 }
 
 // The router's phone targets: a direction, a confirm, opening or closing, the last app.
 bool Hud::route_phone_(std::string_view target, std::string_view kind, const kv::InputEvent& event) {
-    PhoneModel* phone = hub_phone();
+    PhoneModel* phone = PhoneModel::of_hub();
     if (phone == nullptr) return false;
     if (target == "phone_nav") {
         using Kind = PhoneInput::Kind;

@@ -24,12 +24,12 @@ std::map<std::string, PhoneModel::AppMaker>& makers() {
     return m;
 }
 
-PhoneModel* hub_phone() {
+} // namespace
+
+PhoneModel* PhoneModel::of_hub() {
     Ui* hub = Ui::instance();
     return hub != nullptr ? dynamic_cast<PhoneModel*>(hub->phone.get()) : nullptr;
 }
-
-} // namespace
 
 PhoneModel::PhoneModel(NotificationCenter* center) : own_center_(center) {}
 
@@ -44,11 +44,11 @@ void PhoneModel::provide(UiParts& parts) {
     };
     parts.clock = [] { return std::make_shared<UiClock>(); };
     HumanInput::set_keyboard_focus_check([] {
-        const PhoneModel* phone = hub_phone();
+        const PhoneModel* phone = of_hub();
         return phone != nullptr && phone->keyboard_focus();
     });
     PhoneChip::set_unread_source([] {
-        const PhoneModel* phone = hub_phone();
+        const PhoneModel* phone = of_hub();
         if (phone == nullptr) return false;
         if (phone->has_badge()) return true;
         const NotificationCenter* centre = phone->notification_center();

@@ -75,6 +75,8 @@ public:
     // Fills the hub's phone and clock makers and installs what the car's input and the
     // HUD's phone chip ask of the hub's phone.
     static void provide(UiParts& parts);
+    // The hub's phone, or null when the hub has none or another kind of phone.
+    static PhoneModel* of_hub();
     // The maker of a built-in app (null removes it).
     static void set_app_maker(const std::string& app_id, AppMaker maker);
 

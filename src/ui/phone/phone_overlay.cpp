@@ -48,13 +48,8 @@ std::function<int64_t()>& PhoneOverlay::now_msec_source() {
     return source;
 }
 
-PhoneModel* PhoneOverlay::model_() const {
-    Ui* hub = Ui::instance();
-    return hub != nullptr ? dynamic_cast<PhoneModel*>(hub->phone.get()) : nullptr;
-}
-
 void PhoneOverlay::send_(const PhoneInput& input) const {
-    if (PhoneModel* m = model_()) m->send(input);
+    if (PhoneModel* m = PhoneModel::of_hub()) m->send(input);
 }
 
 void PhoneOverlay::_ready() {
@@ -69,12 +64,12 @@ void PhoneOverlay::_ready() {
             place_();
         });
     }
-    if (PhoneModel* m = model_())
+    if (PhoneModel* m = PhoneModel::of_hub())
         m->state_changed().connect(lifetime(),
                                    [this](PhoneModel::State s) { on_state_(s != PhoneModel::State::CLOSED); });
     restyle_();
     set_process_input(true);
-    if (PhoneModel* m = model_(); m != nullptr && m->state() != PhoneModel::State::CLOSED) {
+    if (PhoneModel* m = PhoneModel::of_hub(); m != nullptr && m->state() != PhoneModel::State::CLOSED) {
         open_ = true;
         mouse_filter = kv::MouseFilter::STOP;
         place_();
@@ -103,7 +98,7 @@ void PhoneOverlay::layout(glm::vec2 screen, const Insets& insets) {
 
 kv::Rect2 PhoneOverlay::panel_rect() const {
     if (!(screen_.x > 0.f && screen_.y > 0.f)) return {};
-    const PhoneModel* m = model_();
+    const PhoneModel* m = PhoneModel::of_hub();
     kv::Rect2 r = HudLayout::phone_rect(screen_, insets_, m != nullptr ? m->side : PhoneModel::SIDE_RIGHT);
     r.position += glm::vec2(PANEL_INSET_PX);
     r.size = glm::max(r.size - glm::vec2(2.f * PANEL_INSET_PX), glm::vec2(0.f));
@@ -152,7 +147,7 @@ bool PhoneOverlay::is_animating() const {
 
 void PhoneOverlay::on_state_(bool open) {
     const Tokens& t = UiKit::tokens_of(this);
-    const PhoneModel* m = model_();
+    const PhoneModel* m = PhoneModel::of_hub();
     const std::string side = m != nullptr ? m->side : PhoneModel::SIDE_RIGHT;
     if (open && !open_) {
         open_ = true;
@@ -228,14 +223,14 @@ void PhoneOverlay::_input(const kv::InputEvent& e) {
         taken = panel_rect().contains({e.x, e.y});
     } else if (e.type == kv::InputEvent::Type::MOUSE_BUTTON && e.pressed && e.code == LEFT_BUTTON &&
                !panel_rect().contains({e.x, e.y})) {
-        if (PhoneModel* m = model_()) m->close();
+        if (PhoneModel* m = PhoneModel::of_hub()) m->close();
         taken = true;
     }
     if (taken) e.consumed = true;
 }
 
 bool PhoneOverlay::app_owns_(glm::vec2 display_point) const {
-    const PhoneModel* m = model_();
+    const PhoneModel* m = PhoneModel::of_hub();
     const PhoneAppRef app = m != nullptr ? m->app(m->current_app()) : nullptr;
     return app && app->owns_touch(display_point);
 }
@@ -290,7 +285,7 @@ bool PhoneOverlay::release_(int index, glm::vec2 point) {
     if (f.pinching) return f.inside;
     if (!f.inside) {
         if (f.moved || panel.contains(point)) return false;
-        if (PhoneModel* m = model_()) m->close();
+        if (PhoneModel* m = PhoneModel::of_hub()) m->close();
         return true;
     }
     const glm::vec2 travel = point - f.start;

@@ -76,7 +76,6 @@ private:
         bool swipe = false;
     };
 
-    PhoneModel* model_() const;
     void send_(const PhoneInput& input) const;
     void restyle_();
     void place_();

@@ -74,8 +74,7 @@ void PhoneScreen::_exit_tree() {
 
 PhoneModel* PhoneScreen::model() const {
     if (bound_) return dynamic_cast<PhoneModel*>(model_.lock().get());
-    Ui* hub = Ui::instance();
-    return hub != nullptr ? dynamic_cast<PhoneModel*>(hub->phone.get()) : nullptr;
+    return PhoneModel::of_hub();
 }
 
 NotificationCenter* PhoneScreen::centre() const {

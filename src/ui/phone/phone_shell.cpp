@@ -49,8 +49,7 @@ PhoneScreen* PhoneShell::screen() const { return dynamic_cast<PhoneScreen*>(pare
 
 PhoneModel* PhoneShell::model_() const {
     if (PhoneScreen* s = screen()) return s->model();
-    Ui* hub = Ui::instance();
-    return hub != nullptr ? dynamic_cast<PhoneModel*>(hub->phone.get()) : nullptr;
+    return PhoneModel::of_hub();
 }
 
 NotificationCenter* PhoneShell::centre_() const {
