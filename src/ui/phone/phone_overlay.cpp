@@ -22,7 +22,7 @@ namespace korvane {
 
 namespace {
 
-constexpr glm::vec2 LOGICAL{float(UiTunables::PHONE_LOGICAL_WIDTH_PX), float(UiTunables::PHONE_LOGICAL_HEIGHT_PX)};
+constexpr glm::vec2 LOGICAL = PhoneScreen::LOGICAL_SIZE;
 constexpr int LEFT_BUTTON = 1, RIGHT_BUTTON = 2, WHEEL_UP = 4, WHEEL_DOWN = 5;
 
 bool is_mouse(const kv::InputEvent& e) {

@@ -24,6 +24,7 @@
 #include "engine/render/viewport.h"
 #include "src/ui/hub/ui_model_links.h"
 #include "src/ui/hub/ui_screen_links.h"
+#include "src/ui/kit/ui_tunables.h"
 #include "src/ui/phone/phone_input.h"
 
 namespace kv {
@@ -43,8 +44,9 @@ class PhoneScreen : public kv::Viewport, public PhoneScreenLink {
 public:
     static constexpr const char* NODE_NAME = "PhoneScreen";
     static constexpr const char* SCENE_PATH = "scenes/phone_screen";
-    static constexpr glm::ivec2 DEFAULT_PIXEL_SIZE{360, 780};
-    static constexpr glm::vec2 LOGICAL_SIZE{360.f, 780.f};
+    static constexpr glm::ivec2 DEFAULT_PIXEL_SIZE{UiTunables::PHONE_LOGICAL_WIDTH_PX,
+                                                   UiTunables::PHONE_LOGICAL_HEIGHT_PX};
+    static constexpr glm::vec2 LOGICAL_SIZE{DEFAULT_PIXEL_SIZE};
     static constexpr double SCROLL_FACTOR = 1.0;
     static constexpr int KEY_ENTER = 40, KEY_ESCAPE = 41, KEY_RIGHT = 79, KEY_LEFT = 80, KEY_DOWN = 81, KEY_UP = 82;
     static constexpr int WHEEL_UP = 4, WHEEL_DOWN = 5;

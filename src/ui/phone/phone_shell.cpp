@@ -28,7 +28,7 @@ namespace korvane {
 
 namespace {
 
-constexpr glm::vec2 LOGICAL{float(UiTunables::PHONE_LOGICAL_WIDTH_PX), float(UiTunables::PHONE_LOGICAL_HEIGHT_PX)};
+constexpr glm::vec2 LOGICAL = PhoneScreen::LOGICAL_SIZE;
 
 int px(double v) { return int(std::lround(v)); }
 
