@@ -21,6 +21,10 @@ struct Rect2 {
     bool contains(glm::vec2 p) const {
         return p.x >= position.x && p.y >= position.y && p.x < position.x + size.x && p.y < position.y + size.y;
     }
+    // Whether the two share more than an edge: touching sides do not count.
+    bool overlaps(const Rect2& o) const {
+        return position.x < o.end().x && o.position.x < end().x && position.y < o.end().y && o.position.y < end().y;
+    }
     Rect2 intersection(const Rect2& o) const {
         glm::vec2 a = glm::max(position, o.position), b = glm::min(end(), o.end());
         return Rect2(a, glm::max(b - a, glm::vec2(0.f)));

@@ -40,11 +40,6 @@ double radius_of(const kv::Control& c) {
     return *std::max_element(box->corner_radius.begin(), box->corner_radius.end());
 }
 
-// Overlap of two rectangles with a positive area (touching edges do not count).
-bool overlaps(const kv::Rect2& a, const kv::Rect2& b) {
-    return a.position.x < b.end().x && b.position.x < a.end().x && a.position.y < b.end().y && b.position.y < a.end().y;
-}
-
 struct Walk {
     const std::map<std::string, std::string>& kinds;
     const std::set<std::string>& skip;
@@ -73,7 +68,7 @@ struct Walk {
             kv::Rect2 rect = control->global_rect();
             glm::vec2 full = rect.size;
             if (clip) {
-                if (!overlaps(rect, *clip)) return;
+                if (!rect.overlaps(*clip)) return;
                 rect = rect.intersection(*clip);
             }
             LayoutItem item;

@@ -11,11 +11,7 @@ kv::Rect2 RoadZone::rect(glm::vec2 screen) {
     return kv::Rect2(x0, y0, x1 - x0, screen.y - y0);
 }
 
-bool RoadZone::overlap(const kv::Rect2& a, const kv::Rect2& b) {
-    if (!a.has_area() || !b.has_area()) return false;
-    const glm::vec2 ae = a.end(), be = b.end();
-    return a.position.x < be.x && b.position.x < ae.x && a.position.y < be.y && b.position.y < ae.y;
-}
+bool RoadZone::overlap(const kv::Rect2& a, const kv::Rect2& b) { return a.has_area() && b.has_area() && a.overlaps(b); }
 
 bool RoadZone::intersects(const kv::Rect2& r, glm::vec2 screen) { return overlap(r, rect(screen)); }
 

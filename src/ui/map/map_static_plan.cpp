@@ -14,11 +14,6 @@ namespace korvane {
 
 namespace {
 
-// Rectangles that only touch do not overlap.
-bool overlaps(const kv::Rect2& a, const kv::Rect2& b) {
-    return a.position.x < b.end().x && b.position.x < a.end().x && a.position.y < b.end().y && b.position.y < a.end().y;
-}
-
 bool inside(const kv::Rect2& r, glm::vec2 size) {
     return r.position.x >= 0.f && r.position.y >= 0.f && r.end().x <= size.x && r.end().y <= size.y;
 }
@@ -116,7 +111,7 @@ void MapStaticPlan::plan_names_(const Input& in, const std::vector<std::string>&
             const kv::Rect2 r(c, {w, h});
             const kv::Rect2 g = r.grown(NAME_RESERVE_PX);
             if (!inside(r, size_)) continue;
-            if (std::any_of(reserved.begin(), reserved.end(), [&](const kv::Rect2& t) { return overlaps(g, t); }))
+            if (std::any_of(reserved.begin(), reserved.end(), [&](const kv::Rect2& t) { return g.overlaps(t); }))
                 continue;
             reserved.push_back(g);
             texts_.push_back({dot_texts[i], {c.x, c.y + float(m.ascent)}, in.landmark_px, "landmark", r});

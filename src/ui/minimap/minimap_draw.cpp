@@ -20,10 +20,6 @@ namespace korvane {
 
 namespace {
 
-bool overlaps(const kv::Rect2& a, const kv::Rect2& b) {
-    return a.position.x < b.end().x && b.position.x < a.end().x && a.position.y < b.end().y && b.position.y < a.end().y;
-}
-
 kv::Rect2 merged(const kv::Rect2& a, const kv::Rect2& b) {
     const glm::vec2 lo = glm::min(a.position, b.position), hi = glm::max(a.end(), b.end());
     return kv::Rect2(lo, hi - lo);
@@ -263,8 +259,8 @@ bool Minimap::place_label_(const std::string& text, glm::vec2 p, float e, bool c
         }
         const kv::Rect2 tb(left, top, w, h);
         const kv::Rect2 cand = e > 0.f ? merged(tb, mark) : tb;
-        if (std::any_of(taken.begin(), taken.end(), [&](const kv::Rect2& t) { return overlaps(cand, t); })) continue;
-        const bool on_marker = overlaps(tb, marker);
+        if (std::any_of(taken.begin(), taken.end(), [&](const kv::Rect2& t) { return cand.overlaps(t); })) continue;
+        const bool on_marker = tb.overlaps(marker);
         if (round_view && on_marker) continue;
         if (!on_marker) {
             box = cand;
