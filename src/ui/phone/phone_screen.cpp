@@ -228,8 +228,7 @@ double PhoneScreen::clock_wait_s() const { return clock_timer_ ? clock_timer_->t
 void PhoneScreen::arm_clock_() {
     kv::SceneTree* t = tree();
     if (t == nullptr) return;
-    Ui* hub = Ui::instance();
-    const auto* clock = hub != nullptr ? dynamic_cast<const UiClock*>(hub->clock.get()) : nullptr;
+    const UiClock* clock = UiClock::of_hub();
     const double s = clock != nullptr ? clock->session_seconds() : 0.0;
     double into = std::isfinite(s) ? std::fmod(s, 60.0) : 0.0;
     if (into < 0.0) into += 60.0;

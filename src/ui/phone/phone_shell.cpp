@@ -196,8 +196,7 @@ void PhoneShell::build_nav_() {
 
 void PhoneShell::refresh_status() {
     if (!built_) return;
-    Ui* hub = Ui::instance();
-    const auto* clock = hub != nullptr ? dynamic_cast<const UiClock*>(hub->clock.get()) : nullptr;
+    const UiClock* clock = UiClock::of_hub();
     const double s = clock != nullptr ? clock->session_seconds() : 0.0;
     clock_->set_text(clock != nullptr ? clock->status_text() : UiClock::hhmm_text(UiTunables::CLOCK_START_MINUTES));
     battery_text_->set_text(Strings::t("phone.status.battery", {{"pct", std::to_string(UiClock::battery_pct(s))}}));

@@ -6,9 +6,15 @@
 
 #include "engine/core/format.h"
 #include "src/core/game_state.h"
+#include "src/ui/hub/ui.h"
 #include "src/ui/kit/ui_tunables.h"
 
 namespace korvane {
+
+const UiClock* UiClock::of_hub() {
+    Ui* hub = Ui::instance();
+    return hub != nullptr ? dynamic_cast<const UiClock*>(hub->clock.get()) : nullptr;
+}
 
 namespace {
 

@@ -21,6 +21,8 @@ public:
     // Session seconds; the screen and the shell read it too. Null counts as 0.
     std::function<double()> session_seconds_source;
     double session_seconds() const;
+    // The hub's clock, or null when the hub has none or another kind of clock.
+    static const UiClock* of_hub();
 
     int minutes_of_day() const;
     static std::string hhmm_text(int minutes);
