@@ -28,6 +28,7 @@
 #include "src/ui/minimap/minimap.h"
 #include "src/ui/phone/phone_model.h"
 #include "src/ui/phone/phone_screen.h"
+#include "src/ui/phone/thread_store.h"
 #include "src/ui/settings/settings_screen.h"
 #include "src/ui/settings/ui_settings.h"
 #include "src/ui/touch/touch_controls.h"
@@ -64,6 +65,7 @@ UiParts GameAssembly::ui_parts() {
     parts.menu_entries = [] { return std::make_unique<MenuEntries>(); };
     GameNotifier::provide(parts);
     PhoneModel::provide(parts);
+    ThreadStore::provide(parts);
     MapState::provide(parts);
     OrientationGate::provide(parts);
     return parts;

@@ -15,9 +15,12 @@ TEST(PhoneInHub, SessionStartClosesThePhoneAndRegistersTheBuiltInApps) {
     ASSERT_NE(rig.ui->clock, nullptr);
     EXPECT_EQ(rig.phone().notification_center(), &rig.centre());
     rig.phone().open(true);
+    ASSERT_EQ(ThreadStore::of_hub(), &rig.threads());
+    EXPECT_FALSE(rig.threads().has_thread(ThreadStore::TIPS_ID));
     rig.game().start_shift();
     EXPECT_EQ(rig.phone().state(), PhoneState::CLOSED);
     EXPECT_EQ(rig.phone().registration_order().size(), 5u);
+    EXPECT_TRUE(rig.threads().has_thread(ThreadStore::TIPS_ID));
     // The clock reads the session.
     rig.session.idle(61.0);
     EXPECT_EQ(rig.clock().status_text(), "17:51");

@@ -1,6 +1,6 @@
 #pragma once
 // The screens' rig with the game's own phone: a real notification centre, the phone model and
-// clock made by PhoneModel::provide, and the hooks it installs taken out again afterwards.
+// clock made by PhoneModel::provide, the message threads, and the hooks it installs taken out again afterwards.
 
 #include <memory>
 #include <string>
@@ -9,6 +9,7 @@
 #include "src/ui/cards/notification_center.h"
 #include "src/ui/hud/phone_chip.h"
 #include "src/ui/phone/phone_model.h"
+#include "src/ui/phone/thread_store.h"
 #include "src/ui/phone/ui_clock.h"
 #include "src/vehicle/human_input.h"
 #include "tests/ui/menus/screen_fixture.h"
@@ -21,6 +22,7 @@ public:
         : ScreenRig(std::move(args), nullptr, [](UiParts& parts) {
               parts.notifications = [] { return std::make_shared<NotificationCenter>(); };
               PhoneModel::provide(parts);
+              ThreadStore::provide(parts);
           }) {}
     ~PhoneRig() {
         HumanInput::set_keyboard_focus_check(nullptr);
@@ -30,6 +32,7 @@ public:
     PhoneModel& phone() { return *static_cast<PhoneModel*>(ui->phone.get()); }
     NotificationCenter& centre() { return *static_cast<NotificationCenter*>(ui->notifications.get()); }
     UiClock& clock() { return *static_cast<UiClock*>(ui->clock.get()); }
+    ThreadStore& threads() { return *static_cast<ThreadStore*>(ui->threads.get()); }
 };
 
 } // namespace korvane::test
