@@ -11,6 +11,7 @@
 #include "engine/input/input_map.h"
 #include "engine/platform/gl_window.h"
 #include "engine/platform/headless_platform.h"
+#include "engine/platform/input_injector.h"
 #include "engine/platform/sdl_events.h"
 #include "engine/platform/sdl_platform.h"
 #include "engine/scene/scene_tree.h"
@@ -35,9 +36,14 @@ App::App(EngineOptions options) : options_(std::move(options)) {
     previous_ = g_current;
     g_current = this;
     tree_ = std::make_unique<SceneTree>();
+    SceneTree* tree = tree_.get();
+    injector_token_ = InputInjector::instance().connect([tree](const InputEvent& e) { tree->dispatch_input(e); },
+                                                        [tree](WindowNotice n) { tree->window_notice.emit(n); });
 }
 
 App::~App() {
+    InputInjector::instance().disconnect(injector_token_);
+    InputInjector::instance().clear();
     // Nodes may still hold GPU objects: the tree goes first, while the context lives.
     tree_.reset();
     AudioServer::instance().close_device();
@@ -98,6 +104,8 @@ bool App::iterate(double real_delta_s) {
             tree.window_notice.emit(notice);
         if (close) tree.stop("the window was closed");
     }
+    // Injected input (the harness) comes after the devices', through the same entry.
+    InputInjector::instance().deliver();
     if (tree.quit_requested()) return false;
 
     int rate = tree.physics_ticks_per_second();

@@ -2,7 +2,8 @@
 // The main loop. Each frame:
 //   1. SDL events become InputEvents: InputMap::parse_event, then the tree's input
 //      phases; then the window notices (focus lost, go back, close) go to
-//      SceneTree::window_notice; a window close request quits with code 0.
+//      SceneTree::window_notice; a window close request quits with code 0. Then the input
+//      injected since the last frame (InputInjector, headless runs too) goes the same way.
 //   2. Fixed physics steps of 1/60 s game time each (FixedStepper), at the tree's
 //      physics_ticks_per_second(), i.e. round(60 x time scale) a real second.
 //   3. One process frame: game delta = frame real delta x time scale, where the real
@@ -78,6 +79,7 @@ private:
     SdlPlatform* sdl_platform_ = nullptr; // platform_ when it is SDL's
     Platform* previous_platform_ = nullptr;
     App* previous_ = nullptr;
+    int injector_token_ = 0;
     std::unique_ptr<GlWindow> window_;
     std::unique_ptr<SdlEvents> events_;
     std::unique_ptr<SceneTree> tree_;
