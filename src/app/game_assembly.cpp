@@ -26,6 +26,7 @@
 #include "src/ui/menus/pause_overlay.h"
 #include "src/ui/menus/summary_screen.h"
 #include "src/ui/minimap/minimap.h"
+#include "src/ui/phone/apps/settings_app.h"
 #include "src/ui/phone/phone_model.h"
 #include "src/ui/phone/phone_screen.h"
 #include "src/ui/phone/thread_store.h"
@@ -66,6 +67,7 @@ UiParts GameAssembly::ui_parts() {
     GameNotifier::provide(parts);
     PhoneModel::provide(parts);
     ThreadStore::provide(parts);
+    PhoneModel::set_app_maker(SettingsApp::APP_ID, [] { return std::make_shared<SettingsApp>(); });
     MapState::provide(parts);
     OrientationGate::provide(parts);
     return parts;
