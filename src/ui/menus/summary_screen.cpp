@@ -28,6 +28,8 @@
 #include "src/ui/kit/ui_kit.h"
 #include "src/ui/kit/ui_motion.h"
 #include "src/ui/kit/ui_tunables.h"
+#include "src/ui/phone/apps/wallet_app.h"
+#include "src/ui/phone/phone_model.h"
 
 namespace korvane {
 
@@ -321,13 +323,22 @@ void SummaryScreen::build_rides_() {
         who->set_h_size_flags(kv::SIZE_EXPAND_FILL);
         auto* name = add(who, UiKit::label(r.passenger_name, BrandTheme::LABEL_LABEL));
         name->set_ellipsis(true);
-        auto* route = (add(who, UiKit::label(UiKit::format_distance(r.route_len_m), BrandTheme::LABEL_CAPTION)));
+        auto* route = add(who, UiKit::label(route_text_(r), BrandTheme::LABEL_CAPTION));
         route->set_ellipsis(true);
         kv::Control* pay = add(line, UiKit::vbox(0));
         add(pay, UiKit::label(money_text(r.total), BrandTheme::LABEL_LABEL, kv::HAlign::RIGHT));
         const int64_t shown = std::clamp(r.stars, RideResult::MIN_STARS, RideResult::MAX_STARS);
         add(pay, stars(double(shown), float(t.font_size("caption")), t))->set_h_size_flags(kv::SIZE_SHRINK_END);
     }
+}
+
+// The route line the phone's wallet remembered when the ride was accepted, else its length.
+std::string SummaryScreen::route_text_(const RideResult& r) {
+    const PhoneModel* phone = PhoneModel::of_hub();
+    const auto* wallet =
+        phone != nullptr ? dynamic_cast<const WalletApp*>(phone->app(WalletApp::APP_ID).get()) : nullptr;
+    std::string text = wallet != nullptr ? wallet->route_text_of(r.ride_id) : std::string();
+    return text.empty() ? UiKit::format_distance(r.route_len_m) : text;
 }
 
 void SummaryScreen::wire_focus_() {

@@ -92,6 +92,7 @@ private:
     void build_headline_();
     void build_section_(const Section& section, size_t index);
     void build_rides_();
+    static std::string route_text_(const RideResult& r);
     void wire_focus_();
     bool scroll_by_keys_(const kv::InputEvent& e);
     void focus_later_(kv::Button* button);
