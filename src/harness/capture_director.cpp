@@ -158,8 +158,10 @@ kv::Task CaptureDirector::run_() {
         co_await run_places_();
         break;
     case Scenario::STORY:
+        co_await run_story_();
+        break;
     case Scenario::MODES:
-        fail_("the district story and modes scenarios are not part of this game yet");
+        co_await run_modes_();
         break;
     }
     running_ = false;

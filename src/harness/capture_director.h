@@ -11,11 +11,17 @@
 //            fixed street views (capture_director.cpp);
 //   places   with "SCREENSHOT_DISTRICT": named places of a district from the street or the
 //            air, each with its look, traffic and demand lines (capture_places.cpp); the
-//            pure helpers of that scenario live in capture_specs.cpp.
+//            pure helpers of that scenario live in capture_specs.cpp;
+//   story    with "SCREENSHOT_SCENARIO=story": a district shift from the menu through its
+//            first offer, pickup and result to the summary (capture_story.cpp);
+//   modes    with "SCREENSHOT_SCENARIO=modes": free driving to a marker set on the city
+//            map, then a service with a cross-district ride ended while the passenger is on
+//            board, to its summary (capture_modes.cpp).
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,6 +100,24 @@ public:
     static const std::vector<std::string> CAMERA_KEYS;
     // Longest digit run of a node id: more cannot name a node of any bundle.
     static constexpr int NODE_ID_MAX_DIGITS = 9;
+
+    // --- story and modes scenarios ---
+    static constexpr double STORY_GRACE_S = 90.0;
+    static constexpr double STORY_OFFER_SHOWN_S = 1.0;
+    static const std::vector<std::string> MODES_SHOTS;
+    static constexpr const char* MODES_MARKER_PLACE = "lm_rond_point_deido";
+    static constexpr const char* MODES_CURSOR_PLACE = "lm_laquintinie";
+    static constexpr double MODES_SPEED_MPS = 15.0;
+    static constexpr double MODES_MIN_RADIUS_M = 480.0;
+    static constexpr double MODES_MIN_ROUTE_M = 450.0;
+    static constexpr double MODES_SPEED_TIMEOUT_S = 90.0;
+    static constexpr double MODES_SPEED_FROM_S = 3.0;
+    static constexpr double MODES_OFFER_MIN_ROUTE_M = 900.0;
+    static constexpr int MODES_OFFER_MAX_TRIES = 8;
+    static constexpr double MODES_FAST_TIME_SCALE = 4.0;
+    static constexpr int MODES_FAST_MAX_STEPS = 48;
+    static constexpr int DEFAULT_MAX_PHYSICS_STEPS = 8;
+    static constexpr double MODES_RIDE_TIMEOUT_S = 400.0;
 
     enum class Scenario { DEFAULT, PLACES, STORY, MODES };
 
@@ -174,6 +198,15 @@ public:
     static Orbit pick_orbit(double az0, double dist, const std::function<double(double, double)>& free_fn);
     static std::string png_name(const std::string& id, const std::string& view);
 
+    // --- story and modes: pure helpers ---
+    // An offer the modes scenario takes: it crosses districts over at least the least route.
+    static bool is_cross_district_offer(const std::string& pickup_district, const std::string& dest_district,
+                                        double route_len_m);
+    // The at-speed moment: fast enough, the minimap widened and enough route still ahead.
+    static bool is_at_speed(double speed_mps, double window_radius_m, bool has_route, double remaining_m);
+    // Most fixed-rate steps per frame at a time scale.
+    static int max_steps_for_scale(double scale);
+
     // --- what a run has done (tests) ---
     const std::vector<std::string>& saved() const { return saved_; }
     bool failed() const { return failed_; }
@@ -209,6 +242,20 @@ private:
     static void show_hud_(WorldRoot* world, bool shown);
     double time_left_() const;
 
+    // --- story scenario (capture_story.cpp) ---
+    kv::Task run_story_();
+
+    // --- modes scenario (capture_modes.cpp) ---
+    kv::Task run_modes_();
+    kv::Task modes_free_();
+    kv::Task modes_service_();
+    kv::Task modes_wait_offer_();
+    kv::Task wait_at_speed_(std::string what);
+    // The position of a place's access node in the session's catalogue and graph.
+    std::optional<glm::vec3> place_point_(const std::string& id) const;
+    void set_time_scale_(double scale);
+    void make_idle_car_();
+
     // --- places scenario (capture_places.cpp) ---
     kv::Task run_places_();
     kv::Task shoot_place_(std::string id);
@@ -221,7 +268,8 @@ private:
     std::string demand_line_() const;
     bool in_view_(const kv::Camera3D* camera, const glm::vec3& point) const;
 
-    HarnessEntry* entry_ = nullptr; // the parent: it outlives the director
+    HarnessEntry* entry_ = nullptr;             // the parent: it outlives the director
+    std::shared_ptr<AutopilotInput> autopilot_; // the modes' driver of the Free part
     std::string out_dir_;
     int64_t start_usec_ = 0;
     double wall_limit_s_ = WALL_LIMIT_S;

@@ -77,7 +77,7 @@ kv::Task CaptureDirector::run_places_() {
         fail_(kv::str_format("no known place or landmark id in SCREENSHOT_PLACES ('%s')", raw.c_str()));
         co_return;
     }
-    if (world->car) world->car->set_input_source([] { return CarInput{}; });
+    make_idle_car_();
     if (env_("SCREENSHOT_HUD") != "1") {
         show_hud_(world, false);
         if (world->minimap && world->minimap->control()) world->minimap->control()->set_visible(false);

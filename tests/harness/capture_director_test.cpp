@@ -194,27 +194,69 @@ TEST(CaptureDirector, FreeViewSearchTakesTheFirstClearAzimuthElseMovesIn) {
     EXPECT_EQ(CD::png_name("spawn", "street"), "spawn.png");
 }
 
+TEST(CaptureDirector, ModesTakeOnlyLongCrossDistrictOffers) {
+    const double just_short = std::nextafter(CD::MODES_OFFER_MIN_ROUTE_M, 0.0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* pickup;
+        const char* dest;
+        double route_m;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"akwa", "bonadouma", 900.0, true}, {"akwa", "bonadouma", just_short, false},
+        {"akwa", "akwa", 5000.0, false},    {"akwa", "bonadouma", nan, false},
+        {"", "akwa", 1200.0, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CD::is_cross_district_offer(c.pickup, c.dest, c.route_m), c.taken)
+            << c.pickup << " -> " << c.dest << " " << c.route_m;
+}
+
+TEST(CaptureDirector, AtSpeedNeedsSpeedWindowAndRouteTogether) {
+    EXPECT_TRUE(CD::is_at_speed(15.0, 480.0, true, 450.0));
+    EXPECT_FALSE(CD::is_at_speed(std::nextafter(15.0, 0.0), 480.0, true, 450.0));
+    EXPECT_FALSE(CD::is_at_speed(20.0, std::nextafter(480.0, 0.0), true, 900.0));
+    EXPECT_FALSE(CD::is_at_speed(20.0, 600.0, true, std::nextafter(450.0, 0.0)));
+    EXPECT_FALSE(CD::is_at_speed(20.0, 600.0, false, 900.0)); // a stale length without a route
+    EXPECT_FALSE(CD::is_at_speed(std::numeric_limits<double>::quiet_NaN(), 600.0, true, 900.0));
+    // The fast phases step 48 times a frame at most, the normal scale keeps the engine's 8.
+    EXPECT_EQ(CD::max_steps_for_scale(4.0), 48);
+    EXPECT_EQ(CD::max_steps_for_scale(1.0), 8);
+    EXPECT_EQ(CD::max_steps_for_scale(0.5), 8);
+}
+
 struct NoWorldEntry : kv::Node, HarnessEntry {
     NoWorldEntry() : kv::Node("Main") {}
     kv::Node* world() const override { return nullptr; }
 };
 
 TEST(CaptureDirector, KeepsItsFrameGoingWhileTheGameIsPausedAndFailsOnlyOnce) {
-    for (const char* name : {"SCREENSHOT_DIR", "SCREENSHOT_DISTRICT", "CAPTURE_SKIP_RIDE"})
+    for (const char* name : {"SCREENSHOT_DIR", "SCREENSHOT_DISTRICT", "SCREENSHOT_SCENARIO", "CAPTURE_SKIP_RIDE"})
         unsetenv(name);
-    kv::SceneTree tree;
-    auto* entry = tree.root()->add_new_child<NoWorldEntry>();
-    auto* director = entry->add_new_child<CaptureDirector>();
-    tree.set_paused(true); // the wall-clock guard must still look at every frame
-    testing::internal::CaptureStdout();
-    director->setup(*entry);
-    for (int i = 0; i < 4; ++i)
-        tree.process_frame(1.0 / 60.0, 1.0 / 60.0);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(director->frame_count(), 4u);
-    EXPECT_TRUE(director->failed());
-    EXPECT_FALSE(director->busy());
-    EXPECT_EQ(out, "CAPTURE_FAIL boot has no world\n");
+    // Every scenario, the story and the modes too, runs while the tree is paused and ends
+    // with its one reason instead of a picture of nothing.
+    for (const char* scenario : {"", "story", "modes"}) {
+        if (*scenario) {
+            setenv("SCREENSHOT_DISTRICT", "douala_b", 1);
+            setenv("SCREENSHOT_SCENARIO", scenario, 1);
+        }
+        kv::SceneTree tree;
+        auto* entry = tree.root()->add_new_child<NoWorldEntry>();
+        auto* director = entry->add_new_child<CaptureDirector>();
+        tree.set_paused(true); // the wall-clock guard must still look at every frame
+        testing::internal::CaptureStdout();
+        director->setup(*entry);
+        for (int i = 0; i < 4; ++i)
+            tree.process_frame(1.0 / 60.0, 1.0 / 60.0);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(director->frame_count(), 4u) << scenario;
+        EXPECT_TRUE(director->failed()) << scenario;
+        EXPECT_FALSE(director->busy()) << scenario;
+        EXPECT_EQ(out, "CAPTURE_FAIL boot has no world\n") << scenario;
+    }
+    for (const char* name : {"SCREENSHOT_DISTRICT", "SCREENSHOT_SCENARIO"})
+        unsetenv(name);
 }
 
 TEST(CaptureDirector, FixedPosesBelongToTheWorldThatRuns) {

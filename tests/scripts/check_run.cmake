@@ -1,11 +1,15 @@
 # Runs the game once and checks its exit code and output.
 #   cmake -DPROGRAM=<korvane> -DARGS="a|b" -DEXPECT_CODE=0 [-DEXPECT_TEXT=<text>]
-#         [-DEXPECT_LINE=<regex>] [-DEXPECT_LINES=<regex>;<regex>...] [-DALLOWED_ERRORS=<regex>] -P check_run.cmake
+#         [-DEXPECT_LINE=<regex>] [-DEXPECT_LINES=<regex>;<regex>...] [-DALLOWED_ERRORS=<regex>]
+#         [-DTIMEOUT=<seconds, 240 by default>] -P check_run.cmake
 # EXPECT_TEXT must appear in the output; some line must match EXPECT_LINE, and some line each regex of
 # EXPECT_LINES; every line holding "ERROR" must match ALLOWED_ERRORS.
 string(REPLACE "|" ";" args "${ARGS}")
+if(NOT DEFINED TIMEOUT)
+  set(TIMEOUT 240)
+endif()
 execute_process(COMMAND ${PROGRAM} ${args}
-  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 240)
+  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${TIMEOUT})
 set(all "${out}${err}")
 message("${all}")
 if(NOT "${code}" STREQUAL "${EXPECT_CODE}")
