@@ -121,6 +121,10 @@ ColliderId PhysicsWorld::add_static_mesh(const Pose& pose, const std::vector<glm
     rec->mask = mask;
     rec->shape_kind = ShapeKind::MESH;
     rec->two_sided = two_sided;
+    // Sized once: the body keeps these arrays as long as it lives (a streamed chunk's buildings).
+    rec->corners.reserve(corners.size() - corners.size() % 3);
+    rec->indices.reserve(corners.size() - corners.size() % 3);
+    rec->face_normals.reserve(corners.size() / 3);
     std::size_t dropped = corners.size() % 3;
     for (std::size_t i = 0; i + 2 < corners.size(); i += 3) {
         glm::vec3 a = corners[i], b = corners[i + 1], c = corners[i + 2];

@@ -1,5 +1,6 @@
 #include "engine/platform/process_memory.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #if defined(__GLIBC__)
@@ -31,6 +32,16 @@ ProcessMemory::Heap ProcessMemory::heap() {
     h.free = int64_t(info.fordblks);
 #endif
     return h;
+}
+
+bool ProcessMemory::map_large_blocks(int64_t bytes) {
+#if defined(__GLIBC__)
+    if (bytes <= 0 || bytes > int64_t(INT32_MAX)) return false;
+    return mallopt(M_MMAP_THRESHOLD, int(bytes)) == 1;
+#else
+    (void)bytes;
+    return false;
+#endif
 }
 
 } // namespace kv

@@ -61,6 +61,17 @@ public:
     // Copies of a resource upload their own objects.
     GpuHandle(const GpuHandle&) {}
     GpuHandle& operator=(const GpuHandle&) { return *this; }
+    // A moved resource takes its objects along, as its arrays move with it unchanged; without
+    // a move that cannot throw, a vector of surfaces that grows would copy every vertex array.
+    GpuHandle(GpuHandle&& other) noexcept : shares_(std::move(other.shares_)) { other.shares_.clear(); }
+    GpuHandle& operator=(GpuHandle&& other) noexcept {
+        if (this != &other) {
+            release();
+            shares_ = std::move(other.shares_);
+            other.shares_.clear();
+        }
+        return *this;
+    }
     ~GpuHandle() { release(); }
 
     // The objects made in `context`: an empty share the first time that context asks.

@@ -74,6 +74,7 @@ public:
     const Surface& surface(size_t i) const { return surfaces_[i]; }
     // Changing a surface through this marks the mesh for upload again.
     Surface& edit_surface(size_t i);
+    // Takes the surface, its arrays trimmed to their sizes.
     void add_surface(Surface s);
     void clear();
     void set_surface_material(size_t i, std::shared_ptr<Material> m);

@@ -9,6 +9,7 @@
 #include "engine/app/screen_grab.h"
 #include "engine/platform/gl_window.h"
 #include "engine/platform/platform.h"
+#include "engine/platform/process_memory.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/particles_3d.h"
 #include "engine/scene/scene_tree.h"
@@ -20,6 +21,9 @@
 #include "src/world/traffic_agent.h"
 
 int main(int argc, char** argv) {
+    // Streamed chunks come and go all evening: their large arrays go back to the system when a
+    // chunk is unloaded, rather than staying in the heap as holes the next chunks fit badly.
+    kv::ProcessMemory::map_large_blocks(kv::ProcessMemory::LARGE_BLOCK_BYTES);
     kv::App app(argc, argv);
     const bool headless = app.options().headless();
     if (headless) {

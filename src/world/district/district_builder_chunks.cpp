@@ -330,6 +330,7 @@ bool DistrictBuilder::step_chunk_(const ChunkKey& key) {
             if (kv::Node* holder = node->find_child("Buildings"))
                 add_mesh(holder, kv::str_format("Batch_%d", job.batches_built).c_str(), made.mesh,
                          std::static_pointer_cast<kv::Material>(building_material), true);
+        made.collision_faces.shrink_to_fit(); // kept while the chunk is loaded, to be made solid again
         job.face_sets.push_back(std::move(made.collision_faces));
         const int64_t count = int64_t(end - job.next_building);
         job.buildings_built += count;

@@ -1,11 +1,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
+#include "engine/render/gpu_handle.h"
 #include "engine/render/image.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_instance_3d.h"
@@ -129,6 +131,81 @@ TEST(MeshSurface, AppendIntoAnEmptySurfaceKeepsEveryAttribute) {
     EXPECT_EQ(merged.uvs.size(), head.positions.size());
     ASSERT_EQ(merged.colors.size(), head.positions.size());
     EXPECT_FLOAT_EQ(merged.colors[0].y, 0.4f);
+}
+
+// A list of surfaces that grows (a mesh's, a chunk's road cells) moves them: each keeps the
+// storage of its arrays instead of being copied into new ones.
+TEST(MeshSurface, AGrowingListMovesSurfacesWithoutCopyingTheirArrays) {
+    EXPECT_TRUE(std::is_nothrow_move_constructible_v<kv::Surface>);
+    std::vector<kv::Surface> list;
+    std::vector<const glm::vec3*> storage;
+    for (int i = 0; i < 9; ++i) {
+        kv::Surface s = kv::Mesh::box_surface({1.f, float(i + 1), 1.f});
+        storage.push_back(s.positions.data());
+        list.push_back(std::move(s));
+    }
+    for (size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i].positions.data(), storage[i]) << "surface " << i;
+        EXPECT_FLOAT_EQ(list[i].aabb().max.y, float(i + 1) / 2.f);
+    }
+}
+
+// A mesh keeps its surfaces for its whole life: none of the room left spare while building
+// the arrays stays with them.
+TEST(MeshSurface, AMeshKeepsItsSurfacesArraysAtTheirSizes) {
+    kv::Surface s;
+    s.positions.reserve(4096);
+    s.normals.reserve(4096);
+    s.uvs.reserve(4096);
+    s.uv2s.reserve(4096);
+    s.colors.reserve(4096);
+    s.indices.reserve(4096);
+    for (int i = 0; i < 3; ++i) {
+        s.positions.emplace_back(float(i), 0.f, 0.f);
+        s.normals.emplace_back(0.f, 1.f, 0.f);
+        s.uvs.emplace_back(float(i), 0.f);
+        s.uv2s.emplace_back(0.f, float(i));
+        s.colors.emplace_back(1.f);
+        s.indices.push_back(uint32_t(2 - i));
+    }
+    kv::Mesh mesh;
+    mesh.add_surface(std::move(s));
+    const kv::Surface& kept = mesh.surface(0);
+    EXPECT_EQ(kept.positions.capacity(), 3u);
+    EXPECT_EQ(kept.normals.capacity(), 3u);
+    EXPECT_EQ(kept.uvs.capacity(), 3u);
+    EXPECT_EQ(kept.uv2s.capacity(), 3u);
+    EXPECT_EQ(kept.colors.capacity(), 3u);
+    EXPECT_EQ(kept.indices.capacity(), 3u);
+    EXPECT_TRUE(kept.is_consistent());
+    EXPECT_FLOAT_EQ(kept.positions[2].x, 2.f);
+    EXPECT_EQ(kept.indices[0], 2u);
+}
+
+// GPU objects belong to the resource that moved: the handle left behind releases none of them.
+TEST(GpuHandleMove, TheObjectsGoWithTheMovedHandle) {
+    const uint64_t context = kv::gpu_context_begin();
+    {
+        kv::GpuHandle taken;
+        {
+            kv::GpuHandle first;
+            first.in(context).objects.push_back({kv::GpuKind::BUFFER, 7, 64});
+            kv::GpuHandle moved(std::move(first));
+            kv::GpuHandle older;
+            older.in(context).objects.push_back({kv::GpuKind::BUFFER, 9, 32});
+            older = std::move(moved); // what it held before is released
+            taken = std::move(older);
+        }
+        const std::vector<kv::GpuObject> released = kv::gpu_take_released(context);
+        ASSERT_EQ(released.size(), 1u);
+        EXPECT_EQ(released[0].id, 9u);
+        ASSERT_EQ(taken.in(context).objects.size(), 1u);
+        EXPECT_EQ(taken.in(context).objects[0].id, 7u);
+    }
+    const std::vector<kv::GpuObject> released = kv::gpu_take_released(context);
+    ASSERT_EQ(released.size(), 1u);
+    EXPECT_EQ(released[0].id, 7u);
+    kv::gpu_context_end(context);
 }
 
 TEST(MultiMeshBounds, CoverEveryDrawnInstanceAndFollowChanges) {
