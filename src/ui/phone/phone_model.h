@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/core/lifetime.h"
 #include "engine/core/signal.h"
 #include "src/ui/hub/ui_model_links.h"
@@ -51,6 +53,9 @@ public:
         {"wallet", 400, "app.wallet.title", "app_wallet"},
         {"settings", 900, "app.settings.title", "app_settings"},
     };
+    // The state record (phone_model_state.cpp).
+    static constexpr int EXPORT_VERSION = 1;
+    static constexpr double SAVED_TIME_SCALE = 1000.0; // history times to 1/1000 s
     static constexpr const char* SIDE_RIGHT = "right";
     static constexpr const char* SIDE_LEFT = "left";
 
@@ -119,6 +124,16 @@ public:
     // Inputs needed to open the app from its tile ("mouse", "touch", "keyboard", "gamepad");
     // -1 when it has no tile or the device is unknown.
     int open_cost(const std::string& app_id, const std::string& device) const;
+
+    // --- state record ---
+    // What the phone remembers beyond one screen, as JSON values: registration order, recents,
+    // last app, stored badges, the ended notification history, the hub's message threads and
+    // map state. Changes nothing.
+    nlohmann::json export_state() const;
+    // Restores a record of EXPORT_VERSION (false, nothing changed, for any other version);
+    // apps that are not registered are skipped with a warning. Fires none of the model's
+    // signals; the centre and the stores announce their own changes.
+    bool import_state(const nlohmann::json& record);
 
     // --- signals ---
     kv::Signal<State>& state_changed() override { return state_changed_; }
