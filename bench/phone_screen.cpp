@@ -1,7 +1,8 @@
 // The phone's screen: one redraw of its home page (the page built again, laid out and its draw
 // list made, which is the work of each of the two frames a change renders), and one frame of
 // the game with the phone open and idle, which renders nothing (the counter "renders" is the
-// number of renders per frame).
+// number of renders per frame). Also one redraw of the messages app's fullest thread (twenty
+// bubbles, a line arriving while it shows).
 
 #include <memory>
 
@@ -14,9 +15,11 @@
 #include "src/app/cli_flags.h"
 #include "src/ui/cards/notification_center.h"
 #include "src/ui/hub/ui.h"
+#include "src/ui/phone/apps/messages_app.h"
 #include "src/ui/phone/phone_model.h"
 #include "src/ui/phone/phone_screen.h"
 #include "src/ui/phone/phone_shell.h"
+#include "src/ui/phone/thread_store.h"
 #include "tests/fixtures/session_harness.h"
 
 namespace {
@@ -33,10 +36,12 @@ struct OpenPhone {
         auto hub = std::make_unique<Ui>();
         hub->parts.notifications = [] { return std::make_shared<NotificationCenter>(); };
         PhoneModel::provide(hub->parts);
+        ThreadStore::provide(hub->parts);
         ui = static_cast<Ui*>(session.tree().root()->add_child(std::move(hub)));
         session.tree().root()->add_new_child<kv::Gui>()->set_size({1280.f, 720.f});
         PhoneScreen::register_scene(session.tree().registry());
         screen = static_cast<PhoneScreen*>(ui->phone_screen());
+        phone().register_app(std::make_shared<MessagesApp>(), 200);
         session.game().start_shift();
         phone().register_defaults();
         phone().open();
@@ -62,6 +67,29 @@ void BM_PhoneHomeRedraw(benchmark::State& state) {
     state.counters["commands"] = double(canvas.commands().size());
 }
 BENCHMARK(BM_PhoneHomeRedraw)->Unit(benchmark::kMicrosecond);
+
+void BM_MessagesThreadRedraw(benchmark::State& state) {
+    OpenPhone p;
+    auto* threads = static_cast<ThreadStore*>(p.ui->threads.get());
+    for (int i = 0; i < 20; ++i)
+        threads->add_line("Awa", "Je suis devant la pharmacie, à côté du taxi jaune.");
+    p.phone().open_app(MessagesApp::APP_ID, {{"thread", "t_awa"}});
+    for (int i = 0; i < 4; ++i)
+        p.frame();
+    kv::Canvas canvas;
+    for (auto _ : state) {
+        threads->add_line("Awa", "J'attends toujours.");
+        p.screen->view_gui()->layout();
+        canvas.clear();
+        p.screen->view_gui()->draw(canvas);
+        benchmark::DoNotOptimize(canvas.indices().data());
+        state.PauseTiming();
+        p.frame(); // frees the rows the redraw replaced
+        state.ResumeTiming();
+    }
+    state.counters["commands"] = double(canvas.commands().size());
+}
+BENCHMARK(BM_MessagesThreadRedraw)->Unit(benchmark::kMicrosecond);
 
 void BM_PhoneOpenIdleFrame(benchmark::State& state) {
     OpenPhone p;
