@@ -9,13 +9,17 @@ export SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-offscreen}"
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 cmake --build build --target korvane korvane_shrink >/dev/null
 
+# The story at a fixed frame rate, eight ticks of game time a frame, so that the cards count
+# the same time as the session; the modes in real time, where the game steps up to four times
+# faster than the software rasteriser draws. Both then stay well inside their wall-clock limits.
 capture() {
-  SCREENSHOT_DIR=readme SCREENSHOT_DISTRICT=douala_b SCREENSHOT_SCENARIO="$1" \
-    ./build/korvane --capture --fixed-fps=60 --resolution=1280x720 --settings=none --time-scale=4 |
-    grep -E '^CAPTURE_(OK|FAIL)'
+  local scenario=$1
+  shift
+  SCREENSHOT_DIR=readme SCREENSHOT_DISTRICT=douala_b SCREENSHOT_SCENARIO="$scenario" \
+    ./build/korvane --capture --resolution=1280x720 --settings=none "$@" | grep -E '^CAPTURE_(OK|FAIL)'
 }
-capture story
-capture modes
+capture story --fixed-fps=60 --time-scale=8
+capture modes --time-scale=4
 
 shrink() { ./build/korvane_shrink "docs/screens/readme/$1.png" "docs/images/$2.jpg" --width=960 --quality=82; }
 shrink district-menu menu_douala
