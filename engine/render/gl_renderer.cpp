@@ -183,10 +183,10 @@ void GlRenderer::render_viewport(Viewport& vp) {
 void GlRenderer::render_viewport_now(Viewport& vp) {
     ViewTarget& vt = target_for(&vp);
     vt.last_frame = stats_.frame;
-    GlFrame no_3d;
+    // A 2D-only view is walked too, for the views inside it (a map's picture in the phone).
     const uint64_t walk0 = ticks_usec();
-    GlFrame& frame = vp.use_3d ? collected_[&vp].update(&vp, stats_.frame) : no_3d;
-    if (vp.use_3d) stats_.nodes_walked += collected_[&vp].nodes_walked();
+    GlFrame& frame = collected_[&vp].update(&vp, stats_.frame);
+    stats_.nodes_walked += collected_[&vp].nodes_walked();
     stats_.gather_ms += double(ticks_usec() - walk0) / 1000.0;
     frame.draw_3d = vp.use_3d;
     // Views inside this one draw first.

@@ -205,6 +205,24 @@ TEST_F(OffscreenRender, TwoDimensionalViewDrawsItsCanvasAndCanBeSaved) {
     std::remove(path.c_str());
 }
 
+// A view inside a 2D-only view (a map's picture inside a phone's screen) draws before it, as
+// one inside a 3D view does.
+TEST_F(OffscreenRender, AViewInsideATwoDimensionalViewDrawsFirst) {
+    kv::Node root("Root");
+    auto* outer = root.add_new_child<kv::Viewport>("Screen", glm::ivec2(40, 20));
+    outer->use_3d = false;
+    auto* inner = outer->add_new_child<kv::Viewport>("Picture", glm::ivec2(8, 8));
+    inner->use_3d = false;
+    inner->update_mode = kv::ViewportUpdate::ONCE;
+    inner->clear_color = {0.f, 1.f, 0.f, 1.f};
+    renderer_->render_frame(&root, {64, 64});
+    EXPECT_EQ(outer->render_count(), 1u);
+    ASSERT_EQ(inner->render_count(), 1u);
+    EXPECT_EQ(inner->get_image().pixel(4, 4), glm::u8vec4(0, 255, 0, 255));
+    renderer_->render_frame(&root, {64, 64}); // drawn once, as asked
+    EXPECT_EQ(inner->render_count(), 1u);
+}
+
 // A disc clip: what is drawn inside a clip with half-side corners shows only within the
 // circle, anti-aliased at its rim; a nested square clip keeps the disc, and a later
 // unclipped shape is whole again.
