@@ -4,7 +4,8 @@
 //   and that view drawn (waited for), at the first zoom step and at the fourth;
 // - one overlay refresh: the items, the label placement and the overlay's draw list;
 // - a whole frame of the game (3D world and interface) with the map closed, as when driving,
-//   and with it open.
+//   with it open, and with the map closed but the phone open on its map app (the phone's
+//   screen rendered whenever the app asks, ten times a second).
 //
 //   SDL_VIDEODRIVER=offscreen ./build/bench_city_map
 
@@ -21,9 +22,13 @@
 #include "engine/ui/gui.h"
 #include "src/core/district_link.h"
 #include "src/district/district_session.h"
+#include "src/ui/cards/notification_center.h"
 #include "src/ui/hub/ui.h"
 #include "src/ui/map/city_map.h"
 #include "src/ui/map/map_state.h"
+#include "src/ui/phone/apps/map_app.h"
+#include "src/ui/phone/phone_model.h"
+#include "src/ui/phone/phone_screen.h"
 
 namespace {
 
@@ -45,11 +50,15 @@ struct CityMapRig {
         game = tree.root()->add_new_child<GameState>();
         auto hub = std::make_unique<Ui>();
         MapState::provide(hub->parts);
+        hub->parts.notifications = [] { return std::make_shared<NotificationCenter>(); };
+        PhoneModel::set_app_maker(MapApp::APP_ID, [] { return std::make_shared<MapApp>(); });
+        PhoneModel::provide(hub->parts);
         auto* ui = static_cast<Ui*>(tree.root()->add_child(std::move(hub)));
         gui = tree.root()->add_new_child<kv::Gui>();
         gui->set_size(glm::vec2(SIZE));
         gui->set_theme(ui->theme_for_root());
         CityMap::register_scene(tree.registry());
+        PhoneScreen::register_scene(tree.registry());
         world = static_cast<WorldRoot*>(tree.root()->add_child(WorldRoot::make_district_scene()));
         if (!world->built) {
             state.SkipWithError("the district world was not built");
@@ -135,12 +144,23 @@ void BM_CityMapFrame(benchmark::State& state) {
     if (!renderer) return;
     CityMapRig rig(state);
     if (!rig.map) return;
-    const bool open = state.range(0) != 0;
+    const bool open = state.range(0) == 1;
     if (open && !rig.map->open()) return;
+    PhoneScreen* screen = nullptr;
+    if (state.range(0) == 2) {
+        PhoneModel* phone = PhoneModel::of_hub();
+        screen = dynamic_cast<PhoneScreen*>(Ui::instance()->phone_screen());
+        if (phone == nullptr || screen == nullptr || !phone->open_app(MapApp::APP_ID)) {
+            state.SkipWithError("the phone's map app did not open");
+            return;
+        }
+        screen->set_pixel_size({292, 633}); // the display on a 1280 x 720 window
+    }
     for (int i = 0; i < 3; ++i) // uploads, the static picture
         rig.frame(*renderer);
     double total_ms = 0.0;
     int frames = 0;
+    const int64_t phone_renders_before = screen ? screen->render_requests : 0;
     for (auto _ : state) {
         const double ms = rig.frame(*renderer);
         state.SetIterationTime(ms / 1000.0);
@@ -148,11 +168,14 @@ void BM_CityMapFrame(benchmark::State& state) {
         ++frames;
     }
     state.counters["frame_ms"] = total_ms / double(frames);
+    if (screen)
+        state.counters["phone_renders"] = double(screen->render_requests - phone_renders_before) / double(frames);
 }
 BENCHMARK(BM_CityMapFrame)
     ->ArgName("map")
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Iterations(120)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

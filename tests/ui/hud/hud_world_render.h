@@ -6,6 +6,7 @@
 // also written there as a PNG file for a look.
 
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -54,12 +55,15 @@ protected:
         return true;
     }
 
-    // The session and the hub, the HUD's scenes (the pause overlay's and `also`), then a view
-    // of `size` that is drawn only when shot, with its Gui and `scene` in it.
-    void open_world(std::unique_ptr<WorldRoot> scene, glm::ivec2 size, std::initializer_list<SceneRegistration> also) {
+    // The session and the hub (`parts` may add to its parts), the HUD's scenes (the pause
+    // overlay's and `also`), then a view of `size` that is drawn only when shot, with its Gui
+    // and `scene` in it.
+    void open_world(std::unique_ptr<WorldRoot> scene, glm::ivec2 size, std::initializer_list<SceneRegistration> also,
+                    const std::function<void(UiParts&)>& parts = {}) {
         game = tree.root()->add_new_child<GameState>();
         auto hub = std::make_unique<Ui>();
         GameNotifier::provide(hub->parts);
+        if (parts) parts(hub->parts);
         tree.root()->add_child(std::move(hub));
         Hud::register_scene(tree.registry());
         PauseOverlay::register_scene(tree.registry());

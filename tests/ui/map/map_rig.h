@@ -6,7 +6,10 @@
 // (1040, 1000), each also a place of its own id, on nodes no road reaches (the lonely node
 // and the first roundabout node), so a marker set on them tells the pick from a road snap.
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/platform/headless_platform.h"
 #include "engine/scene/node_3d.h"
@@ -27,10 +30,14 @@ class MapRig {
 public:
     using Mode = GameState::Mode;
 
-    explicit MapRig(Mode mode = Mode::FREE, bool district = true) {
-        CliFlags::set_test_args({"--profile=pc"});
+    // `args` are the switches the hub reads; `parts` may add to the hub's parts before it
+    // enters the tree.
+    explicit MapRig(Mode mode = Mode::FREE, bool district = true, std::vector<std::string> args = {"--profile=pc"},
+                    const std::function<void(UiParts&)>& parts = {}) {
+        CliFlags::set_test_args(std::move(args));
         auto hub = std::make_unique<Ui>();
         MapState::provide(hub->parts);
+        if (parts) parts(hub->parts);
         ui = static_cast<Ui*>(session.tree().root()->add_child(std::move(hub)));
         gui = session.tree().root()->add_new_child<kv::Gui>();
         gui->set_size({1280.f, 720.f});
