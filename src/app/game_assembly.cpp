@@ -26,6 +26,7 @@
 #include "src/ui/menus/pause_overlay.h"
 #include "src/ui/menus/summary_screen.h"
 #include "src/ui/minimap/minimap.h"
+#include "src/ui/phone/apps/courses_app.h"
 #include "src/ui/phone/apps/map_app.h"
 #include "src/ui/phone/apps/messages_app.h"
 #include "src/ui/phone/apps/settings_app.h"
@@ -70,6 +71,7 @@ UiParts GameAssembly::ui_parts() {
     GameNotifier::provide(parts);
     PhoneModel::provide(parts);
     ThreadStore::provide(parts);
+    PhoneModel::set_app_maker(CoursesApp::APP_ID, [] { return std::make_shared<CoursesApp>(); });
     MessagesApp::register_maker();
     PhoneModel::set_app_maker(MapApp::APP_ID, [] { return std::make_shared<MapApp>(); });
     PhoneModel::set_app_maker(SettingsApp::APP_ID, [] { return std::make_shared<SettingsApp>(); });

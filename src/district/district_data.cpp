@@ -434,6 +434,16 @@ double DistrictData::edge_width_m(int64_t e) const {
     return edge_width_half[size_t(e)] * 0.5;
 }
 
+std::string DistrictData::label_text(const DistrictData* data, const std::string& district_id) {
+    if (district_id.empty()) return "";
+    const std::string key = "district.label." + district_id;
+    if (Strings::has_key(key)) return Strings::t(key);
+    if (data != nullptr)
+        for (const LabelRecord& l : data->labels)
+            if (l.id == district_id) return l.name;
+    return "";
+}
+
 std::string DistrictData::edge_name_text(int64_t e) const {
     if (e < 0 || e >= int64_t(edge_name.size())) return "";
     int32_t i = edge_name[size_t(e)];

@@ -64,6 +64,11 @@ public:
     // `problem` when one is given.
     static std::shared_ptr<const DistrictData> load_from(const std::string& dir, std::string* problem = nullptr);
 
+    // The name of a district label: the text of "district.label.<id>" when the text table
+    // has that key, else the name of the bundle's label record with that id, else "". The
+    // bundle may be null.
+    static std::string label_text(const DistrictData* data, const std::string& district_id);
+
     int64_t node_count() const { return int64_t(node_positions.size()); }
     // Edges of the graph file, repeated node pairs included.
     int64_t edge_count() const { return int64_t(edge_a.size()); }

@@ -31,23 +31,14 @@ DistrictOfferGenerator::DistrictOfferGenerator(std::shared_ptr<const DistrictGra
     std::unordered_map<std::string, std::string> labels;
     auto entry = [&](const PlacePtr& rec, bool spot) {
         auto it = labels.find(rec->district);
-        if (it == labels.end()) it = labels.emplace(rec->district, district_label_(rec->district)).first;
+        if (it == labels.end())
+            it = labels.emplace(rec->district, DistrictData::label_text(graph_->district.get(), rec->district)).first;
         return Entry{rec, catalog->name_of(rec->id), it->second, spot};
     };
     for (const PlacePtr& p : catalog->all())
         places_.push_back(entry(p, false));
     for (const PlacePtr& p : catalog->spots())
         spots_.push_back(entry(p, true));
-}
-
-std::string DistrictOfferGenerator::district_label_(const std::string& district_id) const {
-    if (district_id.empty()) return "";
-    const std::string key = "district.label." + district_id;
-    if (Strings::has_key(key)) return Strings::t(key);
-    if (graph_ && graph_->district)
-        for (const LabelRecord& l : graph_->district->labels)
-            if (l.id == district_id) return l.name;
-    return "";
 }
 
 std::shared_ptr<RideOffer> DistrictOfferGenerator::generate(const glm::vec3& car_pos, double shift_fraction,

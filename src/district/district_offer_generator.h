@@ -113,7 +113,6 @@ private:
     bool planned_in_range_(const std::vector<int32_t>& route, double s) const;
     std::shared_ptr<RideOffer> build_(Choice& choice, const Entry& dest, std::vector<int32_t> planned, int32_t car_node,
                                       double shift_fraction);
-    std::string district_label_(const std::string& district_id) const;
     static bool valid_node_(const DistrictGraph& g, int64_t node) { return node >= 0 && g.has_node(node); }
 
     std::shared_ptr<const DistrictGraph> graph_;

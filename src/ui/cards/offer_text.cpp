@@ -45,7 +45,7 @@ std::string OfferText::metres(double m) {
     return UiKit::format_int(int64_t(std::llround(std::max(m, 0.0)))) + UiKit::NO_BREAK_SPACE + "m";
 }
 
-std::string OfferText::fare_text_(const RideOffer& offer) {
+std::string OfferText::fare_text(const RideOffer& offer) {
     return Strings::t("hud.offer.fare", {{"fare", UiKit::format_int(offer.est_fare)}});
 }
 
@@ -54,13 +54,13 @@ std::string OfferText::fare_text_(const RideOffer& offer) {
 std::string OfferText::title_line(const RideOffer* offer) {
     if (!offer) return "";
     const double m = offer->demand_multiplier;
-    return join({offer->passenger_name, fare_text_(*offer), shows_demand(m) ? demand_factor(m) : ""});
+    return join({offer->passenger_name, fare_text(*offer), shows_demand(m) ? demand_factor(m) : ""});
 }
 
 std::string OfferText::title_line_compact(const RideOffer* offer) {
     if (!offer) return "";
     const double m = offer->demand_multiplier;
-    return join({fare_text_(*offer), shows_demand(m) ? demand_factor(m) : "", offer->passenger_name});
+    return join({fare_text(*offer), shows_demand(m) ? demand_factor(m) : "", offer->passenger_name});
 }
 
 std::string OfferText::route_line(const RideOffer* offer) {

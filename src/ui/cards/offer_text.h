@@ -24,6 +24,8 @@ public:
     static std::string title_line(const RideOffer* offer);
     // The fare first, for narrow cards: ≈ fare FCFA · ×1,3 · name.
     static std::string title_line_compact(const RideOffer* offer);
+    // "≈ 1 500 FCFA": the estimated fare.
+    static std::string fare_text(const RideOffer& offer);
     // Place labels (one alone when both are equal), else the streets, else "".
     static std::string route_line(const RideOffer* offer);
     // A district offer: it names its pickup place.
@@ -67,7 +69,6 @@ public:
 
 private:
     static double demand_rounded_(double multiplier);
-    static std::string fare_text_(const RideOffer& offer);
 };
 
 } // namespace korvane
