@@ -382,7 +382,7 @@ void NotificationCard::set_card_width(float width) {
     if (size().x != width) set_size({width, size().y});
 }
 
-float NotificationCard::natural_width() const {
+float NotificationCard::natural_width(bool narrow) const {
     float texts = 0.f;
     for (const kv::Label* l : {title_, lines_[0], lines_[1]})
         if (l->visible()) texts = std::max(texts, text_width(l->font(), l->text(), l->font_size()));
@@ -403,7 +403,7 @@ float NotificationCard::natural_width() const {
     float content = 0.f;
     if (!compact_) {
         content = icon + std::max({texts, actions, holder_->combined_minimum_size().x});
-    } else if (narrow_) {
+    } else if (narrow) {
         content = std::max(icon + texts, actions);
     } else {
         content = icon + texts + (actions > 0.f ? sep + actions : 0.f);

@@ -69,7 +69,9 @@ public:
     void set_card_width(float width);
     // The width at which none of the shown texts is cut: every label and chip given its
     // text's whole width on one line (the chips of a row share it equally).
-    float natural_width() const;
+    float natural_width() const { return natural_width(narrow_); }
+    // The same in the compact form's wide (false) or narrow (true) arrangement.
+    float natural_width(bool narrow) const;
     void set_narrow(bool narrow);
     bool is_narrow() const { return narrow_; }
     bool is_compact() const { return compact_; }

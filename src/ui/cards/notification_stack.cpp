@@ -7,6 +7,7 @@
 #include "src/ui/cards/notification_card.h"
 #include "src/ui/cards/notification_center.h"
 #include "src/ui/hub/ui.h"
+#include "src/ui/kit/road_zone.h"
 #include "src/ui/kit/tokens.h"
 #include "src/ui/kit/ui_kit.h"
 #include "src/ui/kit/ui_tunables.h"
@@ -216,10 +217,21 @@ void NotificationStack::queue_layout_() {
     });
 }
 
-float NotificationStack::width_for(const NotificationCard& card) const {
+float NotificationStack::width_for(NotificationCard& card) {
     const float base = card_width();
     const Insets in = UiKit::insets_of(this);
     const float room = global_rect().end().x - in.left - static_cast<float>(UiKit::tokens_of(this).space("md"));
+    // A compact card (beside the touch buttons, or on a phone) that reaches down into the road
+    // ahead widens only up to the road's edge, and takes its narrow form (texts wrapped, chips
+    // below) when its texts and chips would not fit side by side there.
+    if (kv::Gui* gui = kv::Gui::find_for(this); gui && card.is_compact()) {
+        const kv::Rect2 road = RoadZone::rect(gui->size());
+        if (global_rect().position.y + card.combined_minimum_size().y > road.position.y) {
+            const float clear = std::max(base, std::min(room, global_rect().end().x - road.end().x));
+            card.set_narrow(card.natural_width(false) > clear);
+            return std::max(base, std::min(card.natural_width(), clear));
+        }
+    }
     return std::max(base, std::min(card.natural_width(), room));
 }
 

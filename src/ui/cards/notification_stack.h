@@ -57,7 +57,7 @@ public:
     float card_width() const;
     // A card's width: card_width(), or the card's natural width when that is more, up to the
     // room from the stack's right edge to the safe frame's left margin.
-    float width_for(const NotificationCard& card) const;
+    float width_for(NotificationCard& card);
     void set_slot_width(float width);
     void set_limit_to_slot(bool limit);
     // "NotificationSlot" for 0, "NotificationSlot<index + 1>" after.

@@ -309,7 +309,13 @@ void Hud::set_player(kv::Node3D* car) {
 void Hud::set_speed_kmh(double kmh) {
     speed_kmh_ = kmh;
     if (guidance) guidance->set_speed_mps(kmh / 3.6);
-    if (speed_block) speed_block->set_speed(kmh);
+    if (!speed_block) return;
+    const glm::vec2 before = speed_block->minimum_size();
+    speed_block->set_speed(kmh);
+    // Around the touch buttons the speed's slot is cut to its size: a wider figure ("43"
+    // after "0") needs the slots placed again, or it grows into the next button.
+    TouchControls* touch = touch_controls();
+    if (touch && touch->is_arranging() && speed_block->minimum_size() != before) layout_slots();
 }
 
 void Hud::set_active(bool active) {

@@ -214,6 +214,61 @@ TEST_F(Stack, AShortSlotHidesTheSecondCardAndTrimsTheFirstsLines) {
     EXPECT_TRUE(stack->cards()[1]->parent_control()->visible());
 }
 
+// A compact card (touch buttons shown, or a phone) widens to show its texts whole beside its
+// chips, but one whose slot sits low enough for it to reach down into the road ahead (below
+// the touch buttons) stops at the road's right edge and takes its narrow form instead: the
+// texts wrap, the chips go under them, nothing is cut.
+TEST(CardForms, ACompactCardThatSitsLowKeepsOutOfTheRoadAhead) {
+    CliFlags::set_test_args({"--profile=phone"});
+    kv::HeadlessPlatform platform;
+    kv::Platform::install(&platform);
+    {
+        test::FakeUiParts fakes;
+        kv::SceneTree tree;
+        auto hub = std::make_unique<Ui>();
+        hub->parts = fakes.make();
+        tree.root()->add_child(std::move(hub));
+        kv::Gui* gui = tree.root()->add_new_child<kv::Gui>();
+        gui->set_size({1280, 720});
+        auto* slot = tree.root()->add_new_child<kv::Control>("top_right");
+        slot->mouse_filter = kv::MouseFilter::IGNORE;
+        auto centre = std::make_shared<NotificationCenter>();
+        auto owned = std::make_unique<NotificationStack>();
+        owned->set_center(centre);
+        auto* stack = static_cast<NotificationStack*>(slot->add_child(std::move(owned)));
+        NotificationRef n = PhoneNotification::make("offer", "courses", Priority::URGENT, "Course",
+                                                    {"Approche 310 m · 3,8 km · 8 min · Espèces · Akwa"});
+        n->actions.push_back(PhoneNotification::action("accept", "Accepter", "accept_ride", nullptr));
+        n->actions.push_back(PhoneNotification::action("decline", "Refuser", "secondary", nullptr));
+        centre->post(n);
+        auto settle = [&] {
+            for (int i = 0; i < 40; ++i) {
+                tree.process_frame(1.0 / 60.0, 1.0 / 60.0);
+                gui->layout();
+            }
+        };
+        const float road_right = 0.7f * 1280.f;
+        slot->set_rect(kv::Rect2(896, 0, 384, 288));
+        settle();
+        NotificationCard* card = stack->card_for(n->id);
+        ASSERT_NE(card, nullptr);
+        ASSERT_TRUE(card->is_compact());
+        ASSERT_LE(card->global_rect().end().y, 0.2f * 720.f) << "the top card stays above the road";
+        EXPECT_FALSE(card->is_narrow());
+        EXPECT_LT(card->global_rect().position.x, road_right); // above the road it may widen
+
+        slot->set_rect(kv::Rect2(896, 104, 384, 186));
+        settle();
+        EXPECT_GE(card->global_rect().position.x, road_right - 0.5f);
+        EXPECT_TRUE(card->is_narrow());
+        auto* line = dynamic_cast<kv::Label*>(kv::Control::find(card, "**/Line1"));
+        ASSERT_NE(line, nullptr);
+        EXPECT_FALSE(line->is_truncated());
+    }
+    kv::Platform::install(nullptr);
+    CliFlags::set_test_args({});
+}
+
 // On a phone the chips turn into square icon buttons beside the texts, the bar runs under
 // the whole card and the kind's icon gives way to the chips.
 TEST(CardForms, ThePhoneProfileMakesTheCardCompact) {

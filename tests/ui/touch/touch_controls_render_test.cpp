@@ -53,5 +53,32 @@ TEST_F(TouchControlsRender, TheButtonsShowOverTheRoadAtTwentyFourHundredByTenEig
     tree.dispatch_input(kv::InputEvent::touch(0, false, gas.x, gas.y));
 }
 
+// The speed is placed beside the touch buttons at its size: when a wider figure comes ("43"
+// after "0"), the block is placed again instead of growing into the brake.
+TEST_F(TouchControlsRender, AWiderSpeedIsPlacedAgainClearOfTheButtons) {
+    CliFlags::set_test_args({"--district=grid", "--profile=phone", "--touch"});
+    LaunchOptions o;
+    o.touch = true;
+    o.profile = "phone";
+    LaunchOptions::publish(o);
+    open_world(WorldRoot::make_grid_scene(), {2400, 1080}, {&Guidance::register_scene, &TouchControls::register_scene});
+    if (HasFatalFailure()) return;
+    game->start_shift();
+    for (int i = 0; i < 30; ++i)
+        step();
+    TouchControls* touch = hud->touch_controls();
+    ASSERT_NE(touch, nullptr);
+    ASSERT_TRUE(touch->is_arranging());
+    world->cut_hud_speed_feed();
+    for (double kmh : {0.0, 43.2, 128.0}) {
+        hud->set_speed_kmh(kmh);
+        step();
+        const kv::Rect2 speed = hud->element_rect("speed");
+        ASSERT_TRUE(speed.has_area()) << kmh;
+        for (const TouchButtonSpec& s : touch->layout_specs())
+            EXPECT_FALSE(speed.overlaps(touch->button_rect(s.id))) << kmh << " km/h against " << s.id;
+    }
+}
+
 } // namespace
 } // namespace korvane
