@@ -426,7 +426,7 @@ void EntryScript::on_shift_started_(int64_t seed) {
     shift_running_ = true;
     shift_seen_ = true;
     finished_ = false;
-    if (flags.world_seed == 0 || seed == flags.world_seed) return;
+    if (!restarts_with_flag_seed(seed)) return;
     // A session started with another seed (the menu's 0, a replay) is restarted once, of
     // the same kind, with the command line's seed, later in this frame.
     tree()->call_deferred([this, token = lifetime().token()] {
@@ -451,6 +451,11 @@ void EntryScript::on_shift_ended_(const std::shared_ptr<ShiftSummary>& summary) 
     show_summary(summary);
     // The verdict of an autopilot run follows in its AutopilotCheck child, which listens
     // after this node and so sees the summary screen already created.
+}
+
+bool EntryScript::restarts_with_flag_seed(int64_t seed) const {
+    if (flags.ui_screens || flags.ui_sweep) return false;
+    return flags.world_seed != 0 && seed != flags.world_seed;
 }
 
 // --- per frame and per step ---

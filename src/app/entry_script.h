@@ -72,7 +72,7 @@ public:
     kv::Node* menu() const;
     kv::Node* summary() const override;
     // Forgets the shown summary (a harness that freed it itself).
-    void forget_summary() { summary_ = nullptr; }
+    void forget_summary() override { summary_ = nullptr; }
 
     // --- run state ---
     const std::vector<std::shared_ptr<RideResult>>& rides() const { return rides_; }
@@ -85,9 +85,12 @@ public:
     // --- flow ---
     void show_menu() override;
     // Frees the menu and makes a world in showcase leave it.
-    void hide_menu();
+    void hide_menu() override;
     void go_to_menu();
     void show_summary(const std::shared_ptr<ShiftSummary>& summary);
+    // Whether a session that started with another seed than "--seed=" is started again with
+    // it: not in a screen run or a sweep, whose staging starts its own sessions.
+    bool restarts_with_flag_seed(int64_t seed) const;
     // Creates the world when there is none; true when a built world exists afterwards.
     bool ensure_world();
     // Starts a session of a kind ("service", "free", anything else a shift).

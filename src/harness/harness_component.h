@@ -24,6 +24,10 @@ public:
     // The summary screen shown now, or null.
     virtual kv::Node* summary() const { return nullptr; }
     virtual void show_menu() {}
+    // Frees the menu shown, if any, and makes a world in showcase leave it.
+    virtual void hide_menu() {}
+    // Forgets the summary screen, which the component freed itself.
+    virtual void forget_summary() {}
     // The autopilot the car now drives with: a world built later gets it too.
     virtual void set_autopilot(std::shared_ptr<AutopilotInput>) {}
     // The run's seed ("--seed=", else the default seed).

@@ -172,15 +172,20 @@ void WorldRoot::attach_hud_() {
     if (!tree() || !tree()->registry().has(HUD_PATH)) return;
     std::unique_ptr<kv::Node> scene = tree()->registry().instantiate(HUD_PATH);
     if (!scene) return;
-    std::weak_ptr<void> life = scene->lifetime().token();
     hud = add_child(std::move(scene));
     if (HudLink* link = hud_link_(); link && car) {
         link->set_player(car);
-        car->speed_changed.connect(hud->lifetime(), [this, life](double kmh) {
-            if (HudLink* l = life.expired() ? nullptr : hud_link_()) l->set_speed_kmh(kmh);
-        });
+        connect_hud_speed_feed();
     }
     if (HudLink* link = hud_link_(); link && route_guide) link->set_route_guide(route_guide);
+}
+
+void WorldRoot::connect_hud_speed_feed() {
+    if (!hud || !car || speed_feed_.connected()) return;
+    std::weak_ptr<void> life = hud->lifetime().token();
+    speed_feed_ = car->speed_changed.connect(hud->lifetime(), [this, life](double kmh) {
+        if (HudLink* l = life.expired() ? nullptr : hud_link_()) l->set_speed_kmh(kmh);
+    });
 }
 
 void WorldRoot::attach_minimap_() {

@@ -133,6 +133,11 @@ public:
     kv::WorldEnvironment* world_env = nullptr;
     // Optional parts: the HUD instance and the world sound node (null when absent).
     kv::Node* hud = nullptr;
+    // The car's speed shown on the HUD: cut, the HUD keeps whatever speed it was given last
+    // (a scripted run shows a chosen speed); connected again with connect_hud_speed_feed.
+    bool hud_speed_feed_connected() const { return speed_feed_.connected(); }
+    void cut_hud_speed_feed() { speed_feed_.disconnect(); }
+    void connect_hud_speed_feed();
     kv::Node* audio = nullptr;
     // The minimap (an instance of scenes/minimap), in the HUD's slot or in a layer of its own.
     MinimapLink* minimap = nullptr;
@@ -186,6 +191,7 @@ private:
     CityMapSceneLink* city_map_link_() const;
     void connect_session_();
     HudLink* hud_link_() const;
+    kv::Connection speed_feed_;
     WorldSoundLink* sound_link_() const;
     void set_headlights_(bool on);
     // District assembly steps; false when the bundle could not be loaded.

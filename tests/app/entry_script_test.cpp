@@ -230,6 +230,19 @@ TEST(EntryScript, ASessionOnAnotherSeedIsRestartedOnceWithTheCommandLineSeed) {
     EXPECT_EQ(b.started.size(), 2u);
 }
 
+// A screen run or a sweep stages its own sessions with their own seed: "--seed=" must not
+// restart them under the staging's feet.
+TEST(EntryScript, AScreenRunOrASweepKeepsTheSeedItsStagingChose) {
+    for (const char* run : {"--ui-screens", "--ui-sweep"}) {
+        Boot b({"--district=grid", "--seed=42", run});
+        ASSERT_TRUE(b.entry->ensure_world());
+        b.game->start_shift(20261106);
+        b.frame();
+        b.frame();
+        EXPECT_EQ(b.started, (std::vector<int64_t>{20261106})) << run;
+    }
+}
+
 TEST(EntryScript, StartDelayCountsRealSecondsNotFrameTime) {
     double clock_s = 100.0;
     Boot b({"--district=grid", "--autopilot", "--start-delay=2"}, true, false,
