@@ -1,6 +1,7 @@
 #include "src/ui/kit/ui_kit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/input/input_map.h"
@@ -164,10 +165,18 @@ std::unique_ptr<kv::Button> UiKit::list_entry(const std::string& id, const std::
     return b;
 }
 
+float UiKit::target_min_px(const kv::Node* node, const Tokens& tokens) {
+    double side = tokens.target_min_px();
+    if (tokens.profile_kind == UiProfile::Kind::PHONE)
+        if (const kv::Gui* gui = node ? kv::Gui::find_for(node) : nullptr)
+            side = std::max(side, std::ceil(UiTunables::TOUCH_MIN * double(gui->size().y)));
+    return float(side);
+}
+
 void UiKit::size_list_entry(kv::Button* entry, const Tokens& tokens) {
     if (!entry) return;
     glm::vec2 min = entry->custom_minimum_size();
-    entry->set_custom_minimum_size({min.x, float(tokens.target_min_px())});
+    entry->set_custom_minimum_size({min.x, target_min_px(entry, tokens)});
     auto* bar = dynamic_cast<kv::ColorRect*>(kv::Control::find(entry, ACCENT_BAR));
     if (!bar) return;
     bar->set_color(tokens.color("accent"));

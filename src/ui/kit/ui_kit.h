@@ -85,6 +85,10 @@ public:
     static std::unique_ptr<kv::Button> button(const std::string& text, std::string_view variation = BUTTON_LIST);
     static std::unique_ptr<kv::Button> list_entry(const std::string& id, const std::string& text, const Tokens& tokens);
     static void size_list_entry(kv::Button* entry, const Tokens& tokens);
+    // The smallest side of a target under `node`: the tokens' own, and on a phone no less than
+    // the touch minimum of the height of the window the node is shown in (a phone's window
+    // can be taller than the height the main window's tokens are built for).
+    static float target_min_px(const kv::Node* node, const Tokens& tokens);
     // The entry of `id` in a list of (id, entry) pairs; null when there is none.
     static kv::Button* find_list_entry(const std::vector<std::pair<std::string, kv::Button*>>& entries,
                                        std::string_view id);

@@ -219,6 +219,7 @@ void MainMenu::fill_(const std::vector<MenuEntries::Public>& list) {
     std::vector<kv::Button*> chain;
     for (const MenuEntries::Public& e : list) {
         auto* b = add(list_, UiKit::list_entry(e.id, Strings::t(e.label_key), t));
+        UiKit::size_list_entry(b, t); // again, now that it is in the window
         const std::string id = e.id;
         b->pressed.connect(b->lifetime(), [this, id] { activate_entry(id); });
         b->focus_entered.connect(b->lifetime(), [this] { apply_descriptions_(); });

@@ -386,7 +386,7 @@ void SummaryScreen::layout_() {
     buttons_gap_->set_custom_minimum_size({0.f, float(t.space("lg"))});
     static_cast<kv::BoxContainer*>(buttons_)->set_separation(int(std::lround(t.space("md"))));
     for (kv::Button* b : {replay_, menu_})
-        b->set_custom_minimum_size({0.f, float(t.target_min_px())});
+        b->set_custom_minimum_size({0.f, UiKit::target_min_px(b, t)});
 }
 
 // --- input ---

@@ -66,6 +66,22 @@ TEST_F(Kit, ListEntriesCarryTheirIdAndShowTheAccentBarOnlyWhileFocused) {
     EXPECT_FALSE(bar->visible());
 }
 
+// The main window's tokens are built for 720 px; on a phone whose window is taller, a list
+// entry still gets the touch minimum of the window it is shown in (11 % of 1080 px).
+TEST_F(Kit, OnAPhoneAnEntryIsAtLeastTheTouchMinimumOfItsWindow) {
+    gui->set_size({2400, 1080});
+    tokens.reference_height = 720;
+    auto* entry = static_cast<kv::Button*>(menu->add_child(UiKit::list_entry("resume", "Reprendre", tokens)));
+    tokens.profile_kind = UiProfile::Kind::PC;
+    EXPECT_FLOAT_EQ(UiKit::target_min_px(entry, tokens), float(tokens.target_min_px()));
+    tokens.profile_kind = UiProfile::Kind::PHONE;
+    EXPECT_FLOAT_EQ(float(tokens.target_min_px()), 0.11f * 720.f);
+    EXPECT_FLOAT_EQ(UiKit::target_min_px(entry, tokens), 119.f);
+    UiKit::size_list_entry(entry, tokens);
+    EXPECT_FLOAT_EQ(entry->custom_minimum_size().y, 119.f);
+    EXPECT_FLOAT_EQ(UiKit::target_min_px(nullptr, tokens), float(tokens.target_min_px()));
+}
+
 TEST_F(Kit, ListFocusNeverLeavesTheListByArrows) {
     std::vector<kv::Button*> buttons;
     for (const char* t : {"Un", "Deux", "Trois"})
