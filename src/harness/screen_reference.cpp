@@ -21,6 +21,10 @@ std::vector<std::string> pngs_in(const std::string& folder) {
 
 } // namespace
 
+int ScreenReference::shrink_factor(int width) {
+    return std::max(1, (width + REFERENCE_WIDTH_PX - 1) / REFERENCE_WIDTH_PX);
+}
+
 kv::Image ScreenReference::shrink(const kv::Image& image, int factor) {
     factor = std::max(factor, 1);
     const int w = image.width() / factor, h = image.height() / factor;
@@ -81,10 +85,11 @@ std::vector<ScreenReference::Verdict> ScreenReference::check(const std::string& 
             v.problem = "no capture of that name";
         } else {
             v.difference = compare(shrink(*capture), *ref);
+            const int factor = shrink_factor(capture->width());
             if (!v.difference.same_size)
                 v.problem =
-                    kv::str_format("the shrunk capture is %dx%d, the reference %dx%d", capture->width() / SHRINK,
-                                   capture->height() / SHRINK, ref->width(), ref->height());
+                    kv::str_format("the shrunk capture is %dx%d, the reference %dx%d", capture->width() / factor,
+                                   capture->height() / factor, ref->width(), ref->height());
             else if (!v.difference.within())
                 v.problem =
                     kv::str_format("differs: mean %.2f (at most %.2f), %.4f of the pixels far off (at most %.4f)",

@@ -1,6 +1,6 @@
 #pragma once
 // ScreenReference: the small reference pictures of the screen contract and their comparison.
-// A capture is shrunk by a whole factor (the mean of each block of pixels) and compared with
+// A capture is shrunk by a whole factor to at most 320 pixels wide (the mean of each block) and compared with
 // the reference of the same name: the mean absolute difference per channel, and the share of
 // pixels where some channel differs a lot. Two runs of the contract on the software
 // rasteriser differ a little: streaming works to a wall-clock budget, so a staging waits a few
@@ -18,7 +18,7 @@ namespace korvane {
 
 class ScreenReference {
 public:
-    static constexpr int SHRINK = 4;                // a quarter of each side
+    static constexpr int REFERENCE_WIDTH_PX = 320;  // at most: 1280 wide shrinks by 4, 2400 by 8
     static constexpr double MAX_MEAN_DIFF = 6.0;    // per channel, 0..255
     static constexpr int LARGE_DIFF = 48;           // a channel that differs by more...
     static constexpr double MAX_LARGE_SHARE = 0.01; // ...in at most this share of the pixels
@@ -35,8 +35,11 @@ public:
         Difference difference;
     };
 
+    // The whole factor that brings a width down to REFERENCE_WIDTH_PX or less.
+    static int shrink_factor(int width);
     // Each block of factor x factor pixels becomes one with their mean (edges cut off).
-    static kv::Image shrink(const kv::Image& image, int factor = SHRINK);
+    static kv::Image shrink(const kv::Image& image, int factor);
+    static kv::Image shrink(const kv::Image& image) { return shrink(image, shrink_factor(image.width())); }
     static Difference compare(const kv::Image& a, const kv::Image& b);
     // Every reference of `refs` against the shrunk capture of the same name in `captures`,
     // then every capture that has no reference; sorted by name.

@@ -1,6 +1,8 @@
 // UiScreenSet: the recipes of the six phone screens. Each needs the phone's apps: a screen
 // whose app is still a locked tile fails with its reason rather than shooting the home page.
 
+#include <nlohmann/json.hpp>
+
 #include "engine/scene/scene_tree.h"
 #include "src/core/strings.h"
 #include "src/harness/ui_screen_set.h"
@@ -10,6 +12,7 @@
 #include "src/ui/hud/hud.h"
 #include "src/ui/kit/ui_kit.h"
 #include "src/ui/phone/phone_model.h"
+#include "src/ui/phone/thread_store.h"
 #include "src/ui/phone/unbuilt_app.h"
 
 namespace korvane {
@@ -65,14 +68,17 @@ kv::Task UiScreenSet::leave_phone_() {
 }
 
 void UiScreenSet::reset_threads_() {
-    Ui* ui = Ui::instance();
-    if (ui && ui->threads) ui->threads->ensure_tips();
+    if (ThreadStore* threads = ThreadStore::of_hub()) {
+        threads->import_threads(nlohmann::json::array());
+        threads->ensure_tips();
+    }
 }
 
 // --- the recipes ---
 
 kv::Task UiScreenSet::phone_home_() {
     if (!require_apps_({"messages", "settings"})) co_return;
+    if (!ThreadStore::of_hub() && short_("the interface has no message threads")) co_return;
     co_await service_base_(true);
     reset_threads_();
     say_(MESSAGES_PASSENGER, "boarding.06");
@@ -133,12 +139,21 @@ kv::Task UiScreenSet::phone_courses_second_() {
 
 kv::Task UiScreenSet::phone_messages_() {
     if (!require_apps_({"messages"})) co_return;
+    ThreadStore* threads = ThreadStore::of_hub();
+    if (!threads && short_("the interface has no message threads")) co_return;
     co_await service_base_(true);
-    if (!short_("the message threads cannot be staged yet")) co_return;
+    reset_threads_();
+    say_(MESSAGES_PASSENGER, "boarding.06");
+    threads->add_line(MESSAGES_PASSENGER, Strings::t("app.messages.reply.yes"), ThreadStore::FROM_ME);
+    say_(MESSAGES_PASSENGER, "dropoff.good.02");
+    dismiss_notifications_();
+    refresh_hud_();
+    if (!open_phone_on_("messages", {{"thread", ThreadStore::id_for(MESSAGES_PASSENGER)}})) co_return;
+    co_await settle_phone_();
 }
 
 kv::Task UiScreenSet::phone_messages_second_() {
-    if (!open_phone_on_("messages", {{"thread", "t_tips"}})) co_return;
+    if (!open_phone_on_("messages", {{"thread", ThreadStore::TIPS_ID}})) co_return;
     co_await settle_phone_();
 }
 

@@ -19,6 +19,7 @@
 #include "src/ui/menus/main_menu.h"
 #include "src/ui/menus/pause_overlay.h"
 #include "src/vehicle/car_controller.h"
+#include "src/world/day_cycle.h"
 #include "src/world/district/district_builder.h"
 #include "src/world/world_root.h"
 
@@ -240,8 +241,12 @@ kv::Task UiScreenSet::world_ready_() {
         WorldRoot* world = world_();
         if (!world) co_return;
         if (ticks >= WORLD_WAIT_MIN_TICKS &&
-            (!world->district_builder || world->district_builder->pending_job_count() == 0))
+            (!world->district_builder || world->district_builder->pending_job_count() == 0)) {
+            // The evening's look reaches the lamps of chunks streamed meanwhile only when it
+            // changes, which it no longer does once the evening curve has run out.
+            if (world->day_cycle) world->day_cycle->refresh_groups();
             co_return;
+        }
         if (double(kv::ticks_usec() - began) * 1e-6 > WORLD_WAIT_S) {
             kv::print_line(kv::str_format(
                 "UI_SCREENS_NOTE the chunks were still streaming after %.0f s, shooting anyway", WORLD_WAIT_S));

@@ -17,6 +17,9 @@ TEST(ScreenReference, ShrinkingAveragesEachBlockAndDropsTheRagsAtTheEdge) {
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
             img.set_pixel(x, y, x < 2 ? glm::u8vec4(200, 100, 0, 255) : glm::u8vec4(0, 0, 0, 255));
+    EXPECT_EQ(ScreenReference::shrink_factor(1280), 4);
+    EXPECT_EQ(ScreenReference::shrink_factor(2400), 8);
+    EXPECT_EQ(ScreenReference::shrink_factor(100), 1);
     const kv::Image small = ScreenReference::shrink(img, 4);
     ASSERT_EQ(small.width(), 2);
     ASSERT_EQ(small.height(), 1);
@@ -63,7 +66,7 @@ TEST(ScreenReference, UpdateWritesShrunkReferencesAndCheckNamesWhatDiffersOrIsMi
     ASSERT_TRUE(written) << problem;
     EXPECT_EQ(*written, (std::vector<std::string>{"01_a.png", "02_b.png"}));
     EXPECT_FALSE(kv::file_exists(refs + "/03_gone.png"));
-    EXPECT_EQ(kv::Image::load(refs + "/01_a.png")->width(), 4);
+    EXPECT_EQ(kv::Image::load(refs + "/01_a.png")->width(), 16); // already small enough
 
     for (const auto& v : ScreenReference::check(shots, refs))
         EXPECT_EQ(v.problem, "") << v.name;
