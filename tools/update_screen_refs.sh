@@ -2,7 +2,8 @@
 # Rewrites the small reference pictures of the interface screen contract
 # (tests/data/ui_screens/<size>) from a fresh run at both sizes the tests check: 1280x720 and,
 # with the phone profile, 2400x1080. Run it after a change that alters a screen, look at the
-# pictures, and commit them with the change. UI_SCREENS_ONLY, if set, is passed on.
+# pictures, and commit them with the change. UI_SCREENS_ONLY and UI_SCREENS_IDS, if set, are
+# passed on.
 #   tools/update_screen_refs.sh [build folder]
 set -e
 cd "$(dirname "$0")/.."

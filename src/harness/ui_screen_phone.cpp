@@ -5,12 +5,15 @@
 
 #include "engine/scene/scene_tree.h"
 #include "src/core/strings.h"
+#include "src/district/district_data.h"
+#include "src/district/district_visits.h"
 #include "src/harness/ui_screen_set.h"
 #include "src/ui/cards/game_notifier.h"
 #include "src/ui/cards/notification_center.h"
 #include "src/ui/hub/ui.h"
 #include "src/ui/hud/hud.h"
 #include "src/ui/kit/ui_kit.h"
+#include "src/ui/phone/apps/wallet_app.h"
 #include "src/ui/phone/phone_model.h"
 #include "src/ui/phone/thread_store.h"
 #include "src/ui/phone/unbuilt_app.h"
@@ -56,8 +59,10 @@ void UiScreenSet::say_(const std::string& sender, const std::string& key) {
     if (ui && ui->notifier) ui->notifier->say(sender, Strings::t(key));
 }
 
-void UiScreenSet::remember_offer_(const std::shared_ptr<RideOffer>&) {
-    // The wallet app keeps the offers of its rides; none is built into this phone yet.
+void UiScreenSet::remember_offer_(const std::shared_ptr<RideOffer>& offer) {
+    PhoneModel* phone = PhoneModel::of_hub();
+    if (auto* wallet = phone ? dynamic_cast<WalletApp*>(phone->app(WalletApp::APP_ID).get()) : nullptr)
+        wallet->remember_offer(offer);
 }
 
 kv::Task UiScreenSet::leave_phone_() {
@@ -77,9 +82,10 @@ void UiScreenSet::reset_threads_() {
 // --- the recipes ---
 
 kv::Task UiScreenSet::phone_home_() {
-    if (!require_apps_({"messages", "settings"})) co_return;
     if (!ThreadStore::of_hub() && short_("the interface has no message threads")) co_return;
     co_await service_base_(true);
+    // The phone registers its apps when a session starts.
+    if (!require_apps_({"messages", "settings"})) co_return;
     reset_threads_();
     say_(MESSAGES_PASSENGER, "boarding.06");
     say_(MESSAGES_PASSENGER_2, "boarding.03");
@@ -108,8 +114,9 @@ kv::Task UiScreenSet::phone_home_second_() {
 }
 
 kv::Task UiScreenSet::phone_courses_() {
-    if (!require_apps_({"courses"})) co_return;
     co_await service_base_(false);
+    // The phone registers its apps when a session starts.
+    if (!require_apps_({"courses"})) co_return;
     co_await natural_offer_(true);
     if (!found_offer_ && short_("no offer came within 16 reports")) co_return;
     dress_offer_();
@@ -138,10 +145,11 @@ kv::Task UiScreenSet::phone_courses_second_() {
 }
 
 kv::Task UiScreenSet::phone_messages_() {
-    if (!require_apps_({"messages"})) co_return;
     ThreadStore* threads = ThreadStore::of_hub();
     if (!threads && short_("the interface has no message threads")) co_return;
     co_await service_base_(true);
+    // The phone registers its apps when a session starts.
+    if (!require_apps_({"messages"})) co_return;
     reset_threads_();
     say_(MESSAGES_PASSENGER, "boarding.06");
     threads->add_line(MESSAGES_PASSENGER, Strings::t("app.messages.reply.yes"), ThreadStore::FROM_ME);
@@ -158,8 +166,9 @@ kv::Task UiScreenSet::phone_messages_second_() {
 }
 
 kv::Task UiScreenSet::phone_map_() {
-    if (!require_apps_({"map"})) co_return;
     co_await service_base_(false);
+    // The phone registers its apps when a session starts.
+    if (!require_apps_({"map"})) co_return;
     co_await natural_offer_(false);
     if (!found_offer_ && short_("no offer came within 16 reports")) co_return;
     co_await accept_and_board_();
@@ -176,18 +185,37 @@ kv::Task UiScreenSet::phone_map_() {
 kv::Task UiScreenSet::phone_map_leave_() { co_await leave_phone_(); }
 
 kv::Task UiScreenSet::phone_wallet_() {
-    if (!require_apps_({"wallet"})) co_return;
     co_await begin_session(GameState::Mode::SERVICE);
+    // The phone registers its apps when a session starts.
+    if (!require_apps_({"wallet"})) co_return;
     no_offers_();
     session_clock_(SERVICE_CLOCK_S);
+    GameState* game = game_();
+    const auto district = game->district();
+    const size_t labels = district ? district->labels.size() : 0;
+    for (size_t i = 0; i < WALLET_RIDES.size(); ++i) {
+        auto offer = std::make_shared<RideOffer>();
+        offer->id = 950 + int64_t(i);
+        offer->passenger_name = WALLET_RIDES[i].passenger;
+        if (labels > 0) {
+            offer->pickup_label = district->labels[i % labels].name;
+            offer->dest_label = district->labels[(i + 1) % labels].name;
+        }
+        remember_offer_(offer);
+        add_staged_result_(staged_result(offer->id, WALLET_RIDES[i]), true);
+    }
+    session_()->add_cancel_fee(WALLET_CANCEL_FEE);
+    game->earnings_changed.emit(game->earnings());
+    if (DistrictVisits* visits = visits_()) visits->distance_m = WALLET_DISTANCE_M;
     refresh_hud_();
     if (!open_phone_on_("wallet")) co_return;
     co_await settle_phone_();
 }
 
 kv::Task UiScreenSet::phone_settings_() {
-    if (!require_apps_({"settings"})) co_return;
     co_await service_base_(true);
+    // The phone registers its apps when a session starts.
+    if (!require_apps_({"settings"})) co_return;
     refresh_hud_();
     if (!open_phone_on_("settings")) co_return;
     co_await settle_phone_();

@@ -1,6 +1,6 @@
 # Runs the interface screen contract once on the software rasteriser and checks it:
 #   cmake -DPROGRAM=<korvane> -DREFS=<korvane_screen_refs> -DSOURCE_DIR=<project> -DSIZE=1280x720
-#         [-DARGS="--profile=phone"] [-DONLY=<groups>] -DEXPECT_COUNT=32 -P check_ui_screens.cmake
+#         [-DARGS="--profile=phone"] [-DONLY=<groups>] [-DIDS=<ids>] -DEXPECT_COUNT=32 -P check_ui_screens.cmake
 # The run must end with exit 0 and "UI_SCREENS_OK <count> screens in docs/screens/ci_ui/<size>";
 # every "UI_SCREEN" line must show no layout finding (overlaps, road zone, safe area, clipped
 # texts, small targets, corner radii); and every picture must match its small reference in
@@ -14,6 +14,11 @@ endif()
 set(ENV{UI_SCREENS_DIR} "${dir}")
 if(DEFINED ONLY)
   set(ENV{UI_SCREENS_ONLY} "${ONLY}")
+endif()
+if(DEFINED IDS)
+  string(REPLACE "," ";" ids_list "${IDS}")
+  string(REPLACE ";" "," ids_text "${ids_list}")
+  set(ENV{UI_SCREENS_IDS} "${ids_text}")
 endif()
 execute_process(COMMAND ${PROGRAM} ${args} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 900)
 message("${out}${err}")
