@@ -7,9 +7,11 @@
 #include "src/ui/cards/result_card.h"
 #include "src/ui/hub/ui.h"
 #include "src/ui/hud/hud.h"
+
 #include "src/ui/hud/speed_block.h"
 #include "src/ui/menus/pause_overlay.h"
 #include "src/ui/minimap/minimap_disc.h"
+#include "src/ui/phone/phone_overlay.h"
 #include "src/ui/touch/touch_controls.h"
 
 namespace korvane {
@@ -41,6 +43,9 @@ void Hud::cover_touch_controls_() {
     TouchControls* t = touch_controls();
     if (!t) return;
     t->set_covered(TouchControls::COVER_RESULT, result_card ? result_card->panel_rect() : kv::Rect2());
+    // The open phone panel hides the buttons under it, except while the city map is open.
+    const bool phone_shown = phone_overlay && phone_overlay->is_open() && !map_open_;
+    t->set_covered(TouchControls::COVER_PHONE, phone_shown ? phone_overlay->global_rect() : kv::Rect2());
 }
 
 HudLayout::Rects Hud::touch_fitted_rects_(glm::vec2 screen, const Insets& in) const {

@@ -10,6 +10,9 @@
 #include "src/core/launch_options.h"
 #include "src/ui/hud/guidance.h"
 #include "src/ui/hud/hud.h"
+#include "src/ui/phone/phone_model.h"
+#include "src/ui/phone/phone_overlay.h"
+#include "src/ui/phone/phone_screen.h"
 #include "src/ui/touch/touch_controls.h"
 #include "src/world/world_root.h"
 #include "tests/ui/hud/hud_world_render.h"
@@ -78,6 +81,42 @@ TEST_F(TouchControlsRender, AWiderSpeedIsPlacedAgainClearOfTheButtons) {
         for (const TouchButtonSpec& s : touch->layout_specs())
             EXPECT_FALSE(speed.overlaps(touch->button_rect(s.id))) << kmh << " km/h against " << s.id;
     }
+}
+
+// The open phone panel hides the touch buttons it covers: none shows under it, and they come
+// back when it closes.
+TEST_F(TouchControlsRender, TheOpenPhoneHidesTheButtonsUnderItsPanel) {
+    CliFlags::set_test_args({"--district=grid", "--profile=phone", "--touch"});
+    LaunchOptions o;
+    o.touch = true;
+    o.profile = "phone";
+    LaunchOptions::publish(o);
+    open_world(WorldRoot::make_grid_scene(), {2400, 1080},
+               {&Guidance::register_scene, &TouchControls::register_scene, &PhoneScreen::register_scene},
+               [](UiParts& parts) { PhoneModel::provide(parts); });
+    if (HasFatalFailure()) return;
+    game->start_shift();
+    for (int i = 0; i < 30; ++i)
+        step();
+    TouchControls* touch = hud->touch_controls();
+    PhoneModel* phone = PhoneModel::of_hub();
+    ASSERT_NE(touch, nullptr);
+    ASSERT_NE(phone, nullptr);
+    ASSERT_NE(hud->phone_overlay, nullptr);
+    const size_t all = touch->layout_specs().size();
+    phone->open();
+    for (int i = 0; i < 30; ++i)
+        step();
+    ASSERT_TRUE(hud->phone_overlay->is_open());
+    const kv::Rect2 panel = hud->phone_overlay->global_rect();
+    ASSERT_TRUE(panel.has_area());
+    EXPECT_LT(touch->layout_specs().size(), all);
+    for (const TouchButtonSpec& s : touch->layout_specs())
+        EXPECT_FALSE(s.rect.overlaps(panel)) << s.id;
+    phone->close();
+    for (int i = 0; i < 30; ++i)
+        step();
+    EXPECT_EQ(touch->layout_specs().size(), all);
 }
 
 } // namespace
