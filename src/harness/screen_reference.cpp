@@ -90,10 +90,12 @@ std::vector<ScreenReference::Verdict> ScreenReference::check(const std::string& 
                 v.problem =
                     kv::str_format("the shrunk capture is %dx%d, the reference %dx%d", capture->width() / factor,
                                    capture->height() / factor, ref->width(), ref->height());
-            else if (!v.difference.within())
+            else if (const bool pulsing = std::find(PULSING.begin(), PULSING.end(), name) != PULSING.end();
+                     !v.difference.within(pulsing))
                 v.problem =
                     kv::str_format("differs: mean %.2f (at most %.2f), %.4f of the pixels far off (at most %.4f)",
-                                   v.difference.mean, MAX_MEAN_DIFF, v.difference.large_share, MAX_LARGE_SHARE);
+                                   v.difference.mean, pulsing ? PULSING_MAX_MEAN_DIFF : MAX_MEAN_DIFF,
+                                   v.difference.large_share, pulsing ? PULSING_MAX_LARGE_SHARE : MAX_LARGE_SHARE);
         }
         out.push_back(std::move(v));
     }

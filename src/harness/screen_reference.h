@@ -8,6 +8,7 @@
 // mean of at most 3.3 and 0.3 % of the pixels far off, on the screens parked inside a beacon;
 // 0 on most). The bounds leave room for that and not for a card that moved or changed.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,11 +24,21 @@ public:
     static constexpr int LARGE_DIFF = 48;           // a channel that differs by more...
     static constexpr double MAX_LARGE_SHARE = 0.01; // ...in at most this share of the pixels
 
+    // The screens staged with the car parked inside a pickup or destination beacon: its pulse
+    // is caught at another phase from run to run (measured up to a mean of 8.6 and 8 % of the
+    // pixels far off at 2400x1080), so they get looser bounds.
+    static constexpr std::array<const char*, 2> PULSING = {"06_hud_waiting.png", "07_hud_cash.png"};
+    static constexpr double PULSING_MAX_MEAN_DIFF = 14.0;
+    static constexpr double PULSING_MAX_LARGE_SHARE = 0.15;
+
     struct Difference {
         double mean = 0.0;        // mean absolute difference over the R, G and B channels
         double large_share = 0.0; // share of pixels with a channel off by more than LARGE_DIFF
         bool same_size = true;
-        bool within() const { return same_size && mean <= MAX_MEAN_DIFF && large_share <= MAX_LARGE_SHARE; }
+        bool within(bool pulsing = false) const {
+            return same_size && mean <= (pulsing ? PULSING_MAX_MEAN_DIFF : MAX_MEAN_DIFF) &&
+                   large_share <= (pulsing ? PULSING_MAX_LARGE_SHARE : MAX_LARGE_SHARE);
+        }
     };
     struct Verdict {
         std::string name;

@@ -51,6 +51,10 @@ TEST(ScreenReference, NoiseStaysWithinTheBoundsAndAMovedPanelDoesNot) {
         EXPECT_EQ(ScreenReference::compare(base, other).within(), c.within) << c.what;
     }
     EXPECT_FALSE(ScreenReference::compare(base, kv::Image(50, 100, {40, 60, 80, 255})).within());
+    // A screen inside a pulsing beacon takes a brighter phase, not a moved card.
+    kv::Image brighter(100, 100, {70, 60, 80, 255});
+    EXPECT_FALSE(ScreenReference::compare(base, brighter).within());
+    EXPECT_TRUE(ScreenReference::compare(base, brighter).within(true));
 }
 
 TEST(ScreenReference, UpdateWritesShrunkReferencesAndCheckNamesWhatDiffersOrIsMissing) {
