@@ -13,6 +13,7 @@
 #include "src/harness/capture_director.h"
 #include "src/harness/stats_printer.h"
 #include "src/harness/ui_screen_set.h"
+#include "src/harness/ui_sweep.h"
 #include "src/ui/cards/game_notifier.h"
 #include "src/ui/cards/result_card.h"
 #include "src/ui/cards/ride_card.h"
@@ -63,6 +64,7 @@ void GameAssembly::register_scenes(kv::SceneRegistry& registry) {
     // The scripted-run components the entry script makes by path.
     registry.register_scene(EntryScript::CAPTURE_PATH, [] { return std::make_unique<CaptureDirector>(); });
     registry.register_scene(EntryScript::STATS_PATH, [] { return std::make_unique<StatsPrinter>(); });
+    registry.register_scene(EntryScript::UI_SWEEP_PATH, [] { return std::make_unique<UiSweep>(); });
     registry.register_scene(EntryScript::UI_SCREENS_PATH, [] { return std::make_unique<UiScreenSet>(); });
 }
 
