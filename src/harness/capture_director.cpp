@@ -267,10 +267,27 @@ kv::Node* CaptureDirector::main_menu_() const {
 
 bool CaptureDirector::start_shift_from_menu_() {
     auto* menu = dynamic_cast<MainMenu*>(main_menu_());
-    if (!menu) return false;
+    if (!menu) {
+        fail_("the menu scene was not found in the UI layer");
+        return false;
+    }
+    peak_tracking_ = true;
+    bool has_start = false;
     for (const auto& [id, button] : menu->entry_buttons())
-        if (id == "start") return menu->activate_entry("start");
-    return menu->activate_entry("quick") && menu->activate_entry("shift");
+        has_start = has_start || id == "start";
+    const bool started =
+        has_start ? menu->activate_entry("start") : menu->activate_entry("quick") && menu->activate_entry("shift");
+    if (!started) {
+        fail_("the menu has no entry that starts the timed shift");
+        return false;
+    }
+    show_hud_(world_(), true); // the menu made sure a world exists
+    GameState* game = GameState::instance();
+    if (!game || !game->shift() || game->mode() != GameState::Mode::SHIFT) {
+        fail_("GameState.start_shift() did not start a timed shift");
+        return false;
+    }
+    return true;
 }
 
 bool CaptureDirector::beacon_in_far_view_() const {
@@ -320,23 +337,9 @@ kv::Task CaptureDirector::run_default_() {
     co_await save_("01_menu.png");
     if (!ok_) co_return;
 
-    auto* menu = main_menu_();
-    if (!menu) {
-        fail_("the menu scene was not found in the UI layer");
-        co_return;
-    }
-    peak_tracking_ = true;
-    if (!start_shift_from_menu_()) {
-        fail_("the menu has no entry that starts the timed shift");
-        co_return;
-    }
-    world = world_(); // the menu made sure a world exists
-    show_hud_(world, true);
+    if (!start_shift_from_menu_()) co_return;
+    world = world_();
     GameState* game = GameState::instance();
-    if (!game || !game->shift() || game->mode() != GameState::Mode::SHIFT) {
-        fail_("GameState.start_shift() did not start a timed shift");
-        co_return;
-    }
 
     if (!skip_ride_) {
         co_await first_ride_();

@@ -235,6 +235,8 @@ private:
     // --- default scenario ---
     kv::Task run_default_();
     kv::Task first_ride_();
+    // Starts the timed shift through the menu's own entries and shows the HUD; false, with the
+    // run failed for its reason, without a menu, an entry that starts it, or a shift.
     bool start_shift_from_menu_();
     kv::Node* main_menu_() const;
     bool beacon_in_far_view_() const;

@@ -40,22 +40,9 @@ kv::Task CaptureDirector::run_story_() {
     co_await save_("district-menu.png");
     if (!ok_) co_return;
 
-    if (!main_menu_()) {
-        fail_("the menu scene was not found in the UI layer");
-        co_return;
-    }
-    peak_tracking_ = true;
-    if (!start_shift_from_menu_()) {
-        fail_("the menu has no entry that starts the timed shift");
-        co_return;
-    }
+    if (!start_shift_from_menu_()) co_return;
     world = world_();
-    show_hud_(world, true);
     GameState* game = GameState::instance();
-    if (!game || !game->shift() || game->mode() != GameState::Mode::SHIFT) {
-        fail_("GameState.start_shift() did not start a timed shift");
-        co_return;
-    }
 
     co_await sim_(0.4);
     co_await save_("district-spawn-hud.png");

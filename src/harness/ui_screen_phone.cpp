@@ -65,6 +65,23 @@ void UiScreenSet::remember_offer_(const std::shared_ptr<RideOffer>& offer) {
         wallet->remember_offer(offer);
 }
 
+void UiScreenSet::stage_rides_(const std::vector<StagedRide>& rides, int64_t first_id, bool announce) {
+    GameState* game = game_();
+    const auto district = game ? game->district() : nullptr;
+    const size_t labels = district ? district->labels.size() : 0;
+    for (size_t i = 0; i < rides.size(); ++i) {
+        auto offer = std::make_shared<RideOffer>();
+        offer->id = first_id + int64_t(i);
+        offer->passenger_name = rides[i].passenger;
+        if (labels > 0) {
+            offer->pickup_label = district->labels[i % labels].name;
+            offer->dest_label = district->labels[(i + 1) % labels].name;
+        }
+        remember_offer_(offer);
+        add_staged_result_(staged_result(offer->id, rides[i]), announce);
+    }
+}
+
 kv::Task UiScreenSet::leave_phone_() {
     if (PhoneModel* phone = PhoneModel::of_hub()) phone->close();
     co_await wait_s_(CARD_EXIT_WAIT_S);
@@ -190,20 +207,8 @@ kv::Task UiScreenSet::phone_wallet_() {
     if (!require_apps_({"wallet"})) co_return;
     no_offers_();
     session_clock_(SERVICE_CLOCK_S);
+    stage_rides_(WALLET_RIDES, 950, true);
     GameState* game = game_();
-    const auto district = game->district();
-    const size_t labels = district ? district->labels.size() : 0;
-    for (size_t i = 0; i < WALLET_RIDES.size(); ++i) {
-        auto offer = std::make_shared<RideOffer>();
-        offer->id = 950 + int64_t(i);
-        offer->passenger_name = WALLET_RIDES[i].passenger;
-        if (labels > 0) {
-            offer->pickup_label = district->labels[i % labels].name;
-            offer->dest_label = district->labels[(i + 1) % labels].name;
-        }
-        remember_offer_(offer);
-        add_staged_result_(staged_result(offer->id, WALLET_RIDES[i]), true);
-    }
     session_()->add_cancel_fee(WALLET_CANCEL_FEE);
     game->earnings_changed.emit(game->earnings());
     if (DistrictVisits* visits = visits_()) visits->distance_m = WALLET_DISTANCE_M;

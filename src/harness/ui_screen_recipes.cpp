@@ -393,20 +393,10 @@ kv::Task UiScreenSet::summary_() {
     co_await begin_session(GameState::Mode::SERVICE);
     no_offers_();
     session_clock_(SERVICE_CLOCK_S);
+    stage_rides_(SUMMARY_RIDES, 960, false);
     GameState* game = game_();
     const auto district = game->district();
     const size_t labels = district ? district->labels.size() : 0;
-    for (size_t i = 0; i < SUMMARY_RIDES.size(); ++i) {
-        auto offer = std::make_shared<RideOffer>();
-        offer->id = 960 + int64_t(i);
-        offer->passenger_name = SUMMARY_RIDES[i].passenger;
-        if (labels > 0) {
-            offer->pickup_label = district->labels[i % labels].name;
-            offer->dest_label = district->labels[(i + 1) % labels].name;
-        }
-        remember_offer_(offer);
-        add_staged_result_(staged_result(offer->id, SUMMARY_RIDES[i]), false);
-    }
     session_()->add_cancel_fee(SUMMARY_CANCEL_FEE);
     if (DistrictVisits* visits = visits_()) {
         visits->distance_m = SUMMARY_DISTANCE_M;

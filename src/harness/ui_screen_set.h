@@ -354,6 +354,10 @@ private:
     // False (and the screen fails) unless every app is built.
     bool require_apps_(const std::vector<std::string>& app_ids);
     void remember_offer_(const std::shared_ptr<RideOffer>& offer);
+    // Adds `rides` to the session as done rides with ids from `first_id`, each with an offer the
+    // wallet remembers (pickup and destination the district's labels i and i + 1, when it has
+    // labels), announced as completed when `announce` holds.
+    void stage_rides_(const std::vector<StagedRide>& rides, int64_t first_id, bool announce);
     void reset_threads_();
     void say_(const std::string& sender, const std::string& key);
 
