@@ -43,7 +43,7 @@ void SceneTree::Impl::rebuild_order() {
 void SceneTree::Impl::group_remove(const std::string& group, Node* node) {
     auto it = groups.find(group);
     if (it == groups.end()) return;
-    std::erase(it->second, node);
+    if (std::erase(it->second, node) > 0) ++group_versions[group];
     if (it->second.empty()) groups.erase(it);
 }
 
@@ -234,6 +234,11 @@ void SceneTree::dispatch_input(const InputEvent& event) {
 }
 
 // --- groups ---
+
+uint64_t SceneTree::group_version(std::string_view group) const {
+    auto it = impl_->group_versions.find(group);
+    return it != impl_->group_versions.end() ? it->second : 0;
+}
 
 std::vector<Node*> SceneTree::nodes_in_group(std::string_view group) const {
     auto it = impl_->groups.find(group);

@@ -102,6 +102,9 @@ public:
 
     // --- groups ---
     std::vector<Node*> nodes_in_group(std::string_view group) const;
+    // Grows at every node that joins or leaves the group (0 for a group never used), so a
+    // watcher can tell that the membership changed even when the count did not.
+    uint64_t group_version(std::string_view group) const;
     Node* first_node_in_group(std::string_view group) const;
     // Calls `fn` on every node of the group, in tree order.
     void call_group(std::string_view group, const std::function<void(Node*)>& fn) const;

@@ -35,6 +35,8 @@ struct SceneTree::Impl {
     bool order_dirty = true;
     std::vector<Entry> process_list, physics_list, input_list; // sorted, see rebuild_order()
     std::map<std::string, std::vector<Node*>, std::less<>> groups;
+    // Bumped at every join and leave of a group; kept when the group empties.
+    std::map<std::string, uint64_t, std::less<>> group_versions;
     std::vector<std::function<void()>> deferred;
     std::vector<Entry> free_queue;
     std::vector<Wait> frame_waits, physics_waits, second_waits;
@@ -45,7 +47,10 @@ struct SceneTree::Impl {
     void ensure_order() {
         if (order_dirty) rebuild_order();
     }
-    void group_add(const std::string& group, Node* node) { groups[group].push_back(node); }
+    void group_add(const std::string& group, Node* node) {
+        groups[group].push_back(node);
+        ++group_versions[group];
+    }
     void group_remove(const std::string& group, Node* node);
     // Drops every reference the tree keeps to a node that leaves or dies.
     void forget(Node* node);

@@ -175,7 +175,7 @@ void DayCycle::on_elapsed_changed() {
     const double t = gs->evening_curve_time();
     const EveningSample s = gs->evening_sample();
     if (applied_ && std::abs(t - elapsed_s) < UPDATE_STEP_S && !weather_moved(s.rain, applied_rain_) &&
-        !weather_moved(s.wetness, applied_wetness_))
+        !weather_moved(s.wetness, applied_wetness_) && groups_version() == applied_groups_)
         return;
     apply_elapsed(t, {s.rain, s.wetness});
 }
@@ -184,7 +184,7 @@ void DayCycle::on_time_changed(double time_left) {
     GameState* gs = state_.get();
     if (!gs || runs_session()) return;
     const double t = curve_time(gs->shift_duration_s, time_left);
-    if (applied_ && std::abs(t - elapsed_s) < UPDATE_STEP_S) return;
+    if (applied_ && std::abs(t - elapsed_s) < UPDATE_STEP_S && groups_version() == applied_groups_) return;
     apply_elapsed(t);
 }
 
@@ -199,6 +199,7 @@ void DayCycle::on_shift_started() {
 void DayCycle::apply_elapsed(double time_s, const DayWeather& weather) {
     elapsed_s = std::isfinite(time_s) ? std::clamp(time_s, 0.0, CURVE_END_S) : 0.0;
     applied_ = true;
+    applied_groups_ = groups_version();
     if (is_inside_tree()) sync_groups();
     const DayLook l = look(elapsed_s, weather);
     applied_rain_ = l.rain;
@@ -259,6 +260,14 @@ void DayCycle::apply_roads(double wetness) {
         e.wet->albedo = glm::vec4(glm::vec3(e.base_albedo) * (1.f - float(WET_DARKEN) * w), e.base_albedo.a);
         e.wet->specular = glm::mix(e.base_specular, float(WET_SPECULAR), w);
     }
+}
+
+uint64_t DayCycle::groups_version() const {
+    if (!is_inside_tree()) return 0;
+    uint64_t sum = 0;
+    for (const char* group : {GROUP_LAMPS, GROUP_ROADS, GROUP_LAMP_GLOW, GROUP_FACADE_LIGHT})
+        sum += tree()->group_version(group);
+    return sum;
 }
 
 void DayCycle::refresh_groups() {

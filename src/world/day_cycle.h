@@ -133,6 +133,8 @@ public:
     void follow_player(double delta);
     // Rescans the lamp and road groups, then re-applies lamps, glow and wet roads.
     void refresh_groups();
+    // The summed versions of the groups the look is applied to (0 outside a tree).
+    uint64_t groups_version() const;
     int lamp_count() const { return int(lamps_.size()); }
     int road_count() const { return int(roads_.size()); }
     const std::shared_ptr<kv::StandardMaterial>& lamp_material() const { return lamp_material_; }
@@ -192,6 +194,9 @@ private:
     Watched<kv::Node3D> player_;
     Watched<GameState> state_;
     bool applied_ = false;
+    // The lamp, road, glow and facade groups' versions summed when the look was last applied:
+    // chunks streamed in later are given the look even once the evening curve stands still.
+    uint64_t applied_groups_ = 0;
     double applied_rain_ = 0.0;
     double applied_wetness_ = 0.0;
     std::vector<kv::VisualInstance3D*> lamps_;

@@ -283,5 +283,22 @@ TEST(DayCycleSession, FollowsTheShiftClockAndStartsEachShiftDry) {
     EXPECT_FALSE(fresh->rain_emitter->emitting);
 }
 
+TEST(DayCycleSession, LightsWhatStreamsInAfterTheCurveHasEnded) {
+    test::SessionHarness h;
+    auto* day = h.tree().root()->add_new_child<DayCycle>();
+    day->bind(nullptr, nullptr, h.tree().root()->add_new_child<kv::Node3D>("Car"));
+    h.game().start_free();
+    h.idle(200.0);
+    ASSERT_GT(day->elapsed_s, DayCycle::CURVE_END_S - DayCycle::UPDATE_STEP_S);
+    // A chunk streamed in once the curve stands still (a service goes on past its end): its
+    // glow and facades are lit at the session clock's next tick.
+    auto* glow = h.tree().root()->add_new_child<LampGlow>();
+    glow->build({{0, 6.9f, 0}});
+    auto* facades = static_cast<FacadeProbe*>(h.tree().root()->add_child(std::make_unique<FacadeProbe>()));
+    h.game().elapsed_changed.emit(h.game().session_elapsed_s());
+    EXPECT_GT(glow->level(), 0.95);
+    EXPECT_GT(facades->lights, 0.95);
+}
+
 } // namespace
 } // namespace korvane
