@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
+#include "engine/scene/scene_tree.h"
 #include "engine/ui/button.h"
 #include "engine/ui/gui.h"
 #include "engine/ui/h_box.h"
@@ -76,8 +79,13 @@ void PhoneShell::rebuild() {
     page_root_ = nullptr;
     banner_card_ = nullptr;
     banner_id_ = 0;
+    // A token change can come from a control of the old page (a settings row): that control
+    // and its caller still run when this returns, so the old children are taken out of the
+    // tree now and freed only at the end of the frame.
+    auto leaving = std::make_shared<std::vector<std::unique_ptr<kv::Node>>>();
     while (!children().empty())
-        remove_child(children().back().get());
+        leaving->push_back(remove_child(children().back().get()));
+    tree()->call_deferred([leaving] { leaving->clear(); });
     fill_parent(this);
     build_chrome_();
     built_ = true;

@@ -3,10 +3,12 @@
 // brings, and the rebuild a token change asks for.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/ui/button.h"
+#include "engine/ui/check_box.h"
 #include "engine/ui/label.h"
 #include "src/ui/settings/settings_page.h"
 #include "src/ui/settings/settings_rows.h"
@@ -158,6 +160,38 @@ TEST(SettingsApp, APageRegisteredLaterShowsAtItsOrderWithItsOwnStore) {
     ASSERT_EQ(s.rows[1].size(), 1u);
     EXPECT_EQ(s.rows[1][0]->store, own);
     EXPECT_NE(s.rows[0][0]->store, own);
+}
+
+TEST(SettingsApp, ASwitchThatRebuildsThePhoneOutlivesItsOwnChangeUntilTheFrameEnds) {
+    PhoneSettingsRig rig;
+    rig.open_app();
+    SettingsRows::ToggleRow* row = nullptr;
+    for (const auto& rows : shown(rig.app()).rows)
+        for (SettingsRows::RowBase* r : rows)
+            if (r->entry.key == "image/reduced_motion") row = dynamic_cast<SettingsRows::ToggleRow*>(r);
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->check, nullptr);
+    kv::Control* before = rig.app().screen_root();
+    const std::weak_ptr<void> alive = row->lifetime().token();
+    // A listener after the one that rebuilds the phone still gets the row's key, and the
+    // row that sent the change is still there.
+    bool listened = false;
+    bool alive_then = false;
+    std::string key_then;
+    kv::Lifetime life;
+    rig.store().changed.connect(life, [&](const std::string& key, const SettingValue&) {
+        listened = true;
+        alive_then = !alive.expired();
+        if (alive_then) key_then = key;
+    });
+
+    rig.tap(row->check);
+    EXPECT_TRUE(listened);
+    EXPECT_TRUE(alive_then);
+    EXPECT_EQ(key_then, "image/reduced_motion");
+    rig.frame();
+    EXPECT_TRUE(alive.expired());
+    EXPECT_NE(rig.app().screen_root(), before);
 }
 
 } // namespace
