@@ -188,6 +188,9 @@ kv::Task UiScreenSet::wait_cards_settled() {
     for (int i = 0; i < SETTLE_CARDS_FRAMES; ++i) {
         Hud* hud = hud_();
         if (!hud || hud->notifications_settled()) co_return;
+        // Cards neither enter nor leave while the tree is paused (the pause screen is staged
+        // so): more frames would show the same cards.
+        if (tree()->paused()) co_return;
         co_await tree()->frames(1);
     }
 }
