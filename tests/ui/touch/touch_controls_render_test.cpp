@@ -3,6 +3,8 @@
 // its face, and the road ahead stays clear. With KORVANE_SHOT_DIR set, the pictures are also
 // written there.
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "src/app/cli_flags.h"
@@ -20,20 +22,37 @@
 namespace korvane {
 namespace {
 
-using TouchControlsRender = HudWorldRender;
+class TouchControlsRender : public HudWorldRender {
+protected:
+    // The grid town at 2400 x 1080 with "--touch" under `profile` ("pc" or "phone"), with the
+    // phone's screen when `with_phone`; the shift started and 30 frames run, `touch` set.
+    void open_touch_town(const std::string& profile, bool with_phone = false) {
+        CliFlags::set_test_args({"--district=grid", "--profile=" + profile, "--touch"});
+        LaunchOptions o;
+        o.touch = true;
+        o.profile = profile;
+        LaunchOptions::publish(o);
+        if (with_phone)
+            open_world(WorldRoot::make_grid_scene(), {2400, 1080},
+                       {&Guidance::register_scene, &TouchControls::register_scene, &PhoneScreen::register_scene},
+                       [](UiParts& parts) { PhoneModel::provide(parts); });
+        else
+            open_world(WorldRoot::make_grid_scene(), {2400, 1080},
+                       {&Guidance::register_scene, &TouchControls::register_scene});
+        if (HasFatalFailure()) return;
+        game->start_shift();
+        for (int i = 0; i < 30; ++i)
+            step();
+        touch = hud->touch_controls();
+        ASSERT_NE(touch, nullptr);
+    }
+
+    TouchControls* touch = nullptr;
+};
 
 TEST_F(TouchControlsRender, TheButtonsShowOverTheRoadAtTwentyFourHundredByTenEighty) {
-    CliFlags::set_test_args({"--district=grid", "--profile=pc", "--touch"});
-    LaunchOptions o;
-    o.touch = true;
-    LaunchOptions::publish(o);
-    open_world(WorldRoot::make_grid_scene(), {2400, 1080}, {&Guidance::register_scene, &TouchControls::register_scene});
+    open_touch_town("pc");
     if (HasFatalFailure()) return;
-    game->start_shift();
-    for (int i = 0; i < 30; ++i)
-        step();
-    TouchControls* touch = hud->touch_controls();
-    ASSERT_NE(touch, nullptr);
     ASSERT_TRUE(touch->is_visible_in_tree());
 
     const kv::Image with = shoot("touch_hud_2400x1080");
@@ -59,18 +78,8 @@ TEST_F(TouchControlsRender, TheButtonsShowOverTheRoadAtTwentyFourHundredByTenEig
 // The speed is placed beside the touch buttons at its size: when a wider figure comes ("43"
 // after "0"), the block is placed again instead of growing into the brake.
 TEST_F(TouchControlsRender, AWiderSpeedIsPlacedAgainClearOfTheButtons) {
-    CliFlags::set_test_args({"--district=grid", "--profile=phone", "--touch"});
-    LaunchOptions o;
-    o.touch = true;
-    o.profile = "phone";
-    LaunchOptions::publish(o);
-    open_world(WorldRoot::make_grid_scene(), {2400, 1080}, {&Guidance::register_scene, &TouchControls::register_scene});
+    open_touch_town("phone");
     if (HasFatalFailure()) return;
-    game->start_shift();
-    for (int i = 0; i < 30; ++i)
-        step();
-    TouchControls* touch = hud->touch_controls();
-    ASSERT_NE(touch, nullptr);
     ASSERT_TRUE(touch->is_arranging());
     world->cut_hud_speed_feed();
     for (double kmh : {0.0, 43.2, 128.0}) {
@@ -86,21 +95,9 @@ TEST_F(TouchControlsRender, AWiderSpeedIsPlacedAgainClearOfTheButtons) {
 // The open phone panel hides the touch buttons it covers: none shows under it, and they come
 // back when it closes.
 TEST_F(TouchControlsRender, TheOpenPhoneHidesTheButtonsUnderItsPanel) {
-    CliFlags::set_test_args({"--district=grid", "--profile=phone", "--touch"});
-    LaunchOptions o;
-    o.touch = true;
-    o.profile = "phone";
-    LaunchOptions::publish(o);
-    open_world(WorldRoot::make_grid_scene(), {2400, 1080},
-               {&Guidance::register_scene, &TouchControls::register_scene, &PhoneScreen::register_scene},
-               [](UiParts& parts) { PhoneModel::provide(parts); });
+    open_touch_town("phone", true);
     if (HasFatalFailure()) return;
-    game->start_shift();
-    for (int i = 0; i < 30; ++i)
-        step();
-    TouchControls* touch = hud->touch_controls();
     PhoneModel* phone = PhoneModel::of_hub();
-    ASSERT_NE(touch, nullptr);
     ASSERT_NE(phone, nullptr);
     ASSERT_NE(hud->phone_overlay, nullptr);
     const size_t all = touch->layout_specs().size();
