@@ -74,17 +74,32 @@ struct OpenPhone {
     }
     PhoneModel& phone() { return *static_cast<PhoneModel*>(ui->phone.get()); }
     void frame() { session.tree().process_frame(1.0 / 60.0, 1.0 / 60.0); }
+    // The screen's page laid out and its draw list made anew into `canvas`.
+    void redraw(kv::Canvas& canvas) {
+        screen->view_gui()->layout();
+        canvas.clear();
+        screen->view_gui()->draw(canvas);
+        benchmark::DoNotOptimize(canvas.indices().data());
+    }
 };
+
+// Frames of the game over `p`, with the screen's renders per frame as the counter "renders".
+void time_frames(benchmark::State& state, OpenPhone& p) {
+    const int64_t before = p.screen->render_requests;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        p.frame();
+        ++frames;
+    }
+    state.counters["renders"] = frames > 0 ? double(p.screen->render_requests - before) / double(frames) : 0.0;
+}
 
 void BM_PhoneHomeRedraw(benchmark::State& state) {
     OpenPhone p;
     kv::Canvas canvas;
     for (auto _ : state) {
         p.screen->shell->refresh_home();
-        p.screen->view_gui()->layout();
-        canvas.clear();
-        p.screen->view_gui()->draw(canvas);
-        benchmark::DoNotOptimize(canvas.indices().data());
+        p.redraw(canvas);
     }
     state.counters["commands"] = double(canvas.commands().size());
 }
@@ -101,10 +116,7 @@ void BM_MessagesThreadRedraw(benchmark::State& state) {
     kv::Canvas canvas;
     for (auto _ : state) {
         threads->add_line("Awa", "J'attends toujours.");
-        p.screen->view_gui()->layout();
-        canvas.clear();
-        p.screen->view_gui()->draw(canvas);
-        benchmark::DoNotOptimize(canvas.indices().data());
+        p.redraw(canvas);
         state.PauseTiming();
         p.frame(); // frees the rows the redraw replaced
         state.ResumeTiming();
@@ -115,13 +127,7 @@ BENCHMARK(BM_MessagesThreadRedraw)->Unit(benchmark::kMicrosecond);
 
 void BM_PhoneOpenIdleFrame(benchmark::State& state) {
     OpenPhone p;
-    const int64_t before = p.screen->render_requests;
-    int64_t frames = 0;
-    for (auto _ : state) {
-        p.frame();
-        ++frames;
-    }
-    state.counters["renders"] = frames > 0 ? double(p.screen->render_requests - before) / double(frames) : 0.0;
+    time_frames(state, p);
 }
 BENCHMARK(BM_PhoneOpenIdleFrame)->Unit(benchmark::kMicrosecond);
 
@@ -145,10 +151,7 @@ void BM_PhoneMapAppRedraw(benchmark::State& state) {
     kv::Canvas canvas;
     for (auto _ : state) {
         view->refresh_overlays();
-        p.screen->view_gui()->layout();
-        canvas.clear();
-        p.screen->view_gui()->draw(canvas);
-        benchmark::DoNotOptimize(canvas.indices().data());
+        p.redraw(canvas);
     }
     state.counters["commands"] = double(canvas.commands().size());
 }
@@ -158,13 +161,7 @@ BENCHMARK(BM_PhoneMapAppRedraw)->Unit(benchmark::kMicrosecond);
 // period.
 void BM_PhoneMapAppFrame(benchmark::State& state) {
     OpenPhone p(true);
-    const int64_t before = p.screen->render_requests;
-    int64_t frames = 0;
-    for (auto _ : state) {
-        p.frame();
-        ++frames;
-    }
-    state.counters["renders"] = frames > 0 ? double(p.screen->render_requests - before) / double(frames) : 0.0;
+    time_frames(state, p);
 }
 BENCHMARK(BM_PhoneMapAppFrame)->Unit(benchmark::kMicrosecond);
 
