@@ -2,7 +2,9 @@
 // main menu over the douala_b showcase (and the showcase alone, the menu hidden, to see the
 // menu's own share), the settings screen opened from the menu, the pause overlay over a
 // service and the summary over the ended service. Each frame runs the game one step, then builds the interface's draw
-// list and draws the tree with it (waited for with glFinish).
+// list and draws the tree with it (waited for with glFinish). Behind the menu the showcase's 3D
+// picture is drawn anew at its own rate and kept in between (Camera3D::picture_period_s): the
+// count of frames that drew it is printed with each screen.
 
 #include <cstdio>
 #include <functional>
@@ -75,6 +77,7 @@ struct Game {
     kv::bench::PathTimes time(int frames) {
         kv::bench::PathTimes t;
         ui_ms = 0.0;
+        int pictures = 0; // frames that drew the kept 3D picture anew
         const glm::ivec2 size = app.window()->drawable_size();
         for (int i = -3; i < frames; ++i) {
             step();
@@ -88,12 +91,14 @@ struct Game {
             renderer->render_frame(app.tree().root(), size, {&canvas});
             glFinish();
             if (i < 0) continue;
+            pictures += renderer->stats().main_pictures_drawn;
             t.frame_ms.push_back(double(kv::ticks_usec() - t0) / 1000.0);
             t.process_ms.push_back(kv::process_cpu_msec() - c0);
             t.cpu_ms.push_back(renderer->stats().cpu_ms);
             t.last = renderer->stats();
         }
-        std::printf("  interface draw list: %.2f ms a frame\n", ui_ms / double(frames + 3));
+        std::printf("  interface draw list: %.2f ms a frame; kept 3D picture drawn anew in %d of %d frames\n",
+                    ui_ms / double(frames + 3), pictures, frames);
         return t;
     }
 };

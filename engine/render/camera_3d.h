@@ -22,6 +22,11 @@ public:
     bool current = true;
     // Used instead of the world's environment when set.
     std::shared_ptr<Environment> environment;
+    // Above zero, the window's main view seen by this camera draws its 3D picture anew only
+    // when this many seconds of its tree's real time have passed since the last, and shows
+    // the kept picture in between; the 2D over it is drawn every frame. For a slow, still
+    // scene behind an interface (the menu's backdrop). Zero: every frame.
+    double picture_period_s = 0.0;
 
     glm::mat4 view_matrix() const;
     glm::mat4 projection_matrix(float aspect) const;

@@ -21,6 +21,7 @@
 #include "engine/render/light_3d.h"
 #include "engine/render/standard_material.h"
 #include "engine/render/viewport.h"
+#include "engine/scene/scene_tree.h"
 
 namespace kv {
 
@@ -138,7 +139,14 @@ void GlRenderer::render_frame(Node* root, glm::ivec2 size, const std::vector<con
         frame.camera && frame.camera->environment ? frame.camera->environment.get() : frame.environment;
     frame.environment = env ? env : &default_environment_;
     frame.clear_color = glm::vec4(frame.environment->background_color, 1.f);
-    draw_view(frame, size, 0, false, 0);
+    SceneTree* tree = root ? root->tree() : nullptr;
+    if (tree && frame.draw_3d && frame.camera && frame.camera->picture_period_s > 0.0) {
+        draw_kept_main_view(frame, size, tree->real_time());
+    } else {
+        kept_camera_ = nullptr;
+        kept_picture_.release();
+        draw_view(frame, size, 0, false, 0, true);
+    }
     in_frame_ = false;
     stats_.cpu_ms = double(ticks_usec() - t0) / 1000.0;
     pass_timer_->collect(stats_);
@@ -206,7 +214,7 @@ void GlRenderer::render_viewport_now(Viewport& vp) {
     // 3D views multisample their HDR picture; 2D views their final one.
     if (!vt.target.ensure(size, GL_RGBA8, has_3d ? 0 : vp.msaa, !has_3d ? false : true)) return;
     if (has_3d) {
-        draw_view(frame, size, vt.target.resolved_framebuffer(), true, vp.msaa);
+        draw_view(frame, size, vt.target.resolved_framebuffer(), true, vp.msaa, false);
     } else {
         vt.target.bind_draw();
         glDisable(GL_SCISSOR_TEST);
@@ -251,7 +259,38 @@ Image GlRenderer::read_screen(glm::ivec2 size) const {
 // every tap (the frame's pixel work about 5 % less on one thread, for twice the bytes).
 uint32_t GlRenderer::hdr_format() { return GL_RGBA16F; }
 
-void GlRenderer::draw_view(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo, bool flip, int msaa) {
+void GlRenderer::draw_kept_main_view(GlFrame& f, glm::ivec2 size, double now_s) {
+    const Camera3D* camera = f.camera;
+    const bool same_camera = kept_camera_ == camera && !kept_camera_life_.expired();
+    // A clock that went back (a new tree) or a picture of another size or camera is stale too.
+    const bool due = !same_camera || kept_picture_.size() != size || now_s < kept_at_s_ ||
+                     now_s - kept_at_s_ >= camera->picture_period_s - 1e-6;
+    if (due && kept_picture_.ensure(size, GL_RGBA8, 0, false)) {
+        const Canvas* canvas = f.canvas;
+        std::vector<const Canvas*> overlays;
+        overlays.swap(f.overlays);
+        f.canvas = nullptr;
+        draw_view(f, size, kept_picture_.resolved_framebuffer(), false, 0, true);
+        f.canvas = canvas;
+        f.overlays.swap(overlays);
+        kept_camera_ = camera;
+        kept_camera_life_ = camera->lifetime().token();
+        kept_at_s_ = now_s;
+        ++stats_.main_pictures_drawn;
+    }
+    if (kept_picture_.size() != size) { // no target could be made: draw as usual
+        draw_view(f, size, 0, false, 0, true);
+        return;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, kept_picture_.resolved_framebuffer());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    draw_2d(f, size, 0, false);
+}
+
+void GlRenderer::draw_view(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo, bool flip, int msaa, bool main_view) {
     const Environment& env = *f.environment;
     glDisable(GL_SCISSOR_TEST);
     bool world = f.draw_3d && f.camera;
@@ -269,7 +308,7 @@ void GlRenderer::draw_view(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo, bool 
         f.camera_position = f.camera->global_position();
         // The main view keeps its still casters' shadows from frame to frame; an offscreen
         // view draws its whole map (one kept map serves one view).
-        f.keeps_shadows = keep_shadows_ && dest_fbo == 0;
+        f.keeps_shadows = keep_shadows_ && main_view;
 
         // The programs sample a shadow map only when a sun will draw one (as draw_shadows).
         resources_->receive_shadows = shadow_sun(f) != nullptr;
@@ -309,7 +348,10 @@ void GlRenderer::draw_view(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo, bool 
         apply_glow_and_post(f, size, dest_fbo);
     }
 
-    // --- 2D over the picture ---
+    draw_2d(f, size, dest_fbo, flip);
+}
+
+void GlRenderer::draw_2d(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo, bool flip) {
     GlPassScope timing(*pass_timer_, RenderPass::CANVAS);
     glBindFramebuffer(GL_FRAMEBUFFER, dest_fbo);
     glViewport(0, 0, size.x, size.y);

@@ -86,7 +86,13 @@ private:
     struct ViewTarget;
     void begin_stats();
     void render_viewport_now(Viewport& viewport);
-    void draw_view(GlFrame& frame, glm::ivec2 size, uint32_t dest_fbo, bool flip, int msaa);
+    // `main_view`: the window's own view (it keeps its still casters' shadow map).
+    void draw_view(GlFrame& frame, glm::ivec2 size, uint32_t dest_fbo, bool flip, int msaa, bool main_view);
+    // The frame's 2D layers (its view's canvas, then the overlays) over what `dest_fbo` holds.
+    void draw_2d(GlFrame& frame, glm::ivec2 size, uint32_t dest_fbo, bool flip);
+    // The main view under a camera with a picture period: its 3D picture drawn into the kept
+    // target when due (`now_s` on its tree's real clock), copied to the window, the 2D over it.
+    void draw_kept_main_view(GlFrame& frame, glm::ivec2 size, double now_s);
     void gather_items(GlFrame& frame);
     // The sun that casts the view's shadows (null: no shadow map this frame).
     DirectionalLight3D* shadow_sun(const GlFrame& frame) const;
@@ -122,6 +128,11 @@ private:
     uint32_t kept_fbo_ = 0, kept_tex_ = 0;
     int kept_allocated_ = 0;
     uint32_t empty_vao_ = 0;
+    // The main view's kept 3D picture (Camera3D::picture_period_s): whose camera, and when.
+    GlRenderTarget kept_picture_;
+    const Camera3D* kept_camera_ = nullptr;
+    std::weak_ptr<void> kept_camera_life_;
+    double kept_at_s_ = 0.0;
     std::unordered_map<const Viewport*, std::unique_ptr<ViewTarget>> targets_;
     // The node lists of each tree drawn (the main root, each view), kept while the trees stay.
     std::unordered_map<const Node*, detail::CollectedTree> collected_;

@@ -38,6 +38,8 @@ struct RenderStats {
     int64_t triangles = 0;        // of the scene's draws
     int64_t shadow_triangles = 0; // of the shadow map's
     int viewports_rendered = 0;
+    // Times the main view's kept 3D picture was drawn anew (Camera3D::picture_period_s).
+    int main_pictures_drawn = 0;
     double cpu_ms = 0.0;    // time spent issuing the frame
     double gather_ms = 0.0; // of which walking the trees and gathering, culling and sorting the views' items
     // GPU milliseconds per pass (RenderPass order), with pass timing on; 0 otherwise. The

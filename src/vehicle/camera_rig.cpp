@@ -49,6 +49,7 @@ void CameraRig::_enter_tree() {
     camera_->near_m = float(NEAR_M);
     camera_->far_m = float(FAR_M);
     camera_->fov_deg = float(Tunables::CAMERA_FOV_REST_DEG);
+    camera_->picture_period_s = showcase_ ? MENU_PICTURE_PERIOD_S : 0.0;
     shake_rng_.seed(SHAKE_SEED);
     if (!target() && !target_path.empty()) {
         if (auto* node = dynamic_cast<kv::Node3D*>(get_node(target_path))) {
@@ -71,6 +72,7 @@ void CameraRig::set_target(kv::Node3D* node) {
 void CameraRig::set_showcase(bool on) {
     if (on == showcase_) return;
     showcase_ = on;
+    if (camera_) camera_->picture_period_s = on ? MENU_PICTURE_PERIOD_S : 0.0;
     if (on) {
         orbit_angle_ = glm::radians(MENU_ORBIT_START_DEG);
         if (target() && camera_ && is_inside_tree()) orbit_step(0.0);

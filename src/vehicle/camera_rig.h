@@ -60,6 +60,10 @@ public:
     static constexpr double MENU_ORBIT_LOOK_HEIGHT_M = 1.1;
     static constexpr double MENU_ORBIT_FOV_DEG = 50.0;
     static constexpr double MENU_ORBIT_CAR_NDC_X = 0.5;
+    // The orbit turns the view by a few pixels a twentieth of a second at 1280 px: the
+    // showcase's picture is drawn anew at 20 Hz and kept in between (Camera3D::picture_period_s),
+    // the menu over it at the full frame rate.
+    static constexpr double MENU_PICTURE_PERIOD_S = 1.0 / 20.0;
 
     explicit CameraRig(std::string name = "CameraRig");
     ~CameraRig() override;

@@ -173,6 +173,8 @@ TEST(WorldRoot, ShowcaseFreezesTheCarAndLeavingRestoresWhatTheFirstEntrySaved) {
     w.world->enter_showcase(); // a second entry keeps the first entry's saved state
     EXPECT_TRUE(w.world->is_showcase());
     EXPECT_TRUE(w.world->camera_rig->showcase());
+    // Behind the menu the picture is kept between redraws; driving draws every frame.
+    EXPECT_DOUBLE_EQ(w.world->camera_rig->camera()->picture_period_s, CameraRig::MENU_PICTURE_PERIOD_S);
     EXPECT_EQ(w.platform.frame_rate_cap(), WorldRoot::MENU_FPS_CAP);
     EXPECT_DOUBLE_EQ(w.world->traffic->density_scale(), WorldRoot::MENU_TRAFFIC_SCALE);
     EXPECT_TRUE(car.headlights_on()); // the evening at 135 s has its street lights on
@@ -184,6 +186,7 @@ TEST(WorldRoot, ShowcaseFreezesTheCarAndLeavingRestoresWhatTheFirstEntrySaved) {
     w.world->leave_showcase();
     EXPECT_FALSE(w.world->is_showcase());
     EXPECT_FALSE(w.world->camera_rig->showcase());
+    EXPECT_EQ(w.world->camera_rig->camera()->picture_period_s, 0.0);
     EXPECT_EQ(w.platform.frame_rate_cap(), 0);
     EXPECT_DOUBLE_EQ(w.world->traffic->density_scale(), WorldRoot::TRAFFIC_SCALE);
     EXPECT_FALSE(car.headlights_on());
