@@ -4,7 +4,8 @@
 // draws, for 2,000 frames while the car is moved along the road graph at 3 m a frame, from
 // the spawn to the farthest node within 6 km of road. Run with SDL_VIDEODRIVER=offscreen for
 // the software rasteriser. Counters: average and 95th-percentile frame time in ms (goal: an
-// average under 25 ms, so the automatic step-down never triggers), the slowest frame, the
+// average under 25 ms, so the automatic step-down never triggers), the slowest frame and the
+// count of frames over 33 ms (printed with the five slowest, update and draw apart), the
 // average update (physics, process, streaming) and draw parts, and the draw calls and
 // triangles of the last frame. The argument says whether the chunks' street life is drawn
 // (1) or hidden as soon as a chunk is built (0): the pair gives what street life costs a frame.
@@ -85,6 +86,36 @@ std::vector<glm::vec3> drive_path(const korvane::DistrictGraph& g, int64_t from,
     return path;
 }
 
+// One frame of the drive, for the account of the slow ones: its wall time, its update's, the
+// calling thread's processor time in the update and in the draw, the chunks whose visual stage
+// it built and what it uploaded to the GPU.
+struct FrameRecord {
+    int frame = 0;
+    double ms = 0.0, update_ms = 0.0, update_cpu_ms = 0.0, draw_cpu_ms = 0.0;
+    int64_t chunks = 0;
+    double upload_kb = 0.0;
+};
+
+constexpr double HITCH_MS = 33.0; // two frames at 60 a second: a visible hitch
+
+// The worst frame, the count of frames over HITCH_MS and the five slowest with their parts.
+void report_slow_frames(benchmark::State& state, const std::vector<FrameRecord>& records) {
+    std::vector<FrameRecord> slow = records;
+    std::sort(slow.begin(), slow.end(), [](const FrameRecord& a, const FrameRecord& b) { return a.ms > b.ms; });
+    const auto over =
+        std::count_if(records.begin(), records.end(), [](const FrameRecord& r) { return r.ms > HITCH_MS; });
+    state.counters["over_33ms"] = double(over);
+    std::printf("  worst frame %.2f ms, %lld of %zu frames over %.0f ms; slowest (frame: wall ms = update + draw,"
+                " calling thread's processor ms in update / draw, chunks built, KB uploaded):\n",
+                slow.empty() ? 0.0 : slow.front().ms, static_cast<long long>(over), records.size(), HITCH_MS);
+    for (size_t i = 0; i < std::min<size_t>(5, slow.size()); ++i) {
+        const FrameRecord& r = slow[i];
+        std::printf("    %4d: %6.2f = %6.2f + %6.2f  cpu %6.2f / %6.2f  chunks %lld  %.0f KB\n", r.frame, r.ms,
+                    r.update_ms, r.ms - r.update_ms, r.update_cpu_ms, r.draw_cpu_ms, static_cast<long long>(r.chunks),
+                    r.upload_kb);
+    }
+}
+
 // Hides every node of the world named in `names`; the street life ("StreetLife") of chunks
 // built since is hidden as soon as it appears.
 void hide_named(kv::Node& node, const std::vector<std::string>& names) {
@@ -109,6 +140,7 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
     korvane::bench::publish_douala_normal();
 
     std::vector<double> frame_ms;
+    std::vector<FrameRecord> records;
     double update_sum = 0.0, draw_sum = 0.0, gather_sum = 0.0, walked_sum = 0.0, issue_sum = 0.0, process_sum = 0.0,
            thread_sum = 0.0;
     kv::RenderStats last;
@@ -130,6 +162,11 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
         renderer->render_frame(tree.root(), size); // uploads
         glFinish();
         for (int f = 0; f < g_frames && seg + 1 < path.size(); ++f) {
+            FrameRecord rec;
+            rec.frame = f;
+            rec.chunks = world->district_builder->chunk_activations;
+            rec.upload_kb = double(renderer->stats().buffer_bytes + renderer->stats().texture_bytes);
+            const double update_cpu0 = kv::thread_cpu_msec();
             const uint64_t start = kv::ticks_usec();
             along += 3.f;
             while (seg + 1 < path.size() && along > glm::distance(path[seg], path[seg + 1])) {
@@ -144,6 +181,7 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
             tree.physics_step(1.0 / 60.0);
             tree.process_frame(1.0 / 60.0, 1.0 / 60.0);
             const uint64_t updated = kv::ticks_usec();
+            rec.update_cpu_ms = kv::thread_cpu_msec() - update_cpu0;
             // The walk that hides the --hide= nodes is not part of the game's frame: left out.
             if (!hidden.empty()) hide_named(*world, hidden);
             const uint64_t drawn = kv::ticks_usec();
@@ -155,6 +193,13 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
             thread_sum += kv::thread_cpu_msec() - thread0;
             issue_sum += renderer->stats().cpu_ms;
             frame_ms.push_back(double((updated - start) + (end - drawn)) / 1000.0);
+            rec.ms = frame_ms.back();
+            rec.update_ms = double(updated - start) / 1000.0;
+            rec.draw_cpu_ms = kv::thread_cpu_msec() - thread0;
+            rec.chunks = world->district_builder->chunk_activations - rec.chunks;
+            rec.upload_kb =
+                (double(renderer->stats().buffer_bytes + renderer->stats().texture_bytes) - rec.upload_kb) / 1024.0;
+            records.push_back(rec);
             update_sum += double(updated - start) / 1000.0;
             draw_sum += double(end - drawn) / 1000.0;
             gather_sum += renderer->stats().gather_ms;
@@ -220,6 +265,7 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
                 last.shadow_draw_calls, static_cast<long long>(last.triangles),
                 static_cast<long long>(last.shadow_triangles), last.runs_culled, last.shadow_runs_culled,
                 last.instances_culled, last.shadow_instances_culled);
+    report_slow_frames(state, records);
     std::printf("  per pass (%s, ms):",
                 kv::bench::pass_timing_mode() == kv::PassTiming::QUERIES ? "queries" : "finish");
     for (int p = 0; p < kv::RenderStats::PASS_COUNT; ++p) {

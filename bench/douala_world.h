@@ -15,8 +15,10 @@
 #include "engine/platform/gl_window.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/scene/scene_tree.h"
+#include "src/core/district_link.h"
 #include "src/core/game_state.h"
 #include "src/core/launch_options.h"
+#include "src/district/district_session.h"
 #include "src/world/world_root.h"
 
 namespace korvane::bench {
@@ -42,8 +44,11 @@ inline void publish_douala_normal() {
 using kv::bench::frame_renderer;
 
 // The district world under the tree's root with its shift started; null, with the benchmark
-// skipped, when the world was not built.
+// skipped, when the world was not built. The session opens its district link as the game's
+// composition root has it do, so that its offers are the district's own (without it, the
+// district's graph would play as a plain road graph, with the grid town's offers).
 inline WorldRoot* start_douala_shift(kv::SceneTree& tree, benchmark::State& state) {
+    DistrictLink::set_factory(DistrictSession::factory());
     auto* game = tree.root()->add_new_child<GameState>();
     auto* world = static_cast<WorldRoot*>(tree.root()->add_child(WorldRoot::make_district_scene()));
     if (!world->built) {

@@ -127,6 +127,9 @@ bool App::iterate(double real_delta_s) {
     if (!AudioServer::instance().device_open()) AudioServer::instance().advance(real);
     InputMap::instance().end_frame();
     draw();
+    // The engine's clock starts with the program (engine/core/clock.cpp).
+    if (options_.launch_time() && frames_run_ == 0 && window_)
+        print_line(str_format("LAUNCH first_frame_ms=%.1f", double(ticks_usec()) / 1000.0));
 
     ++frames_run_;
     if (options_.quit_after() > 0 && frames_run_ >= uint64_t(options_.quit_after()))

@@ -38,6 +38,8 @@ EngineOptions EngineOptions::parse(const std::vector<std::string>& args) {
         std::string_view a = arg;
         if (a == "--headless") {
             o.headless_ = true;
+        } else if (a == "--launch-time") {
+            o.launch_time_ = true;
         } else if (a == "--fixed-fps" || starts_with(a, "--fixed-fps=")) {
             std::optional<int> v = a.size() > 12 ? positive_int(a.substr(12), MAX_FIXED_FPS) : std::nullopt;
             if (v)

@@ -7,6 +7,8 @@
 //   --resolution=WxH   window size (each side 1 to MAX_RESOLUTION)
 //   --quit-after=N     stop after N frames (SceneTree::stop: exit code 0 unless the
 //                      game answers the stop with a code of its own)
+//   --launch-time      print "LAUNCH first_frame_ms=T" once the first frame is drawn, T the
+//                      milliseconds since the program started (a headless run draws none)
 // A malformed value is reported as a warning naming the option and keeps the default.
 // Everything else, in order, is left for the game (user_args()).
 
@@ -35,6 +37,7 @@ public:
     glm::ivec2 resolution() const { return resolution_; }
     // 0 when the run does not stop by itself.
     int quit_after() const { return quit_after_; }
+    bool launch_time() const { return launch_time_; }
     const std::vector<std::string>& user_args() const { return user_args_; }
     const std::vector<std::string>& warnings() const { return warnings_; }
 
@@ -45,6 +48,7 @@ private:
     int fixed_fps_ = 0;
     glm::ivec2 resolution_{DEFAULT_WIDTH, DEFAULT_HEIGHT};
     int quit_after_ = 0;
+    bool launch_time_ = false;
     std::vector<std::string> user_args_;
     std::vector<std::string> warnings_;
 };

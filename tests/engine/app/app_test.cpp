@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/audio/audio_player.h"
 #include "engine/audio/audio_server.h"
 #include "engine/audio/audio_stream.h"
+#include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/platform/gl_window.h"
 #include "engine/platform/platform.h"
@@ -144,6 +146,31 @@ TEST(App, WindowHasAGl33CoreContextAndClearsEachFrame) {
     EXPECT_EQ(app.run(), 0);
     EXPECT_EQ(draws, 3);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// --launch-time prints one line after the first drawn frame, with the time since the start;
+// a headless run, which draws nothing, prints none.
+TEST(App, LaunchTimeIsPrintedOnceAfterTheFirstDrawnFrame) {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (!driver || std::string(driver) != "offscreen") GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
+    for (bool headless : {false, true}) {
+        std::vector<std::string> args = {"--resolution=320x200", "--quit-after=3", "--launch-time"};
+        if (headless) args.push_back("--headless");
+        App app(EngineOptions::parse(args));
+        ASSERT_TRUE(app.open());
+        const double before_ms = double(kv::ticks_usec()) / 1000.0;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(app.run(), 0);
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (headless) {
+            EXPECT_EQ(out, "");
+            continue;
+        }
+        double ms = -1.0;
+        ASSERT_EQ(std::sscanf(out.c_str(), "LAUNCH first_frame_ms=%lf\n", &ms), 1) << out;
+        EXPECT_EQ(out.find('\n'), out.size() - 1) << out; // one line only
+        EXPECT_GE(ms, before_ms);
+    }
 }
 
 // Headless runs open no audio device; the loop pulls the mixer by each frame's real delta,

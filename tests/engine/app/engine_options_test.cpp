@@ -10,9 +10,11 @@ using kv::EngineOptions;
 
 TEST(EngineOptions, TakesItsOwnOptionsOffAndKeepsTheRestInOrder) {
     kv::LogCapture log;
-    EngineOptions o = EngineOptions::parse({"--autopilot", "--headless", "--fixed-fps=30", "--seed=7",
-                                            "--resolution=800x600", "--quit-after=120", "--time-scale=4"});
+    EngineOptions o =
+        EngineOptions::parse({"--autopilot", "--headless", "--fixed-fps=30", "--seed=7", "--resolution=800x600",
+                              "--quit-after=120", "--time-scale=4", "--launch-time"});
     EXPECT_TRUE(o.headless());
+    EXPECT_TRUE(o.launch_time());
     EXPECT_EQ(o.fixed_fps(), 30);
     EXPECT_EQ(o.resolution(), glm::ivec2(800, 600));
     EXPECT_EQ(o.quit_after(), 120);
@@ -28,6 +30,7 @@ TEST(EngineOptions, TakesItsOwnOptionsOffAndKeepsTheRestInOrder) {
     EXPECT_FALSE(d.headless());
     EXPECT_EQ(d.fixed_fps(), 0);
     EXPECT_EQ(d.quit_after(), 0);
+    EXPECT_FALSE(d.launch_time());
     EXPECT_EQ(d.resolution(), glm::ivec2(EngineOptions::DEFAULT_WIDTH, EngineOptions::DEFAULT_HEIGHT));
 }
 
