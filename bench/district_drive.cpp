@@ -108,12 +108,21 @@ void report_slow_frames(benchmark::State& state, const std::vector<FrameRecord>&
     std::printf("  worst frame %.2f ms, %lld of %zu frames over %.0f ms; slowest (frame: wall ms = update + draw,"
                 " calling thread's processor ms in update / draw, chunks built, KB uploaded):\n",
                 slow.empty() ? 0.0 : slow.front().ms, static_cast<long long>(over), records.size(), HITCH_MS);
-    for (size_t i = 0; i < std::min<size_t>(5, slow.size()); ++i) {
-        const FrameRecord& r = slow[i];
+    auto line = [](const FrameRecord& r) {
         std::printf("    %4d: %6.2f = %6.2f + %6.2f  cpu %6.2f / %6.2f  chunks %lld  %.0f KB\n", r.frame, r.ms,
                     r.update_ms, r.ms - r.update_ms, r.update_cpu_ms, r.draw_cpu_ms, static_cast<long long>(r.chunks),
                     r.upload_kb);
-    }
+    };
+    for (size_t i = 0; i < std::min<size_t>(5, slow.size()); ++i)
+        line(slow[i]);
+    // On a loaded machine the wall times above are mostly waits for the rasteriser's threads;
+    // the calling thread's own work shows the frames that do too much whatever the load.
+    std::sort(slow.begin(), slow.end(), [](const FrameRecord& a, const FrameRecord& b) {
+        return a.update_cpu_ms + a.draw_cpu_ms > b.update_cpu_ms + b.draw_cpu_ms;
+    });
+    std::printf("  the three with the most processor time on the calling thread:\n");
+    for (size_t i = 0; i < std::min<size_t>(3, slow.size()); ++i)
+        line(slow[i]);
 }
 
 // Hides every node of the world named in `names`; the street life ("StreetLife") of chunks
