@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -13,6 +14,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/core/worker_pool.h"
 #include "engine/geom/polygon.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/shader_material.h"
@@ -100,12 +102,25 @@ bool DistrictBuilder::build(const std::string& data_dir, int64_t seed) {
     load_error.clear();
     std::shared_ptr<const DistrictData> loaded = DistrictData::load_from(data_dir, &load_error);
     if (!loaded) return false;
-    // A bundle whose road graph is refused (its error is logged) builds nothing either.
-    graph = DistrictGraph::from_data(loaded);
-    if (!graph) {
-        load_error = "its road graph was refused (edges too long for a district)";
-        return false;
-    }
+    // What only reads the bundle is made on workers while this thread goes on with the rest:
+    // the road graph, the water and banks, the ground's mesh and the asphalt texture. Each is
+    // waited for where it is first needed; the pool waits for all of them when it goes.
+    std::shared_ptr<DistrictGraph> made_graph;
+    WaterMesh::Result water;
+    std::shared_ptr<kv::Mesh> ground;
+    kv::WorkerPool pool;
+    auto start_task = [&pool](std::function<void()> fn, const char* what) {
+        const kv::WorkerPool::TaskId id = pool.add_task(fn, what);
+        if (id < 0) fn(); // no thread: here and now
+        return id;
+    };
+    auto finish = [&pool](kv::WorkerPool::TaskId id) {
+        if (id >= 0) pool.wait_for_task_completion(id);
+    };
+    const auto graph_task = start_task([&] { made_graph = DistrictGraph::from_data(loaded); }, "district graph");
+    const auto water_task = start_task([&] { water = water_mesh(*loaded); }, "district water");
+    const auto ground_task = start_task([&] { ground = ground_mesh(*loaded); }, "district ground");
+    const auto asphalt_task = start_task([] { RoadMesh::asphalt_texture(); }, "asphalt");
     data = loaded;
     places = PlaceCatalog::from_data(data);
     node_degrees_ = node_degrees(data->edge_a, data->edge_b, data->node_count());
@@ -113,10 +128,23 @@ bool DistrictBuilder::build(const std::string& data_dir, int64_t seed) {
          std::initializer_list<ChunkStage*>{stages_.roads.get(), stages_.landmarks.get(), stages_.props.get(),
                                             stages_.street_life.get(), stages_.buildings.get()})
         if (s) s->prepare(*this);
+    // A bundle whose road graph is refused (its error is logged) builds nothing either.
+    finish(graph_task);
+    if (!made_graph) {
+        load_error = "its road graph was refused (edges too long for a district)";
+        data.reset();
+        places.reset();
+        node_degrees_.clear();
+        return false;
+    }
+    graph = std::move(made_graph);
+    finish(asphalt_task);
     make_materials_();
     if (!data->chunk_keys().empty()) billboard_materials();
-    build_ground_();
-    build_water_();
+    finish(ground_task);
+    build_ground_(std::move(ground));
+    finish(water_task);
+    build_water_(water);
     add_child(create_boundary_walls(data->outline, physics_));
     chunks_root_ = add_new_child<kv::Node3D>("Chunks");
     streamer = std::make_shared<ChunkStreamer>();
@@ -169,18 +197,25 @@ const std::vector<std::shared_ptr<kv::Material>>& DistrictBuilder::billboard_mat
     return billboard_materials_;
 }
 
-void DistrictBuilder::build_ground_() {
+std::shared_ptr<kv::Mesh> DistrictBuilder::ground_mesh(const DistrictData& data) {
+    const std::vector<glm::vec2>& outline = data.outline;
+    if (outline.size() < 3) return nullptr;
+    std::shared_ptr<kv::Mesh> mesh =
+        WaterMesh::flat_mesh(WaterMesh::ground_with_holes({outline}, data.water), GROUND_Y);
+    if (mesh) return mesh;
+    kv::log_warning("DistrictBuilder: the ground minus the water could not be built, drawing the whole outline");
+    return WaterMesh::flat_mesh({outline}, GROUND_Y);
+}
+
+WaterMesh::Result DistrictBuilder::water_mesh(const DistrictData& data) {
+    if (data.water.empty()) return {};
+    return WaterMesh::build(data.water, road_segments(data.node_positions, data.edge_a, data.edge_b, data.edge_class,
+                                                      data.edge_width_half));
+}
+
+void DistrictBuilder::build_ground_(std::shared_ptr<kv::Mesh> mesh) {
     const std::vector<glm::vec2>& outline = data->outline;
-    if (outline.size() >= 3) {
-        std::shared_ptr<kv::Mesh> mesh =
-            WaterMesh::flat_mesh(WaterMesh::ground_with_holes({outline}, data->water), GROUND_Y);
-        if (!mesh) {
-            kv::log_warning(
-                "DistrictBuilder: the ground minus the water could not be built, drawing the whole outline");
-            mesh = WaterMesh::flat_mesh({outline}, GROUND_Y);
-        }
-        add_mesh_node(this, "GroundMesh", mesh, ground_material);
-    }
+    if (outline.size() >= 3) add_mesh_node(this, "GroundMesh", std::move(mesh), ground_material);
     glm::vec2 lo(-400.f), hi(400.f);
     if (outline.size() >= 3) {
         lo = glm::vec2(INFINITY);
@@ -208,11 +243,8 @@ void DistrictBuilder::build_ground_() {
     }
 }
 
-void DistrictBuilder::build_water_() {
+void DistrictBuilder::build_water_(const WaterMesh::Result& water) {
     if (data->water.empty()) return;
-    const WaterMesh::Result water =
-        WaterMesh::build(data->water, road_segments(data->node_positions, data->edge_a, data->edge_b, data->edge_class,
-                                                    data->edge_width_half));
     add_mesh_node(this, "Water", water.surface, water_material);
     add_mesh_node(this, "BankFaces", water.bank, bank_material);
     auto* banks = add_new_child<StaticBody>("Banks", physics_, BODY_LAYER, 0u);

@@ -34,6 +34,7 @@
 
 namespace kv {
 class Material;
+class Mesh;
 class MeshInstance3D;
 class PhysicsWorld;
 class StandardMaterial;
@@ -188,6 +189,10 @@ public:
                                                      const std::vector<int32_t>& edge_b,
                                                      const std::vector<int32_t>& degree,
                                                      const std::vector<int32_t>& refs);
+    // The ground's mesh (the outline minus the water; null without an outline) and the water
+    // with its banks, from the bundle alone: made on workers while the district builds.
+    static std::shared_ptr<kv::Mesh> ground_mesh(const DistrictData& data);
+    static WaterMesh::Result water_mesh(const DistrictData& data);
     static std::unique_ptr<StaticBody> create_boundary_walls(const std::vector<glm::vec2>& outline,
                                                              kv::PhysicsWorld* physics);
     // Half widths in quarter metres of the road classes 0 to 6, for a width byte of 0.
@@ -220,8 +225,8 @@ private:
 
     void clear_();
     void make_materials_();
-    void build_ground_();
-    void build_water_();
+    void build_ground_(std::shared_ptr<kv::Mesh> mesh);
+    void build_water_(const WaterMesh::Result& water);
     void apply_facade_state_();
     void carry_out_(const ChunkStreamer::Change& change);
     void build_visual_(const ChunkKey& key);
