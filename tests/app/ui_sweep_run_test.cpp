@@ -85,13 +85,12 @@ std::string failures_of(const UiSweep::Summary& s) {
 }
 
 // The screens every method works today. Left out until the game is mended: the phone screens
-// (apps still missing; the keys' focus walk does not reach the settings tile), the screens that
-// back out of the phone by its navigation bar (covered by the touch pedals), and the main
-// menu's « Mode libre » pressed with a pointer after the quick list closed.
+// (apps still missing; the keys' focus walk does not reach the settings tile).
 const std::vector<std::string> PASSING = {
-    "hud_free",   "hud_shift_urgent", "hud_offer",      "hud_waiting",       "hud_cash",
-    "hud_result", "hud_minimal",      "map_full",       "menu_quick",        "pause",
-    "summary",    "settings_image",   "settings_sound", "settings_controls", "settings_about",
+    "hud_service",    "hud_free",       "hud_shift_urgent",  "hud_offer",      "hud_ride",
+    "hud_waiting",    "hud_cash",       "hud_result",        "hud_toasts",     "hud_minimal",
+    "map_full",       "menu_main",      "menu_quick",        "pause",          "summary",
+    "settings_image", "settings_sound", "settings_controls", "settings_about", "touch_hud",
 };
 
 // One method a test, so that the four run side by side.

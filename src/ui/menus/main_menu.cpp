@@ -222,7 +222,7 @@ void MainMenu::fill_(const std::vector<MenuEntries::Public>& list) {
         UiKit::size_list_entry(b, t); // again, now that it is in the window
         const std::string id = e.id;
         b->pressed.connect(b->lifetime(), [this, id] { activate_entry(id); });
-        b->focus_entered.connect(b->lifetime(), [this] { apply_descriptions_(); });
+        b->focus_entered.connect(b->lifetime(), [this] { on_entry_focused_(); });
         UiKit::wire_sounds(b, id != BACK_ID);
         buttons_.emplace_back(id, b);
         chain.push_back(b);
@@ -253,6 +253,27 @@ void MainMenu::apply_descriptions_() {
         kv::Button* b = entry_button(id);
         box->set_visible(!compact || (b != nullptr && b->has_focus()));
     }
+}
+
+void MainMenu::on_entry_focused_() {
+    // A pointer press gives its button the focus before the release is judged; moving the
+    // descriptions now would slide that button out from under the pointer and lose the press.
+    kv::Gui* g = gui();
+    if (g != nullptr && g->is_mouse_button_held(1) && compact_()) {
+        descriptions_held_ = true;
+        return;
+    }
+    apply_descriptions_();
+}
+
+void MainMenu::release_descriptions_() {
+    descriptions_held_ = false;
+    kv::SceneTree* t = tree();
+    if (t == nullptr) return;
+    // After the release has reached the button (and perhaps started a session).
+    t->call_deferred([this, token = lifetime().token()] {
+        if (!token.expired() && !descriptions_held_) apply_descriptions_();
+    });
 }
 
 void MainMenu::refit_() {
@@ -371,6 +392,8 @@ void MainMenu::open_settings_() {
 // --- input ---
 
 void MainMenu::_input(const kv::InputEvent& e) {
+    if (descriptions_held_ && e.type == kv::InputEvent::Type::MOUSE_BUTTON && e.code == 1 && !e.pressed)
+        release_descriptions_();
     if (e.type != kv::InputEvent::Type::MOUSE_MOTION || settings_screen() != nullptr) return;
     for (const auto& [id, button] : buttons_) {
         if (!button->is_visible_in_tree() || !button->global_rect().contains({e.x, e.y})) continue;

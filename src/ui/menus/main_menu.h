@@ -8,6 +8,10 @@
 // start_requested (the entry script frees the menu at the end of the frame and builds the
 // world), then the GameState start call, with no seed.
 //
+// In compact mode only the focused entry's description shows. A pointer press focuses its
+// entry at once, but the descriptions follow only when the pointer is let go, so the entry
+// does not slide away from under the finger before its release is judged.
+//
 // Nodes: "Backdrop" | "Fade", "SafeFrame"/"Column"/{"Header"/{"Mark", "Names"/{"Title",
 // "Tagline"}}, "Body"/"BodyBox"/{"SpacerAbove", "List", "SpacerBelow", "Credits"}}; the list
 // holds "Entry_<id>" buttons, each followed by "DescBox_<id>"/"Desc_<id>" when described.
@@ -90,6 +94,8 @@ private:
     void fill_(const std::vector<MenuEntries::Public>& list);
     void refit_();
     void apply_descriptions_();
+    void on_entry_focused_();
+    void release_descriptions_();
     bool compact_() const;
     void show_main_list_(bool fade, const std::string& focus_id);
     void open_quick_list_();
@@ -107,7 +113,8 @@ private:
     bool backdrop_needed_ = true;
     bool quick_open_ = false;
     bool squeezed_ = false;
-    bool started_ = false; // a session was started from this menu
+    bool descriptions_held_ = false; // a pointer press holds the compact descriptions still
+    bool started_ = false;           // a session was started from this menu
     float available_h_ = 0.f;
     std::string pending_focus_; // given at the end of the frame
 

@@ -238,5 +238,46 @@ TEST(MainMenu, OnThePhoneProfileOnlyTheFocusedEntrysDescriptionShows) {
         EXPECT_TRUE(label->is_visible_in_tree()) << id;
 }
 
+// On the phone a press moves the focus, and with it the one description shown: the entry
+// pressed must not slide away from under the finger before the release.
+TEST(MainMenu, OnThePhoneProfileAPressedEntryActivatesThoughTheFocusMovesTheDescriptions) {
+    for (const bool touch : {false, true}) {
+        SCOPED_TRACE(touch ? "touch" : "mouse");
+        MenuRig rig({"--profile=phone", "--district=douala_b"});
+        rig.use_district();
+        auto centre = [&](const std::string& id) {
+            rig.gui->layout();
+            kv::Button* b = rig.menu->entry_button(id);
+            return b != nullptr ? b->global_rect().center() : glm::vec2(-1.f);
+        };
+        auto point = [&](glm::vec2 at, bool pressed) {
+            rig.session.tree().dispatch_input(touch ? kv::InputEvent::touch(0, pressed, at.x, at.y)
+                                                    : kv::InputEvent::mouse_button(1, pressed, at.x, at.y));
+        };
+        // Pressed and let go at the same point, as a finger does.
+        auto tap = [&](const std::string& id) {
+            const glm::vec2 at = centre(id);
+            point(at, true);
+            point(at, false);
+            rig.frame();
+        };
+        tap("quick");
+        ASSERT_TRUE(rig.menu->in_quick_list());
+        tap(MainMenu::BACK_ID); // the focus leaves « Service » and its description
+        ASSERT_FALSE(rig.menu->in_quick_list());
+        rig.frame();
+
+        // Held down, the descriptions keep still; once let go they follow the focus.
+        const auto& desc = rig.menu->entry_descriptions();
+        const glm::vec2 at = centre("free");
+        point(at, true);
+        EXPECT_TRUE(desc.at("quick")->is_visible_in_tree());
+        EXPECT_FALSE(desc.at("free")->is_visible_in_tree());
+        point(at, false);
+        rig.frame();
+        EXPECT_EQ(rig.starts, (std::vector<std::string>{"free_requested", "start_requested", "shift_started"}));
+    }
+}
+
 } // namespace
 } // namespace korvane::test
