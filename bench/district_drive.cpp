@@ -22,11 +22,12 @@
 // --hide=NAME,... hides every node of the world so named (e.g. GroundMesh, Buildings, Roads,
 // RoadDetail, Sidewalks, Markings, Props, Landmarks) to give what it costs a frame (the walk
 // that hides them after each update is left out of the frame and update times).
+// --resolution=WxH draws the drive at another size than 1280x720 (e.g. 1920x1080).
 // --no-run-culling draws every run of the large surfaces and every instance of the multimeshes
 // (GlRenderer::set_run_culling), to compare with the default in one build.
 //
 //   SDL_VIDEODRIVER=offscreen ./build/bench_district_drive [--models=none] [--frames=N] [--hide=NAME,...]
-//     [--no-run-culling]
+//     [--resolution=WxH] [--no-run-culling]
 
 #include <benchmark/benchmark.h>
 
@@ -64,6 +65,7 @@ namespace {
 int g_frames = 2000;
 std::vector<std::string> g_hidden; // --hide=
 bool g_run_culling = true;         // --no-run-culling
+glm::ivec2 g_size(1280, 720);      // --resolution=
 
 // The road path from the spawn node to the farthest node within `radius_m` of road.
 std::vector<glm::vec3> drive_path(const korvane::DistrictGraph& g, int64_t from, double radius_m) {
@@ -140,7 +142,7 @@ void hide_named(kv::Node& node, const std::vector<std::string>& names) {
 void BM_DoualaDriveFrames(benchmark::State& state) {
     const bool street_life = state.range(0) != 0;
     if (!korvane::bench::douala_present(state)) return;
-    const glm::ivec2 size(1280, 720);
+    const glm::ivec2 size = g_size;
     kv::GlRenderer* renderer = korvane::bench::frame_renderer(state, size);
     if (!renderer) return;
     renderer->set_run_culling(g_run_culling);
@@ -262,18 +264,18 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
     state.counters["shadow_runs_culled"] = last.shadow_runs_culled;
     state.counters["instances_culled"] = last.instances_culled;
     state.counters["shadow_instances_culled"] = last.shadow_instances_culled;
-    std::printf("douala_b drive street_life:%d  frame mean %6.2f ms  p95 %6.2f ms  update %5.2f ms  issue %5.2f ms"
-                "  gather %5.2f ms  processor: all threads %6.2f ms, main thread %5.2f ms"
-                "  (%zu frames; last: %d draws, %d scene, %d shadow, %lld triangles, %lld in the shadow map, "
-                "runs culled %d scene %d shadow, "
-                "instances culled %d scene %d shadow)\n",
-                street_life ? 1 : 0, state.counters["avg_ms"].value, state.counters["p95_ms"].value,
-                update_sum / double(frame_ms.size()), issue_sum / double(frame_ms.size()),
-                gather_sum / double(frame_ms.size()), process_sum / double(frame_ms.size()),
-                thread_sum / double(frame_ms.size()), frame_ms.size(), last.draw_calls, last.scene_draw_calls,
-                last.shadow_draw_calls, static_cast<long long>(last.triangles),
-                static_cast<long long>(last.shadow_triangles), last.runs_culled, last.shadow_runs_culled,
-                last.instances_culled, last.shadow_instances_culled);
+    std::printf(
+        "douala_b drive %dx%d street_life:%d  frame mean %6.2f ms  p95 %6.2f ms  update %5.2f ms  issue %5.2f ms"
+        "  gather %5.2f ms  processor: all threads %6.2f ms, main thread %5.2f ms"
+        "  (%zu frames; last: %d draws, %d scene, %d shadow, %lld triangles, %lld in the shadow map, "
+        "runs culled %d scene %d shadow, "
+        "instances culled %d scene %d shadow)\n",
+        size.x, size.y, street_life ? 1 : 0, state.counters["avg_ms"].value, state.counters["p95_ms"].value,
+        update_sum / double(frame_ms.size()), issue_sum / double(frame_ms.size()), gather_sum / double(frame_ms.size()),
+        process_sum / double(frame_ms.size()), thread_sum / double(frame_ms.size()), frame_ms.size(), last.draw_calls,
+        last.scene_draw_calls, last.shadow_draw_calls, static_cast<long long>(last.triangles),
+        static_cast<long long>(last.shadow_triangles), last.runs_culled, last.shadow_runs_culled, last.instances_culled,
+        last.shadow_instances_culled);
     report_slow_frames(state, records);
     std::printf("  per pass (%s, ms):",
                 kv::bench::pass_timing_mode() == kv::PassTiming::QUERIES ? "queries" : "finish");
@@ -320,6 +322,12 @@ int main(int argc, char** argv) {
                 if (comma > at) g_hidden.push_back(list.substr(at, comma - at));
                 at = comma + 1;
             }
+        } else if (std::strncmp(argv[i], "--resolution=", 13) == 0) {
+            int w = 0, h = 0;
+            if (std::sscanf(argv[i] + 13, "%dx%d", &w, &h) == 2 && w >= 64 && h >= 64 && w <= 7680 && h <= 4320)
+                g_size = glm::ivec2(w, h);
+            else
+                std::fprintf(stderr, "bench_district_drive: ignored %s (want WxH, 64x64 to 7680x4320)\n", argv[i]);
         } else if (std::strcmp(argv[i], "--no-run-culling") == 0) {
             g_run_culling = false;
         } else {

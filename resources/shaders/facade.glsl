@@ -13,8 +13,8 @@ uniform vec4 char_a[6];
 uniform vec4 char_b[6];
 uniform vec4 kind_a[6];
 uniform vec4 kind_b[6];
-uniform vec4 awning[8];
-uniform vec4 trim[6];
+uniform vec4 awning[8]; // linear light
+uniform vec4 trim[6];   // linear light
 uniform float lights_level;
 uniform float wetness;
 uniform float detail;
@@ -85,7 +85,7 @@ void fragment_stage(inout SurfaceData s, FragmentData f) {
     vec4 ka = kind_a[kind];
     vec4 kb = kind_b[kind];
     uint trim_i = fc_hash(seed, 41u, 3u) % 6u;
-    vec3 trim_c = fc_linear(trim[trim_i].rgb);
+    vec3 trim_c = trim[trim_i].rgb;
 
     vec3 c = base;
     // Bare block-work on a share of the buildings of the character.
@@ -141,7 +141,7 @@ void fragment_stage(inout SurfaceData s, FragmentData f) {
             emission = fc_linear(vec3(1.0, 0.78, 0.45)) * 1.6 * lit_level * on;
             glass = 1.0 - shut;
         } else if (v >= open_h) {
-            vec3 aw = fc_linear(awning[fc_hash(seed, 31u, 5u) % 8u].rgb);
+            vec3 aw = awning[fc_hash(seed, 31u, 5u) % 8u].rgb;
             float stripe = detail > 0.5 ? step(0.5, fract(u / 0.6)) : 0.0;
             c = mix(aw, vec3(0.9), stripe * 0.7);
         }
@@ -173,10 +173,12 @@ void fragment_stage(inout SurfaceData s, FragmentData f) {
                 glass = 1.0;
                 if (pick < lit_p) {
                     float tint = fc_hash01(key, uint(fi) + 300u, uint(bi));
-                    vec3 warm = tint < 0.7 ? vec3(1.0, 0.76, 0.42) : tint < 0.9 ? vec3(0.95, 0.92, 0.82)
-                                                                                : vec3(0.55, 0.7, 1.0);
-                    emission = fc_linear(warm) * (1.1 + 0.6 * fc_hash01(key, uint(fi) + 600u, uint(bi)));
-                    c = fc_linear(warm) * 0.3;
+                    // Constant colours: the curve is worked out when the program is built.
+                    vec3 warm = tint < 0.7   ? fc_linear(vec3(1.0, 0.76, 0.42))
+                                : tint < 0.9 ? fc_linear(vec3(0.95, 0.92, 0.82))
+                                             : fc_linear(vec3(0.55, 0.7, 1.0));
+                    emission = warm * (1.1 + 0.6 * fc_hash01(key, uint(fi) + 600u, uint(bi)));
+                    c = warm * 0.3;
                 }
                 // Mullion.
                 if (fine && abs(bu_ - 0.5 * bw) < 0.03) {

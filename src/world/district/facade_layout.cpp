@@ -22,6 +22,14 @@ glm::vec4 code_colour(const char* code) {
     return glm::vec4(c->r / 255.f, c->g / 255.f, c->b / 255.f, 1.f);
 }
 
+// The facade shader's own curve from sRGB channels to linear light (fc_linear), applied once
+// here to the colour tables rather than at every pixel.
+glm::vec4 linear_colour(const char* code) {
+    const glm::vec4 c = code_colour(code);
+    auto lin = [](float v) { return std::pow(std::max(v, 0.f), 2.2f); };
+    return glm::vec4(lin(c.r), lin(c.g), lin(c.b), c.a);
+}
+
 int nominal_count(double size, double nominal) {
     if (!std::isfinite(size) || size <= 0.0) return 1;
     return std::max(1, int(std::round(size / nominal)));
@@ -67,9 +75,9 @@ std::map<std::string, std::vector<glm::vec4>> FacadeLayout::shader_arrays() {
     out["kind_a"] = columns(KIND_TABLE, KIND_COUNT, 0);
     out["kind_b"] = columns(KIND_TABLE, KIND_COUNT, 4);
     for (const char* c : AWNING_COLOURS)
-        out["awning"].push_back(code_colour(c));
+        out["awning"].push_back(linear_colour(c));
     for (const char* c : TRIM_COLOURS)
-        out["trim"].push_back(code_colour(c));
+        out["trim"].push_back(linear_colour(c));
     return out;
 }
 

@@ -94,7 +94,7 @@ public:
     // The facade material on the shader file, with the tables set, "lights_level" and
     // "wetness" at 0 and "detail" at 1; null (with one warning) when the file cannot be read.
     static std::shared_ptr<kv::ShaderMaterial> create_material();
-    // "char_a", "char_b", "kind_a", "kind_b", "awning", "trim".
+    // "char_a", "char_b", "kind_a", "kind_b", "awning", "trim" (the last two in linear light).
     static std::map<std::string, std::vector<glm::vec4>> shader_arrays();
 
     static int pack_code(int kind, int character, int roof);

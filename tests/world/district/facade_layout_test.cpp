@@ -146,7 +146,8 @@ TEST(FacadeLayout, MaterialCarriesTheTablesAndStartsDarkDryAndDetailed) {
     const auto& char_b = std::get<std::vector<glm::vec4>>(*m->param("char_b"));
     EXPECT_FLOAT_EQ(char_b[4].y, 0.85f); // popular: raw block share
     const auto& awning = std::get<std::vector<glm::vec4>>(*m->param("awning"));
-    EXPECT_NEAR(awning[0].r, 0xd9 / 255.f, 1e-6);
+    // In linear light, by the shader's own curve.
+    EXPECT_NEAR(awning[0].r, std::pow(0xd9 / 255.f, 2.2f), 1e-6);
     EXPECT_EQ(awning[0].a, 1.f);
     EXPECT_EQ(m->param_float("lights_level", -1.f), 0.f);
     EXPECT_EQ(m->param_float("wetness", -1.f), 0.f);
