@@ -2,7 +2,7 @@
 // block-work, lit windows at night and wet walls, drawn over the plain building shells.
 //
 // Per vertex (written by BuildingMesh):
-//   color.rgb  wall or roof colour, sRGB channels
+//   color.rgb  wall or roof colour, in linear light (FacadeLayout::linear of the palette's sRGB)
 //   color.a    (facade code + 0.25) / 255; code = kind | character << 3 | roof << 6
 //   uv         walls: (metres along the wall, metres above the ground); roofs: (u, -1 - roof)
 //   uv2        (wall length in metres, eave height + 256 * colour seed); roofs: (0, same)
@@ -47,7 +47,7 @@ void fragment_stage(inout SurfaceData s, FragmentData f) {
     float seed_f = floor(f.uv2.y / 256.0);
     float height = f.uv2.y - seed_f * 256.0;
     uint seed = uint(seed_f) & 255u;
-    vec3 base = fc_linear(f.color.rgb);
+    vec3 base = f.color.rgb;
     float wet = clamp(wetness, 0.0, 1.0);
     float lit_level = clamp(lights_level, 0.0, 1.0);
     s.metallic = 0.0;

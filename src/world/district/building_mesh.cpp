@@ -347,6 +347,9 @@ BuildingMesh::Result BuildingMesh::build(const std::vector<BuildingRecord>& buil
         const int roof = frame ? b.roof : ROOF_FLAT;
 
         const int code = FacadeLayout::pack_code(b.kind, FacadeLayout::character_id(character), roof);
+        // The facade shader takes its colours in linear light: converted here once a building.
+        colours.wall = FacadeLayout::linear(colours.wall);
+        colours.roof = FacadeLayout::linear(colours.roof);
         colours.wall.a = colours.roof.a = (float(code) + 0.25f) / 255.f;
         const double meta = h + FacadeLayout::SEED_STRIDE * double(b.color_seed & 255);
 

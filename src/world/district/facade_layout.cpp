@@ -22,13 +22,7 @@ glm::vec4 code_colour(const char* code) {
     return glm::vec4(c->r / 255.f, c->g / 255.f, c->b / 255.f, 1.f);
 }
 
-// The facade shader's own curve from sRGB channels to linear light (fc_linear), applied once
-// here to the colour tables rather than at every pixel.
-glm::vec4 linear_colour(const char* code) {
-    const glm::vec4 c = code_colour(code);
-    auto lin = [](float v) { return std::pow(std::max(v, 0.f), 2.2f); };
-    return glm::vec4(lin(c.r), lin(c.g), lin(c.b), c.a);
-}
+glm::vec4 linear_colour(const char* code) { return FacadeLayout::linear(code_colour(code)); }
 
 int nominal_count(double size, double nominal) {
     if (!std::isfinite(size) || size <= 0.0) return 1;
@@ -59,6 +53,11 @@ std::shared_ptr<kv::ShaderMaterial> FacadeLayout::create_material() {
     m->set_param("wetness", 0.0f);
     m->set_param("detail", 1.0f);
     return m;
+}
+
+glm::vec4 FacadeLayout::linear(const glm::vec4& srgb) {
+    auto lin = [](float v) { return std::pow(std::max(v, 0.f), 2.2f); };
+    return glm::vec4(lin(srgb.r), lin(srgb.g), lin(srgb.b), srgb.a);
 }
 
 std::map<std::string, std::vector<glm::vec4>> FacadeLayout::shader_arrays() {

@@ -96,6 +96,9 @@ public:
     static std::shared_ptr<kv::ShaderMaterial> create_material();
     // "char_a", "char_b", "kind_a", "kind_b", "awning", "trim" (the last two in linear light).
     static std::map<std::string, std::vector<glm::vec4>> shader_arrays();
+    // An sRGB colour in the facade shader's linear light (each channel to the power 2.2, as the
+    // shader's own curve), alpha kept: the colours the shader takes, converted once on the CPU.
+    static glm::vec4 linear(const glm::vec4& srgb);
 
     static int pack_code(int kind, int character, int roof);
     static Code unpack_code(int code);

@@ -81,7 +81,7 @@ TEST(BuildingMesh, RecordsAreCleanedCountedAndSkipped) {
     const glm::vec4 last = s.colors.back();
     EXPECT_EQ(code_of(last), FacadeLayout::pack_code(5, 0, 0));
     const B::Colors block = B::color_for(B::KIND_BLOCK, 0);
-    EXPECT_EQ(glm::vec3(last), glm::vec3(block.roof));
+    EXPECT_EQ(glm::vec3(last), glm::vec3(FacadeLayout::linear(block.roof)));
 
     const B::Result none = B::build({building(rect(4, 4), -1.0)});
     EXPECT_FALSE(none.mesh);
@@ -241,12 +241,14 @@ TEST(BuildingMesh, ColoursByKindAndNearestCharacter) {
     EXPECT_EQ(B::color_for(B::KIND_HOUSE, 9, "administrative").roof, B::color_for(B::KIND_HOUSE, 9).roof);
     for (size_t i = 0; i < s.positions.size(); ++i) {
         EXPECT_EQ(code_of(s.colors[i]), FacadeLayout::pack_code(0, 2, 0));
-        EXPECT_EQ(glm::vec3(s.colors[i]), glm::vec3(s.uvs[i].y < 0.f ? expect.roof : expect.wall));
+        // In the facade shader's linear light.
+        EXPECT_EQ(glm::vec3(s.colors[i]),
+                  glm::vec3(FacadeLayout::linear(s.uvs[i].y < 0.f ? expect.roof : expect.wall)));
     }
     // Without labels: the kind's palette and character 0.
     const B::Result without = B::build({building(rect(4, 4, 90, 0), 6.0, B::KIND_HOUSE, 0, 9)});
     const kv::Surface& plain = surface(without);
-    EXPECT_EQ(glm::vec3(plain.colors[0]), glm::vec3(B::color_for(B::KIND_HOUSE, 9).wall));
+    EXPECT_EQ(glm::vec3(plain.colors[0]), glm::vec3(FacadeLayout::linear(B::color_for(B::KIND_HOUSE, 9).wall)));
     EXPECT_EQ(code_of(plain.colors[0]), 0);
 }
 
