@@ -312,6 +312,9 @@ void GlRenderer::draw_view(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo, bool 
 
         // The programs sample a shadow map only when a sun will draw one (as draw_shadows).
         resources_->receive_shadows = shadow_sun(f) != nullptr;
+        // Their highlights only from the lights that have one (a twilight fill has none).
+        const std::vector<DirectionalLight3D*> dirs = view_dir_lights(f);
+        resources_->extra_dir_specular = dirs.size() > 1 && dirs[1]->specular > 0.f;
         const uint64_t gather0 = ticks_usec();
         gather_items(f);
         stats_.gather_ms += double(ticks_usec() - gather0) / 1000.0;

@@ -94,6 +94,8 @@ private:
     // target when due (`now_s` on its tree's real clock), copied to the window, the 2D over it.
     void draw_kept_main_view(GlFrame& frame, glm::ivec2 size, double now_s);
     void gather_items(GlFrame& frame);
+    // The directional lights that light the view's programs (at most two, the shadowed first).
+    static std::vector<DirectionalLight3D*> view_dir_lights(const GlFrame& frame);
     // The sun that casts the view's shadows (null: no shadow map this frame).
     DirectionalLight3D* shadow_sun(const GlFrame& frame) const;
     // Sets the frame's shadow matrix for that sun: the light's view the casters are culled by.

@@ -301,6 +301,15 @@ DirectionalLight3D* GlRenderer::shadow_sun(const GlFrame& f) const {
     return nullptr;
 }
 
+std::vector<DirectionalLight3D*> GlRenderer::view_dir_lights(const GlFrame& f) {
+    std::vector<DirectionalLight3D*> dirs;
+    for (DirectionalLight3D* s : f.suns)
+        if (s->energy > 0.f && dirs.size() < 2) dirs.push_back(s);
+    // The shadowed sun goes first.
+    std::stable_partition(dirs.begin(), dirs.end(), [](DirectionalLight3D* d) { return d->shadows; });
+    return dirs;
+}
+
 void GlRenderer::place_shadow_map(GlFrame& f, const DirectionalLight3D& sun) {
     // One map around the nearer part of the view, snapped to whole texels so it does not shimmer.
     float reach = std::min(sun.shadow_max_distance_m, f.camera->far_m);
@@ -513,11 +522,7 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
     if (items.empty()) return;
 
     // Lights of this view.
-    std::vector<DirectionalLight3D*> dirs;
-    for (DirectionalLight3D* s : f.suns)
-        if (s->energy > 0.f && dirs.size() < 2) dirs.push_back(s);
-    // The shadowed sun goes first.
-    std::stable_partition(dirs.begin(), dirs.end(), [](DirectionalLight3D* d) { return d->shadows; });
+    const std::vector<DirectionalLight3D*> dirs = view_dir_lights(f);
     std::vector<Light3D*> near = f.lights;
     std::erase_if(near, [](Light3D* l) { return l->energy <= 0.f; });
     std::sort(near.begin(), near.end(), [&](Light3D* a, Light3D* b) {

@@ -250,10 +250,11 @@ enum VariantBit : uint64_t {
     V_ALBEDO_SRGB = 1u << 13,
     V_EMISSION_SRGB = 1u << 14,
     V_INSTANCE_COLOR = 1u << 15,
+    V_EXTRA_DIR_SPECULAR = 1u << 18,
 };
 
 uint64_t variant_of(const Material& m, bool instanced, bool shadow_pass, bool instance_colors, int shadow_taps,
-                    bool receive_shadows) {
+                    bool receive_shadows, bool extra_dir_specular) {
     uint64_t v = 0;
     auto set = [&v](bool on, VariantBit bit) {
         if (on) v |= bit;
@@ -281,6 +282,7 @@ uint64_t variant_of(const Material& m, bool instanced, bool shadow_pass, bool in
         v |= V_RECEIVE_SHADOWS;
         v |= uint64_t(uint32_t(shadow_taps)) << 24;
     }
+    set(!shadow_pass && extra_dir_specular && !m.unshaded, V_EXTRA_DIR_SPECULAR);
     if (sm) {
         set(sm->albedo_texture != nullptr, V_ALBEDO_TEX);
         set(sm->albedo_texture && sm->albedo_texture->srgb, V_ALBEDO_SRGB);
@@ -299,7 +301,8 @@ uint64_t variant_of(const Material& m, bool instanced, bool shadow_pass, bool in
 } // namespace
 
 const GlShader* GlResources::scene_program(const Material& m, bool instanced, bool shadow_pass, bool instance_colors) {
-    const uint64_t variant = variant_of(m, instanced, shadow_pass, instance_colors, shadow_taps, receive_shadows);
+    const uint64_t variant =
+        variant_of(m, instanced, shadow_pass, instance_colors, shadow_taps, receive_shadows, extra_dir_specular);
     // Custom code changes only through ShaderMaterial::set_code, which bumps the version.
     const uint64_t code_version = (variant & V_CUSTOM) ? m.version() : 0;
     Material::ProgramSlot& slot = m.program_slots[instanced][shadow_pass];
@@ -314,6 +317,7 @@ const GlShader* GlResources::scene_program(const Material& m, bool instanced, bo
     if (variant & V_SHADOW_PASS) def("SHADOW_PASS");
     if (variant & V_RECEIVE_SHADOWS)
         defines += str_format("#define RECEIVE_SHADOWS\n#define SHADOW_TAPS %d\n", int(variant >> 24));
+    if (variant & V_EXTRA_DIR_SPECULAR) def("EXTRA_DIR_SPECULAR");
     if (variant & V_UNSHADED) def("UNSHADED");
     if (variant & V_FOG) def("FOG");
     if (variant & V_ADDITIVE) def("ADDITIVE");

@@ -63,6 +63,9 @@ public:
     // Whether the view's programs sample a shadow map (a sun casts one this frame); a
     // material that receives none never does.
     bool receive_shadows = true;
+    // Whether a directional light after the view's first has a specular share: without one,
+    // the lit programs work out the highlight of the first alone.
+    bool extra_dir_specular = true;
 
 private:
     uint64_t id_ = 0; // the context's number in the GPU books; a material's cached program names it too

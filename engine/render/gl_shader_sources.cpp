@@ -13,7 +13,8 @@ std::string post_defines(int tonemap, int glow_blend, bool adjust) {
 // INSTANCED (INSTANCE_COLOR: the copies carry colours), BILLBOARD (0, 1 facing, 2 about y),
 // UNSHADED, VERTEX_COLOR, ALBEDO_TEX (ALBEDO_SRGB: its texels are sRGB), EMISSION_TEX
 // (EMISSION_SRGB), FOG, DISTANCE_FADE,
-// ALPHA_SCISSOR, ADDITIVE, SHADOW_PASS, RECEIVE_SHADOWS (with SHADOW_TAPS), CUSTOM and
+// ALPHA_SCISSOR, ADDITIVE, SHADOW_PASS, RECEIVE_SHADOWS (with SHADOW_TAPS), EXTRA_DIR_SPECULAR
+// (a directional light after the first has a highlight), CUSTOM and
 // HAS_VERTEX_STAGE (custom code pasted at USER_CODE).
 // The software rasteriser runs both sides of every branch and every iteration of a loop
 // some pixel of a block still needs, for every pixel: what a whole draw shares is chosen
@@ -344,9 +345,16 @@ void main() {
     if (u_dir_count > 0 && dot(n, u_dir_direction[0]) < 0.0)
         sun_shadow = mix(1.0, shadow_factor(v_world, n), u_shadow_enabled);
 #endif
-    for (int i = 0; i < u_dir_count; ++i) {
-        vec3 radiance = u_dir_color[i] * (i == 0 ? sun_shadow : 1.0);
-        colour += light_contribution(n, v, -u_dir_direction[i], radiance, u_dir_specular[i], diffuse, f0, shininess, norm);
+    if (u_dir_count > 0)
+        colour += light_contribution(n, v, -u_dir_direction[0], u_dir_color[0] * sun_shadow, u_dir_specular[0], diffuse,
+                                     f0, shininess, norm);
+    for (int i = 1; i < u_dir_count; ++i) {
+#ifdef EXTRA_DIR_SPECULAR
+        colour += light_contribution(n, v, -u_dir_direction[i], u_dir_color[i], u_dir_specular[i], diffuse, f0, shininess, norm);
+#else
+        // No highlight from these lights (their specular share is 0): the diffuse term alone.
+        colour += diffuse * u_dir_color[i] * max(dot(n, -u_dir_direction[i]), 0.0);
+#endif
     }
     for (int i = 0; i < u_light_count; ++i) {
         vec3 d = u_light_position[i].xyz - v_world;

@@ -119,6 +119,43 @@ TEST_F(RenderSpeed, ASpotLightsEveryItemItsConeTouchesAndNothingElse) {
     }
 }
 
+// The lit programs leave out the highlights of the directional lights after the first when
+// those have none (a twilight fill): one that has one must still give it, and one without
+// must still light the diffuse.
+TEST_F(RenderSpeed, ASecondSunGivesItsHighlightOnlyWhenItHasOne) {
+    struct Case {
+        const char* what;
+        float specular;
+    };
+    const std::vector<Case> cases = {{"a second sun with a highlight", 1.f}, {"a second sun without", 0.f}};
+    int peak[2] = {0, 0};
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        kv::Node root("Root");
+        kv::Viewport* view = dark_view(root, 10.f);
+        // The first sun, low and dim with no highlight of its own; the second from above the
+        // camera, so that its highlight shows on the top of the ball.
+        auto* sun = view->add_new_child<kv::DirectionalLight3D>("Sun");
+        sun->shadows = true;
+        sun->aim(10.f, 90.f);
+        sun->energy = 0.05f;
+        sun->specular = 0.f;
+        auto* second = view->add_new_child<kv::DirectionalLight3D>("Second");
+        second->aim(73.f, 0.f);
+        second->energy = 0.4f;
+        second->specular = cases[i].specular;
+        auto glossy = std::make_shared<kv::StandardMaterial>();
+        glossy->albedo = {0.3f, 0.3f, 0.3f, 1.f};
+        glossy->roughness = 0.15f;
+        glossy->specular = 1.f;
+        view->add_new_child<kv::MeshInstance3D>("Ball", kv::Mesh::sphere(1.5f, 3.f, 32, 16), glossy);
+        const kv::Image shot = render_shot(*view, std::string("second_sun_specular_") + (i == 0 ? "on" : "off"));
+        peak[i] = brightest(shot, pixel_of({0.f, 0.f, 0.f}), 30);
+    }
+    EXPECT_GT(peak[0], peak[1] + 40); // the highlight
+    EXPECT_GT(peak[1], 20);           // the diffuse light is there without it
+}
+
 TEST_F(RenderSpeed, TheShadowMapKeepsTheFacesTheViewDraws) {
     // A sheet 3 m above the ground under a sun 45 degrees up: its shadow must fall on the
     // ground whether its front faces the sun or, drawn from both sides, its back does.
