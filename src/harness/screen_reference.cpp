@@ -106,7 +106,7 @@ std::vector<ScreenReference::Verdict> ScreenReference::check(const std::string& 
 }
 
 std::optional<std::vector<std::string>> ScreenReference::update(const std::string& captures, const std::string& refs,
-                                                                std::string* problem) {
+                                                                std::string* problem, bool keep_others) {
     const std::vector<std::string> shot = pngs_in(captures);
     if (shot.empty()) {
         if (problem) *problem = "no capture in " + captures;
@@ -125,6 +125,7 @@ std::optional<std::vector<std::string>> ScreenReference::update(const std::strin
         }
         written.push_back(name);
     }
+    if (keep_others) return written;
     for (const std::string& name : pngs_in(refs))
         if (std::find(shot.begin(), shot.end(), name) == shot.end()) kv::remove_file(kv::path_join(refs, name));
     return written;

@@ -56,9 +56,10 @@ public:
     // then every capture that has no reference; sorted by name.
     static std::vector<Verdict> check(const std::string& captures, const std::string& refs);
     // Writes the shrunk picture of every capture into `refs`, and removes the references of
-    // pictures that are gone; the names written, or nullopt with `problem` set.
+    // pictures that are gone unless `keep_others` (a run of some screens only); the names
+    // written, or nullopt with `problem` set.
     static std::optional<std::vector<std::string>> update(const std::string& captures, const std::string& refs,
-                                                          std::string* problem);
+                                                          std::string* problem, bool keep_others = false);
 };
 
 } // namespace korvane

@@ -156,6 +156,7 @@ std::vector<UiScreenSet::Recipe> UiScreenSet::specs() {
 
 kv::Task UiScreenSet::hud_service_() {
     co_await service_base_(true);
+    if (game_() && game_()->district_mode()) co_await park_on_named_street_();
     force_speed_();
     refresh_hud_();
 }

@@ -290,6 +290,7 @@ private:
     kv::Task park_at_pickup_();
     kv::Task park_at_destination_();
     kv::Task park_before_destination_(double metres);
+    kv::Task park_on_named_street_();
     void freeze_car_(bool frozen);
     kv::Task settle_phone_();
     void refresh_hud_();

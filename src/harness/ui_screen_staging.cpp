@@ -10,6 +10,7 @@
 #include "src/core/road_graph.h"
 #include "src/core/strings.h"
 #include "src/core/tariff_fare.h"
+#include "src/district/district_graph.h"
 #include "src/district/district_visits.h"
 #include "src/district/route_planner.h"
 #include "src/harness/ui_screen_set.h"
@@ -247,6 +248,28 @@ kv::Task UiScreenSet::park_(glm::vec3 at, glm::vec3 toward) {
     }
     if (Hud* hud = hud_()) hud->refresh_street_label();
     co_await world_ready_();
+}
+
+// The car starts at a junction, where the nearest road may be a side street without a name:
+// halfway along a named street that leaves the nearest junction, driving its way in its right-hand lane, the
+// HUD names it.
+kv::Task UiScreenSet::park_on_named_street_() {
+    GameState* game = game_();
+    CarController* car = car_();
+    const auto* graph = game ? dynamic_cast<const DistrictGraph*>(game->road_graph().get()) : nullptr;
+    if (!graph || !car) co_return;
+    const int32_t node = graph->nearest_node(car->global_position());
+    if (node < 0) co_return;
+    for (int32_t next : graph->neighbors[size_t(node)]) {
+        const auto edge = graph->edge_info(node, next);
+        if (!edge || edge->name.empty() || !graph->allows_traffic(node, next)) continue;
+        const glm::vec3 a = node_position_(node), b = node_position_(next);
+        const glm::vec3 ahead = glm::normalize(glm::vec3(b.x - a.x, 0.f, b.z - a.z));
+        const glm::vec3 lane = glm::vec3(-ahead.z, 0.f, ahead.x) * float(graph->lane_offset_at(node, next));
+        co_await park_((a + b) * 0.5f + lane, b + lane);
+        co_return;
+    }
+    short_("no named street leaves the junction nearest the car");
 }
 
 kv::Task UiScreenSet::park_at_pickup_() {

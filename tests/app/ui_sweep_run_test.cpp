@@ -2,6 +2,7 @@
 // works with every input method, and a screen whose operation is broken on purpose failing
 // with its reason while the others pass.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,6 +132,8 @@ TEST(UiSweepRun, AScreenWhoseOperationIsBrokenFailsWithItsReasonAndTheRunGoesOn)
               "SWEEP_FAIL id=hud_shift_urgent method=keyboard the game is not paused");
     // The reset after the failed screen left no pause behind for the next one.
     EXPECT_FALSE(GameState::instance()->paused());
+    // The service screen stands on a named street, so the street fact was seen on it.
+    EXPECT_EQ(std::count(s.facts_missing.begin(), s.facts_missing.end(), "street"), 0);
 }
 
 } // namespace

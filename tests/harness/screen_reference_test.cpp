@@ -70,6 +70,11 @@ TEST(ScreenReference, UpdateWritesShrunkReferencesAndCheckNamesWhatDiffersOrIsMi
     ASSERT_TRUE(written) << problem;
     EXPECT_EQ(*written, (std::vector<std::string>{"01_a.png", "02_b.png"}));
     EXPECT_FALSE(kv::file_exists(refs + "/03_gone.png"));
+    // A run of some screens only keeps the references of the others.
+    ASSERT_TRUE(kv::Image(4, 2).save_png(refs + "/03_gone.png"));
+    ASSERT_TRUE(ScreenReference::update(shots, refs, &problem, true)) << problem;
+    EXPECT_TRUE(kv::file_exists(refs + "/03_gone.png"));
+    kv::remove_file(refs + "/03_gone.png");
     EXPECT_EQ(kv::Image::load(refs + "/01_a.png")->width(), 16); // already small enough
 
     for (const auto& v : ScreenReference::check(shots, refs))

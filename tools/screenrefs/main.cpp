@@ -1,6 +1,8 @@
 // korvane_screen_refs: the screen contract's captures against their small references.
 //   korvane_screen_refs check <captures folder> <references folder>   exit 0 when all match
-//   korvane_screen_refs update <captures folder> <references folder>  rewrites the references
+//   korvane_screen_refs update <captures folder> <references folder> [--keep-others]
+//     rewrites the references; --keep-others (after a run of some screens) keeps the
+//     references of the screens that were not shot
 
 #include <cstdio>
 #include <string>
@@ -10,14 +12,15 @@
 int main(int argc, char** argv) {
     using korvane::ScreenReference;
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (argc != 4 || (mode != "check" && mode != "update")) {
-        std::fprintf(stderr, "usage: %s check|update <captures folder> <references folder>\n", argv[0]);
+    const bool keep_others = argc == 5 && mode == "update" && std::string(argv[4]) == "--keep-others";
+    if ((argc != 4 && !keep_others) || (mode != "check" && mode != "update")) {
+        std::fprintf(stderr, "usage: %s check|update <captures folder> <references folder> [--keep-others]\n", argv[0]);
         return 2;
     }
     const std::string captures = argv[2], refs = argv[3];
     if (mode == "update") {
         std::string problem;
-        auto written = ScreenReference::update(captures, refs, &problem);
+        auto written = ScreenReference::update(captures, refs, &problem, keep_others);
         if (!written) {
             std::printf("SCREEN_REFS_FAIL %s\n", problem.c_str());
             return 1;
