@@ -200,12 +200,7 @@ InputMap* Gui::input_map() const { return map_ ? map_ : &InputMap::instance(); }
 
 void Gui::update(double delta) {
     if (auto* view = dynamic_cast<Viewport*>(root_)) set_size(glm::vec2(view->size_2d()));
-    if (!queue_.empty()) {
-        std::vector<InputEvent> events = std::move(queue_);
-        queue_.clear();
-        for (const InputEvent& e : events)
-            gui_input(e);
-    }
+    handle_queued_input();
     if (repeating_ && delta > 0.0) {
         repeat_left_ -= delta;
         while (repeating_ && repeat_left_ <= 0.0) {
@@ -275,6 +270,15 @@ void Gui::push_input(const InputEvent& e) {
         m.synthetic = e.synthetic;
         queue_.push_back(m);
     }
+}
+
+void Gui::handle_queued_input() {
+    // Events pushed while these are handled wait for the next call.
+    if (queue_.empty()) return;
+    std::vector<InputEvent> events = std::move(queue_);
+    queue_.clear();
+    for (const InputEvent& e : events)
+        gui_input(e);
 }
 
 Control* Gui::control_at(glm::vec2 p) const {

@@ -86,6 +86,8 @@ public:
     void gui_input(const InputEvent& e);
     // An offscreen view's input: queued, handled at the next update() (input map first).
     void push_input(const InputEvent& e);
+    // Handles the queued input now, in order, instead of at the next update().
+    void handle_queued_input();
     size_t queued_input() const { return queue_.size(); }
 
     // --- focus ---

@@ -85,13 +85,13 @@ std::string failures_of(const UiSweep::Summary& s) {
     return out;
 }
 
-// The screens every method works today. Left out until the game is mended: the phone screens
-// (apps still missing; the keys' focus walk does not reach the settings tile).
+// The screens every method works today: the whole contract.
 const std::vector<std::string> PASSING = {
-    "hud_service",    "hud_free",       "hud_shift_urgent",  "hud_offer",      "hud_ride",
-    "hud_waiting",    "hud_cash",       "hud_result",        "hud_toasts",     "hud_minimal",
-    "map_full",       "menu_main",      "menu_quick",        "pause",          "summary",
-    "settings_image", "settings_sound", "settings_controls", "settings_about", "touch_hud",
+    "hud_service",    "hud_free",   "hud_shift_urgent", "hud_offer",      "hud_ride",       "hud_waiting",
+    "hud_cash",       "hud_result", "hud_toasts",       "hud_minimal",    "phone_home",     "phone_courses",
+    "phone_messages", "phone_map",  "phone_wallet",     "phone_settings", "map_full",       "menu_main",
+    "menu_quick",     "pause",      "summary",          "settings_image", "settings_sound", "settings_controls",
+    "settings_about", "touch_hud",
 };
 
 // One method a test, so that the four run side by side.

@@ -302,6 +302,9 @@ void PhoneScreen::send(const PhoneInput& input) {
         if (app) app->on_pinch(input.pos, input.amount);
         break;
     }
+    // The view acts on the input now, in the same input pass as the key or tap that sent it,
+    // as every on-screen interface does: a caller that looks after the send sees its effect.
+    gui_->handle_queued_input();
     mark_dirty();
 }
 

@@ -12,7 +12,7 @@
 //
 // send() turns one PhoneInput into interface input inside the view (arrow keys, Enter,
 // Escape, pointer moves, clicks and wheel steps at logical positions), or into the current
-// app's pinch and drag hooks.
+// app's pinch and drag hooks; the view has handled that input when send() returns.
 
 #include <cstdint>
 #include <memory>

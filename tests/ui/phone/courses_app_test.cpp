@@ -270,12 +270,14 @@ TEST(CoursesApp, AnswersPlayTheirCueOnlyWhenTheSessionTookThem) {
     ASSERT_TRUE(rig.session.wait_for_offer());
     auto* accept = dynamic_cast<kv::Button*>(rig.find("AcceptButton"));
     ASSERT_NE(accept, nullptr);
-    ASSERT_TRUE(rig.tap("AcceptButton"));
+    const kv::Rect2 r = accept->global_rect();
+    rig.phone().send(PhoneInput::tap(r.position + r.size * 0.5f));
     EXPECT_EQ(rig.game().state_name(), "TO_PICKUP");
     EXPECT_EQ(rig.cues()->play_count("accept"), 1);
     // The old button lives until the end of the frame; pressed again it takes nothing.
     accept->pressed.emit();
     EXPECT_EQ(rig.cues()->play_count("accept"), 1);
+    rig.frame();
     EXPECT_EQ(rig.app->panel_name, CoursesApp::PANEL_RIDE);
 }
 

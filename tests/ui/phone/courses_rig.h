@@ -88,7 +88,7 @@ public:
         if (!c || !c->is_visible_in_tree()) return false;
         const kv::Rect2 r = c->global_rect();
         phone().send(PhoneInput::tap(r.position + r.size * 0.5f));
-        frame(); // the phone's view takes its input in the frame
+        frame();
         return true;
     }
 

@@ -163,14 +163,47 @@ TEST_F(PhoneScreenTest, DirectionsAndConfirmFocusFirstThenAct) {
     EXPECT_EQ(rig.phone().current_app(), "app11");
 }
 
-TEST_F(PhoneScreenTest, BackStepsTheModelAndOnlyAClosedOnePushesEscape) {
-    kv::Gui* gui = screen->view_gui();
-    rig.phone().send(PhoneInput::back());
-    EXPECT_EQ(gui->queued_input(), 2u); // Escape down and up
+// The keys of one input pass (the HUD routes each as it comes) act in order and at once: a
+// caller sees each step's effect before it sends the next, with no frame in between.
+TEST_F(PhoneScreenTest, EachInputHasActedWhenSendReturns) {
+    add_apps(3);
+    rig.phone().open(true);
     rig.frame();
-    rig.phone().open();
-    rig.phone().send(PhoneInput::back());
+    kv::Gui* gui = screen->view_gui();
+    ASSERT_NE(gui->focus_owner(), nullptr);
+    ASSERT_EQ(gui->focus_owner()->name(), "Tile_app10");
+    rig.phone().send(PhoneInput::dir(PhoneInput::Kind::RIGHT));
     EXPECT_EQ(gui->queued_input(), 0u);
+    EXPECT_EQ(gui->focus_owner()->name(), "Tile_app11");
+    rig.phone().send(PhoneInput::confirm());
+    EXPECT_EQ(rig.phone().current_app(), "app11");
+    // A tap on a tile opens its app in the same way.
+    rig.phone().go_home();
+    rig.frame();
+    kv::Control* tile = kv::Control::find(screen->shell, "**/Tile_app12");
+    ASSERT_NE(tile, nullptr);
+    const kv::Rect2 r = tile->global_rect();
+    rig.phone().send(PhoneInput::tap(r.position + r.size * 0.5f));
+    EXPECT_EQ(rig.phone().current_app(), "app12");
+}
+
+TEST_F(PhoneScreenTest, BackStepsTheModelAndOnlyAClosedOnePushesEscape) {
+    // A focused probe in the view hears the keys pushed into it.
+    auto* probe = screen->add_new_child<kv::Control>("Probe");
+    probe->focus_mode = kv::FocusMode::ALL;
+    std::vector<int> keys;
+    probe->gui_input.connect(probe->lifetime(), [&keys](const kv::InputEvent& e) {
+        if (e.type == kv::InputEvent::Type::KEY) keys.push_back(e.code);
+    });
+    probe->grab_focus();
+    rig.phone().send(PhoneInput::back());
+    EXPECT_EQ(keys, (std::vector<int>{PhoneScreen::KEY_ESCAPE, PhoneScreen::KEY_ESCAPE})); // down and up
+    keys.clear();
+    rig.phone().open();
+    rig.frame();
+    probe->grab_focus();
+    rig.phone().send(PhoneInput::back());
+    EXPECT_TRUE(keys.empty());
     EXPECT_EQ(rig.phone().state(), PhoneState::CLOSED);
 }
 
