@@ -28,6 +28,10 @@ void Hud::make_touch_controls_() {
     touch_ = made;
     touch_alive_ = made->lifetime().token();
     made->laid_out.connect(lifetime(), [this] { layout_slots(); });
+    // Shown again after a spell of keys or a pad, the buttons take their room back from the
+    // slots: without this the cards stayed where the hidden buttons had left them, under the
+    // pause button.
+    made->visibility_changed.connect(lifetime(), [this] { layout_slots(); });
     made->set_stuck(stuck_);
     made->set_context(TouchLayout::DRIVING);
     made->set_map_open(map_open_);

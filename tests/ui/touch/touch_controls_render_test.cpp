@@ -116,5 +116,22 @@ TEST_F(TouchControlsRender, TheOpenPhoneHidesTheButtonsUnderItsPanel) {
     EXPECT_EQ(touch->layout_specs().size(), all);
 }
 
+// Buttons hidden for a while (keys or a pad in use) and shown again take their room back from
+// the HUD's slots: the cards' corner goes below the pause button again instead of staying
+// where the hidden buttons left it, where a tap on a card's button hit pause.
+TEST_F(TouchControlsRender, ButtonsShownAgainPushTheCardsBelowThePauseButton) {
+    open_touch_town("pc");
+    if (HasFatalFailure()) return;
+    const float below_pause = touch->button_rect("pause").position.y + touch->button_rect("pause").size.y;
+    ASSERT_GE(hud->slot("top_right")->global_rect().position.y, below_pause);
+    touch->set_visible(false);
+    hud->layout_slots();
+    step();
+    ASSERT_LT(hud->slot("top_right")->global_rect().position.y, below_pause);
+    touch->set_visible(true);
+    step();
+    EXPECT_GE(hud->slot("top_right")->global_rect().position.y, below_pause);
+}
+
 } // namespace
 } // namespace korvane
