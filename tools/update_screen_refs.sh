@@ -11,7 +11,8 @@ build=${1:-build}
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy UI_SCREENS_DIR=refs_run
 keep=
 [ -n "${UI_SCREENS_ONLY:-}${UI_SCREENS_IDS:-}" ] && keep=--keep-others
-for run in "1280x720" "2400x1080 --profile=phone"; do
+# The phone run names its quality, which the phone profile would step down on a slow machine.
+for run in "1280x720" "2400x1080 --profile=phone --quality=mobile"; do
   size=${run%% *}
   extra=${run#"$size"}
   rm -rf "docs/screens/refs_run/$size"
