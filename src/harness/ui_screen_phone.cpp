@@ -186,10 +186,8 @@ kv::Task UiScreenSet::phone_map_() {
     co_await service_base_(false);
     // The phone registers its apps when a session starts.
     if (!require_apps_({"map"})) co_return;
-    co_await natural_offer_(false);
-    if (!found_offer_ && short_("no offer came within 16 reports")) co_return;
-    co_await accept_and_board_();
-    if (game_()->state_name() != "ON_BOARD" && short_("the passenger did not board")) co_return;
+    co_await board_natural_ride_();
+    if (failed_) co_return;
     co_await park_before_destination_(MAP_REMAINING_M);
     if (failed_) co_return;
     dismiss_notifications_();

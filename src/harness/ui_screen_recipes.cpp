@@ -185,10 +185,8 @@ kv::Task UiScreenSet::hud_offer_() {
 
 kv::Task UiScreenSet::hud_ride_() {
     co_await service_base_(false);
-    co_await natural_offer_(false);
-    if (!found_offer_ && short_("no offer came within 16 reports")) co_return;
-    co_await accept_and_board_();
-    if (game_()->state_name() != "ON_BOARD" && short_("the passenger did not board")) co_return;
+    co_await board_natural_ride_();
+    if (failed_) co_return;
     co_await park_before_destination_(RIDE_REMAINING_M);
     dismiss_notifications_();
 }
@@ -296,10 +294,8 @@ void UiScreenSet::close_city_map_() {
 
 kv::Task UiScreenSet::map_full_() {
     co_await service_base_(false);
-    co_await natural_offer_(false);
-    if (!found_offer_ && short_("no offer came within 16 reports")) co_return;
-    co_await accept_and_board_();
-    if (game_()->state_name() != "ON_BOARD" && short_("the passenger did not board")) co_return;
+    co_await board_natural_ride_();
+    if (failed_) co_return;
     co_await park_before_destination_(MAP_REMAINING_M);
     if (failed_) co_return;
     dismiss_notifications_();

@@ -296,7 +296,7 @@ private:
     void refresh_hud_();
     void dismiss_notifications_();
     kv::Task service_base_(bool quiet);
-    kv::Task accept_and_board_();
+    kv::Task board_natural_ride_();
     void place_marker_();
     kv::Task leave_driving_();
     kv::Task wait_s_(double seconds);

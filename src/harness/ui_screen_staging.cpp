@@ -210,13 +210,18 @@ void UiScreenSet::drive_until_on_board_() {
            [game] { return game->state_name() == "ON_BOARD"; });
 }
 
-kv::Task UiScreenSet::accept_and_board_() {
+// A natural offer of the district, accepted, with its passenger on board; the run fails with
+// the reason when no offer comes or the passenger does not board.
+kv::Task UiScreenSet::board_natural_ride_() {
+    co_await natural_offer_(false);
+    if (!found_offer_ && short_("no offer came within 16 reports")) co_return;
     GameState* game = game_();
     if (!game) co_return;
     if (RideOffer* offer = offer_()) offer->late_delay_s = 0.0;
     game->accept_offer();
     drive_until_on_board_();
     co_await frames_(1);
+    if (game->state_name() != "ON_BOARD") short_("the passenger did not board");
 }
 
 glm::vec3 UiScreenSet::node_position_(int64_t node) const {
