@@ -251,10 +251,17 @@ enum VariantBit : uint64_t {
     V_EMISSION_SRGB = 1u << 14,
     V_INSTANCE_COLOR = 1u << 15,
     V_EXTRA_DIR_SPECULAR = 1u << 18,
+    V_POINT_LIGHTS = 1u << 19,
+    V_EXTRA_DIRS = 1u << 20,
 };
 
-uint64_t variant_of(const Material& m, bool instanced, bool shadow_pass, bool instance_colors, int shadow_taps,
-                    bool receive_shadows, bool extra_dir_specular) {
+struct ViewSwitches {
+    int shadow_taps = 4;
+    bool receive_shadows = true, extra_dir_specular = true, extra_dirs = true, point_lights = true;
+};
+
+uint64_t variant_of(const Material& m, bool instanced, bool shadow_pass, bool instance_colors,
+                    const ViewSwitches& view) {
     uint64_t v = 0;
     auto set = [&v](bool on, VariantBit bit) {
         if (on) v |= bit;
@@ -278,11 +285,13 @@ uint64_t variant_of(const Material& m, bool instanced, bool shadow_pass, bool in
     set(m.fog, V_FOG);
     set(m.blend == BlendMode::ADDITIVE, V_ADDITIVE);
     // The shadow map is sampled only by lit programs of a frame that has one.
-    if (!shadow_pass && receive_shadows && m.receive_shadows && !m.unshaded) {
+    if (!shadow_pass && view.receive_shadows && m.receive_shadows && !m.unshaded) {
         v |= V_RECEIVE_SHADOWS;
-        v |= uint64_t(uint32_t(shadow_taps)) << 24;
+        v |= uint64_t(uint32_t(view.shadow_taps)) << 24;
     }
-    set(!shadow_pass && extra_dir_specular && !m.unshaded, V_EXTRA_DIR_SPECULAR);
+    set(!shadow_pass && view.extra_dir_specular && !m.unshaded, V_EXTRA_DIR_SPECULAR);
+    set(!shadow_pass && view.extra_dirs && !m.unshaded, V_EXTRA_DIRS);
+    set(!shadow_pass && view.point_lights && !m.unshaded, V_POINT_LIGHTS);
     if (sm) {
         set(sm->albedo_texture != nullptr, V_ALBEDO_TEX);
         set(sm->albedo_texture && sm->albedo_texture->srgb, V_ALBEDO_SRGB);
@@ -300,12 +309,15 @@ uint64_t variant_of(const Material& m, bool instanced, bool shadow_pass, bool in
 
 } // namespace
 
-const GlShader* GlResources::scene_program(const Material& m, bool instanced, bool shadow_pass, bool instance_colors) {
-    const uint64_t variant =
-        variant_of(m, instanced, shadow_pass, instance_colors, shadow_taps, receive_shadows, extra_dir_specular);
+const GlShader* GlResources::scene_program(const Material& m, bool instanced, bool shadow_pass, bool instance_colors,
+                                           bool point_lights, bool in_shadow_map) {
+    const ViewSwitches view{shadow_taps, receive_shadows && in_shadow_map, extra_dir_specular, extra_dir_lights,
+                            point_lights};
+    const uint64_t variant = variant_of(m, instanced, shadow_pass, instance_colors, view);
     // Custom code changes only through ShaderMaterial::set_code, which bumps the version.
     const uint64_t code_version = (variant & V_CUSTOM) ? m.version() : 0;
-    Material::ProgramSlot& slot = m.program_slots[instanced][shadow_pass];
+    const int pass = shadow_pass ? 0 : 1 + (point_lights ? 2 : 0) + (in_shadow_map ? 1 : 0);
+    Material::ProgramSlot& slot = m.program_slots[instanced][pass];
     if (slot.owner == id_ && slot.variant == variant && slot.code_version == code_version)
         return static_cast<const GlShader*>(slot.program);
 
@@ -318,6 +330,8 @@ const GlShader* GlResources::scene_program(const Material& m, bool instanced, bo
     if (variant & V_RECEIVE_SHADOWS)
         defines += str_format("#define RECEIVE_SHADOWS\n#define SHADOW_TAPS %d\n", int(variant >> 24));
     if (variant & V_EXTRA_DIR_SPECULAR) def("EXTRA_DIR_SPECULAR");
+    if (variant & V_EXTRA_DIRS) def("EXTRA_DIRS");
+    if (variant & V_POINT_LIGHTS) def("POINT_LIGHTS");
     if (variant & V_UNSHADED) def("UNSHADED");
     if (variant & V_FOG) def("FOG");
     if (variant & V_ADDITIVE) def("ADDITIVE");

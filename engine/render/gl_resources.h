@@ -50,7 +50,11 @@ public:
     // The program for a material in this pass, or null when it does not build (logged once).
     // Kept on the material until one of the switches it is built from changes.
     // `instance_colors`: an instanced draw's copies carry colours (MultiMesh::use_colors).
-    const GlShader* scene_program(const Material& m, bool instanced, bool shadow_pass, bool instance_colors = true);
+    // The view's programs are built for what reaches the item: an item that no omni or spot
+    // light reaches (`point_lights` false), or that lies outside the sun's shadow map
+    // (`in_shadow_map` false), takes a program without that work.
+    const GlShader* scene_program(const Material& m, bool instanced, bool shadow_pass, bool instance_colors = true,
+                                  bool point_lights = true, bool in_shadow_map = true);
     // The program `name`, built on the first call from `vertex` and the fragment program's
     // parts joined in order (defines, shared functions, the program): the parts are joined only
     // then, so the passes that ask every frame build no source text.
@@ -66,6 +70,8 @@ public:
     // Whether a directional light after the view's first has a specular share: without one,
     // the lit programs work out the highlight of the first alone.
     bool extra_dir_specular = true;
+    // Whether the view has a directional light after its first at all.
+    bool extra_dir_lights = true;
 
 private:
     uint64_t id_ = 0; // the context's number in the GPU books; a material's cached program names it too

@@ -329,6 +329,45 @@ TEST_F(RenderSpeed, AShadowFallsOnlyWhereASunCastsItOnAMaterialThatReceivesIt) {
     }
 }
 
+// Items of one material are each drawn with the work that can reach them, in one frame: the
+// near tile keeps the shadow that falls on it and the lamp's light, and the far tile, beyond
+// the sun's shadow map and the lamp's range, looks exactly as it does with neither.
+TEST_F(RenderSpeed, ItemsOfOneMaterialEachTakeTheShadowAndLightsThatReachThem) {
+    kv::Node root("Root");
+    kv::Viewport* view = dark_view(root, 6.f);
+    camera->set_position({0.f, 6.f, 12.f});
+    camera->look_at({0.f, 0.f, -50.f});
+    auto* sun = view->add_new_child<kv::DirectionalLight3D>("Sun");
+    sun->aim(60.f, 180.f);
+    sun->shadows = true;
+    sun->shadow_max_distance_m = 30.f;
+    auto* lamp = view->add_new_child<kv::OmniLight3D>("Lamp");
+    lamp->set_position({2.f, 1.5f, 0.f});
+    lamp->range_m = 5.f;
+    auto ground = std::make_shared<kv::StandardMaterial>();
+    ground->albedo = {0.6f, 0.6f, 0.6f, 1.f};
+    view->add_new_child<kv::MeshInstance3D>("Near", kv::Mesh::plane({8.f, 8.f}), ground);
+    auto* far = view->add_new_child<kv::MeshInstance3D>("Far", kv::Mesh::box({60.f, 60.f, 60.f}), ground);
+    far->set_position({0.f, 30.f, -300.f});
+    auto* sheet = view->add_new_child<kv::MeshInstance3D>("Sheet", kv::Mesh::box({2.f, 0.1f, 2.f}));
+    sheet->set_position({-2.f, 2.f, 0.f});
+    sheet->cast_shadow = kv::ShadowCasting::SHADOWS_ONLY;
+    const glm::vec3 d = sun->direction();
+    const glm::vec3 shade = glm::vec3(-2.f, 2.f, 0.f) + d * (2.f / -d.y);
+    const glm::vec3 open(-2.f, 0.f, 3.f), lit(2.f, 0.f, 0.f), beyond(0.f, 20.f, -270.f);
+    auto green = [&](const kv::Image& img, glm::vec3 p) { return int(img.pixel(pixel_of(p).x, pixel_of(p).y).g); };
+    lamp->energy = 4.f;
+    const kv::Image both = render_shot(*view, "reach_both");
+    sun->shadows = false;
+    lamp->energy = 0.f;
+    const kv::Image neither = render_shot(*view, "reach_neither");
+    EXPECT_LT(green(both, shade), green(both, open) / 2);
+    EXPECT_NEAR(green(neither, shade), green(neither, open), 6);
+    EXPECT_GT(green(both, lit), green(neither, lit) + 30);
+    ASSERT_GT(green(neither, beyond), 40);
+    EXPECT_EQ(green(both, beyond), green(neither, beyond));
+}
+
 TEST_F(RenderSpeed, AnInstancedCopyIsLitAsTheSameMeshDrawnAlone) {
     // Turned, stretched unevenly and mirrored: single draws turn normals by a matrix made on
     // the CPU, instances by the cofactors in the vertex program.
