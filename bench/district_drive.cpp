@@ -25,9 +25,14 @@
 // --resolution=WxH draws the drive at another size than 1280x720 (e.g. 1920x1080).
 // --no-run-culling draws every run of the large surfaces and every instance of the multimeshes
 // (GlRenderer::set_run_culling), to compare with the default in one build.
+// --no-far-meshes draws the street furniture's copies with their near mesh at every distance
+// (MultiMesh::far_mesh taken away as chunks stream in, a walk left out of the times), to compare
+// with the default in one build: triangles, frame and the pictures.
+// --time-left=S holds the evening at S seconds before the shift's end (90: dusk; 1: night, in the
+// rain) instead of letting it run from the shift's start, for pictures of either look.
 //
 //   SDL_VIDEODRIVER=offscreen ./build/bench_district_drive [--models=none] [--frames=N] [--hide=NAME,...]
-//     [--resolution=WxH] [--no-run-culling]
+//     [--resolution=WxH] [--no-run-culling] [--no-far-meshes] [--time-left=S]
 
 #include <benchmark/benchmark.h>
 
@@ -51,6 +56,7 @@
 #include "engine/platform/headless_platform.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/gpu_handle.h"
+#include "engine/render/multi_mesh_instance_3d.h"
 #include "engine/scene/scene_tree.h"
 #include "src/core/game_state.h"
 #include "src/core/launch_options.h"
@@ -66,6 +72,8 @@ int g_frames = 2000;
 std::vector<std::string> g_hidden; // --hide=
 bool g_run_culling = true;         // --no-run-culling
 glm::ivec2 g_size(1280, 720);      // --resolution=
+bool g_far_meshes = true;          // --no-far-meshes
+double g_time_left_s = -1.0;       // --time-left=, negative: the evening runs
 
 // The road path from the spawn node to the farthest node within `radius_m` of road.
 std::vector<glm::vec3> drive_path(const korvane::DistrictGraph& g, int64_t from, double radius_m) {
@@ -139,6 +147,15 @@ void hide_named(kv::Node& node, const std::vector<std::string>& names) {
     }
 }
 
+// Takes the far mesh from every multimesh under `node`.
+void drop_far_meshes(kv::Node& node) {
+    for (const auto& c : node.children()) {
+        if (auto* mmi = dynamic_cast<kv::MultiMeshInstance3D*>(c.get()); mmi && mmi->multimesh())
+            mmi->multimesh()->far_mesh = nullptr;
+        drop_far_meshes(*c);
+    }
+}
+
 void BM_DoualaDriveFrames(benchmark::State& state) {
     const bool street_life = state.range(0) != 0;
     if (!korvane::bench::douala_present(state)) return;
@@ -153,7 +170,7 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
     std::vector<double> frame_ms;
     std::vector<FrameRecord> records;
     double update_sum = 0.0, draw_sum = 0.0, gather_sum = 0.0, walked_sum = 0.0, issue_sum = 0.0, process_sum = 0.0,
-           thread_sum = 0.0;
+           thread_sum = 0.0, triangle_sum = 0.0;
     kv::RenderStats last;
     std::array<double, kv::RenderStats::PASS_COUNT> pass_sum{};
     std::array<double, kv::RenderStats::PASS_COUNT> pass_cpu_sum{}; // all threads
@@ -170,6 +187,9 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
         std::vector<std::string> hidden = g_hidden;
         if (!street_life) hidden.push_back("StreetLife");
         if (!hidden.empty()) hide_named(*world, hidden);
+        if (!g_far_meshes) drop_far_meshes(*world);
+        auto* game = tree.root()->find_child_as<korvane::GameState>("GameState");
+        if (g_time_left_s >= 0.0 && game) game->debug_force_time_left(g_time_left_s);
         renderer->render_frame(tree.root(), size); // uploads
         glFinish();
         for (int f = 0; f < g_frames && seg + 1 < path.size(); ++f) {
@@ -189,12 +209,14 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
                 const glm::vec3 d = glm::normalize(b - a);
                 world->car->reset_to(a + d * along + glm::vec3(0.f, 0.05f, 0.f), std::atan2(-d.x, -d.z));
             }
+            if (g_time_left_s >= 0.0 && game) game->debug_force_time_left(g_time_left_s);
             tree.physics_step(1.0 / 60.0);
             tree.process_frame(1.0 / 60.0, 1.0 / 60.0);
             const uint64_t updated = kv::ticks_usec();
             rec.update_cpu_ms = kv::thread_cpu_msec() - update_cpu0;
-            // The walk that hides the --hide= nodes is not part of the game's frame: left out.
+            // The walks for --hide= and --no-far-meshes are not part of the game's frame: left out.
             if (!hidden.empty()) hide_named(*world, hidden);
+            if (!g_far_meshes) drop_far_meshes(*world);
             const uint64_t drawn = kv::ticks_usec();
             const double cpu0 = kv::process_cpu_msec(), thread0 = kv::thread_cpu_msec();
             renderer->render_frame(tree.root(), size);
@@ -215,6 +237,7 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
             draw_sum += double(end - drawn) / 1000.0;
             gather_sum += renderer->stats().gather_ms;
             walked_sum += double(renderer->stats().nodes_walked);
+            triangle_sum += double(renderer->stats().triangles);
             last = renderer->stats();
             if (shot_dir && f % 200 == 0) {
                 char file[64];
@@ -260,22 +283,23 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
     state.counters["scene_draws"] = last.scene_draw_calls;
     state.counters["shadow_draws"] = last.shadow_draw_calls;
     state.counters["triangles"] = double(last.triangles);
+    state.counters["triangles_avg"] = triangle_sum / double(frame_ms.size()); // the main view's, a frame
     state.counters["runs_culled"] = last.runs_culled;
     state.counters["shadow_runs_culled"] = last.shadow_runs_culled;
     state.counters["instances_culled"] = last.instances_culled;
     state.counters["shadow_instances_culled"] = last.shadow_instances_culled;
     std::printf(
         "douala_b drive %dx%d street_life:%d  frame mean %6.2f ms  p95 %6.2f ms  update %5.2f ms  issue %5.2f ms"
-        "  gather %5.2f ms  processor: all threads %6.2f ms, main thread %5.2f ms"
+        "  gather %5.2f ms  processor: all threads %6.2f ms, main thread %5.2f ms  triangles %.0f a frame"
         "  (%zu frames; last: %d draws, %d scene, %d shadow, %lld triangles, %lld in the shadow map, "
         "runs culled %d scene %d shadow, "
         "instances culled %d scene %d shadow)\n",
         size.x, size.y, street_life ? 1 : 0, state.counters["avg_ms"].value, state.counters["p95_ms"].value,
         update_sum / double(frame_ms.size()), issue_sum / double(frame_ms.size()), gather_sum / double(frame_ms.size()),
-        process_sum / double(frame_ms.size()), thread_sum / double(frame_ms.size()), frame_ms.size(), last.draw_calls,
-        last.scene_draw_calls, last.shadow_draw_calls, static_cast<long long>(last.triangles),
-        static_cast<long long>(last.shadow_triangles), last.runs_culled, last.shadow_runs_culled, last.instances_culled,
-        last.shadow_instances_culled);
+        process_sum / double(frame_ms.size()), thread_sum / double(frame_ms.size()),
+        triangle_sum / double(frame_ms.size()), frame_ms.size(), last.draw_calls, last.scene_draw_calls,
+        last.shadow_draw_calls, static_cast<long long>(last.triangles), static_cast<long long>(last.shadow_triangles),
+        last.runs_culled, last.shadow_runs_culled, last.instances_culled, last.shadow_instances_culled);
     report_slow_frames(state, records);
     std::printf("  per pass (%s, ms):",
                 kv::bench::pass_timing_mode() == kv::PassTiming::QUERIES ? "queries" : "finish");
@@ -330,6 +354,10 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "bench_district_drive: ignored %s (want WxH, 64x64 to 7680x4320)\n", argv[i]);
         } else if (std::strcmp(argv[i], "--no-run-culling") == 0) {
             g_run_culling = false;
+        } else if (std::strcmp(argv[i], "--no-far-meshes") == 0) {
+            g_far_meshes = false;
+        } else if (std::strncmp(argv[i], "--time-left=", 12) == 0) {
+            g_time_left_s = std::clamp(std::atof(argv[i] + 12), 0.0, 3600.0);
         } else {
             continue;
         }

@@ -3,6 +3,7 @@
 // view as GlRenderer fills it (the nodes collected from the tree, the sorted draw items,
 // the shadow set-up), the view frustum test, and the helpers its files share.
 
+#include <cstdint>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -45,6 +46,10 @@ struct DrawItem {
     // From the camera to the item's origin; for opaque items, once sorted, their draw order.
     float distance = 0.f;
     ShadowCasting shadow = ShadowCasting::ON;
+    // Of a multimesh with a far level (MultiMesh::far_mesh): which of its instances the item
+    // draws in the view, by their distance to the camera. The shadow map draws all.
+    enum class Level : uint8_t { ALL, NEAR, FAR };
+    Level level = Level::ALL;
 };
 
 // What a walk of a tree lists, in tree order.

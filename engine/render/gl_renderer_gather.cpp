@@ -203,7 +203,8 @@ void GlRenderer::gather_items(GlFrame& f) {
         return light_frustum.intersects(Aabb{box.min - bias, box.max + bias, true});
     };
     auto add = [&](const VisualInstance3D& node, const Surface& s, const Material* m, const MultiMesh* mm,
-                   const glm::mat4& model, const Aabb& bounds, const Roles& roles) {
+                   const glm::mat4& model, const Aabb& bounds, const Roles& roles,
+                   DrawItem::Level level = DrawItem::Level::ALL) {
         DrawItem it;
         it.bounds = bounds;
         it.cull_margin = node.extra_cull_margin_m;
@@ -236,6 +237,7 @@ void GlRenderer::gather_items(GlFrame& f) {
             }
         }
         if (!roles.drawn) return;
+        it.level = level;
         (it.material->is_transparent() ? f.transparent : f.opaque).push_back(it);
     };
     Aabb box;
@@ -284,9 +286,19 @@ void GlRenderer::gather_items(GlFrame& f) {
             ++stats_.objects_culled;
         if (!roles.drawn && !roles.casts && !roles.still) continue;
         const glm::mat4 model = mmi->global_transform();
+        // With a far level, the view splits the instances between the two meshes by distance.
+        const bool levels = mm->has_far_level();
         for (size_t i = 0; i < mm->mesh->surface_count(); ++i) {
             auto m = mmi->active_material(i);
-            add(*mmi, mm->mesh->surface(i), m.get(), mm.get(), model, box, roles);
+            add(*mmi, mm->mesh->surface(i), m.get(), mm.get(), model, box, roles,
+                levels ? DrawItem::Level::NEAR : DrawItem::Level::ALL);
+        }
+        if (levels && roles.drawn) {
+            const Roles view_only{true, false, false};
+            for (size_t i = 0; i < mm->far_mesh->surface_count(); ++i) {
+                auto m = mmi->material_override ? mmi->material_override : mm->far_mesh->surface_material(i);
+                add(*mmi, mm->far_mesh->surface(i), m.get(), mm.get(), model, box, view_only, DrawItem::Level::FAR);
+            }
         }
     }
     if (keep) {

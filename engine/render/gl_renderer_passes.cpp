@@ -188,8 +188,11 @@ struct Submitted {
 // whole surface, or every instance, in one call. Returns the runs or instances left out.
 // The boxes are grown by the node's cull margin (vertex programs that move their vertices);
 // billboards, turned to the camera by their vertex programs, are never culled this way.
+// An item of one level of a multimesh (DrawItem::level) seen from `eye` draws only the
+// instances of its level, on any rasteriser; those of the other level are not counted.
 template <class SideOf>
-size_t ranges_to_draw(const DrawItem& it, bool software, bool cull, SideOf&& side_of, std::vector<DrawRange>& out) {
+size_t ranges_to_draw(const DrawItem& it, bool software, bool cull, SideOf&& side_of, std::vector<DrawRange>& out,
+                      const glm::vec3* eye = nullptr) {
     const size_t count = it.surface->index_count();
     float margin = 0.f; // in the item's own space
     if (cull && it.cull_margin > 0.f) {
@@ -202,6 +205,25 @@ size_t ranges_to_draw(const DrawItem& it, bool software, bool cull, SideOf&& sid
     }
     cull = cull && it.material->billboard == BillboardMode::DISABLED;
     auto side_grown = [&](const Aabb& box) { return side_of(margin > 0.f ? box.grown(margin) : box); };
+    if (it.multimesh && eye && it.level != DrawItem::Level::ALL) {
+        const float from = it.multimesh->far_from_m;
+        const bool far = it.level == DrawItem::Level::FAR;
+        const bool test_view = software && cull;
+        size_t other_level = 0;
+        // No gaps are bridged: an instance drawn by both levels would show twice.
+        const size_t left_out = SurfaceRuns::select_instances(
+            it.multimesh->instance_bounds(),
+            [&](const Aabb& box) {
+                const glm::vec3 d = glm::vec3(it.model * glm::vec4(box.center(), 1.f)) - *eye;
+                if ((glm::dot(d, d) > from * from) != far) {
+                    ++other_level;
+                    return false;
+                }
+                return !test_view || side_grown(box) != RunSide::OUTSIDE;
+            },
+            0, out);
+        return left_out - other_level;
+    }
     if (it.multimesh) {
         const size_t drawn = it.multimesh->drawn_count();
         if (!software || !cull || drawn < SurfaceRuns::MIN_TESTED_INSTANCES) {
@@ -628,7 +650,8 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
         if (!resources_->bind_surface(*it.surface)) continue;
         const Frustum local_view(view_projection * it.model);
         const size_t left_out = ranges_to_draw(
-            it, software_raster_, run_culling_, [&](const Aabb& run) { return side_in(local_view, run); }, ranges_);
+            it, software_raster_, run_culling_, [&](const Aabb& run) { return side_in(local_view, run); }, ranges_,
+            &f.camera_position);
         (it.multimesh ? stats_.instances_culled : stats_.runs_culled) += int(left_out);
         if (ranges_.empty()) continue;
         const Submitted n = submit_draw(*resources_, it, ranges_);

@@ -15,6 +15,13 @@ namespace kv {
 class MultiMesh {
 public:
     std::shared_ptr<Mesh> mesh;
+    // A coarser mesh for the copies seen from afar: the view draws it for every instance whose
+    // box (of `mesh`, as for culling) has its centre farther than far_from_m from the camera,
+    // and `mesh` for the others. The shadow map draws `mesh` for all. Null, or far_from_m not
+    // above 0: `mesh` at any distance.
+    std::shared_ptr<Mesh> far_mesh;
+    float far_from_m = 0.f;
+    bool has_far_level() const { return far_mesh && far_mesh->surface_count() > 0 && far_from_m > 0.f; }
     bool use_colors = false;
     bool use_custom_data = false;
 

@@ -36,6 +36,8 @@ kv::Node3D* InstanceCells::split(kv::Node& parent, const std::string& name, floa
     for (const auto& [key, copies] : cells) {
         auto part = std::make_shared<kv::MultiMesh>();
         part->mesh = mm.mesh;
+        part->far_mesh = mm.far_mesh;
+        part->far_from_m = mm.far_from_m;
         part->use_colors = mm.use_colors;
         part->use_custom_data = mm.use_custom_data;
         part->set_instance_count(copies.size());

@@ -4,7 +4,7 @@
 // culled cell by cell instead of being drawn with the chunk's, and a draw distance measured
 // to each cell stands for the copies in it. The node is replaced by a plain node of the same
 // name holding a "Cell_<col>_<row>" child per cell (column along x, row along z of the copies'
-// origins), each with the node's mesh, material, shadow casting, cull margin, groups and draw
+// origins), each with the node's mesh and far mesh, material, shadow casting, cull margin, groups and draw
 // distance, which each cell measures to its own copies (to the centre of their bounds, with
 // half their plan diagonal as margin); the copies keep their order within a cell, their
 // colours and their custom data.

@@ -5,6 +5,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/multi_mesh_instance_3d.h"
 #include "src/world/district/landmark_compositions.h"
+#include "src/world/district/prop_far_meshes.h"
 #include "src/world/district/prop_scatter.h"
 #include "src/world/lamp_glow.h"
 
@@ -15,6 +16,12 @@ namespace {
 glm::mat4 placement(const PropScatter::Spot& s, float scale) {
     const glm::mat4 t = glm::rotate(glm::translate(glm::mat4(1.f), s.pos), s.yaw, glm::vec3(0.f, 1.f, 0.f));
     return glm::scale(t, glm::vec3(scale));
+}
+
+// Beyond PropFarMeshes::FAR_FROM_M, the copies are drawn with the model's far mesh.
+void far_level(kv::MultiMeshInstance3D& node, const char* model) {
+    node.multimesh()->far_mesh = PropFarMeshes::of(model);
+    node.multimesh()->far_from_m = PropFarMeshes::FAR_FROM_M;
 }
 
 } // namespace
@@ -30,6 +37,7 @@ std::unique_ptr<kv::Node3D> PropScatter::build_nodes(const std::vector<Spot>& la
         auto poles =
             LandmarkCompositions::multimesh_node("Poles", LandmarkCompositions::model_mesh("streetlight", "Pole"), at);
         poles->cast_shadow = kv::ShadowCasting::OFF;
+        far_level(*poles, "streetlight");
         props->add_child(std::move(poles));
         std::shared_ptr<kv::Mesh> head = LandmarkCompositions::model_mesh("streetlight", "Lamp");
         auto heads = LandmarkCompositions::multimesh_node("Lamps", head, at);
@@ -47,7 +55,9 @@ std::unique_ptr<kv::Node3D> PropScatter::build_nodes(const std::vector<Spot>& la
         std::vector<glm::mat4> at;
         for (const Spot& s : palms)
             at.push_back(placement(s, s.scale));
-        props->add_child(LandmarkCompositions::multimesh_node("Palms", LandmarkCompositions::model_mesh("palm"), at));
+        auto trees = LandmarkCompositions::multimesh_node("Palms", LandmarkCompositions::model_mesh("palm"), at);
+        far_level(*trees, "palm");
+        props->add_child(std::move(trees));
     }
     return props;
 }

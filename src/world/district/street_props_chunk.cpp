@@ -13,6 +13,7 @@
 #include "engine/render/multi_mesh_instance_3d.h"
 #include "src/district/district_data.h"
 #include "src/world/district/landmark_compositions.h"
+#include "src/world/district/prop_far_meshes.h"
 #include "src/world/district/quality_settings.h"
 #include "src/world/district/street_props.h"
 #include "src/world/draw_range.h"
@@ -136,6 +137,8 @@ std::unique_ptr<kv::Node3D> StreetProps::build_nodes(const Lists& lists,
         auto poles =
             LandmarkCompositions::multimesh_node("Poles", LandmarkCompositions::model_mesh("street/utility_pole"), at);
         poles->cast_shadow = kv::ShadowCasting::OFF;
+        poles->multimesh()->far_mesh = PropFarMeshes::of("street/utility_pole");
+        poles->multimesh()->far_from_m = PropFarMeshes::FAR_FROM_M;
         poles->set_meta("model", std::string("utility_pole"));
         root->add_child(std::move(poles));
     }

@@ -7,6 +7,7 @@
 #include "src/world/crowd.h"
 #include "src/world/district/district_builder.h"
 #include "src/world/district/landmark_compositions.h"
+#include "src/world/district/prop_far_meshes.h"
 #include "src/world/model_library.h"
 
 namespace korvane {
@@ -19,6 +20,8 @@ void StreetPropsStage::prepare(const DistrictBuilder& builder) {
     LandmarkCompositions::model_mesh("street/parasol", "Canopy");
     LandmarkCompositions::model_mesh("street/parasol", "Pole");
     ModelLibrary::has_model("street/billboard_gantry");
+    for (const char* model : {"palm", "streetlight", "street/utility_pole"})
+        PropFarMeshes::of(model);
     Crowd::district_person_mesh();
     StreetProps::parasol_material();
     StreetProps::wire_material();

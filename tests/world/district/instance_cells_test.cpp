@@ -1,5 +1,6 @@
 // InstanceCells: an instanced node cut into ground cells keeps every copy (in order, with its
-// colour and custom data) in the cell of its origin, and what the node drew them with.
+// colour and custom data) in the cell of its origin, and what the node drew them with (its far
+// mesh too).
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@ TEST(InstanceCells, CopiesGoToTheCellOfTheirOriginWithWhatTheNodeDrewThemWith) {
     const std::vector<glm::vec2> at = {{10, 10}, {150, 20}, {20, 90}, {-30, 5}, {60, 60}, {199, 101}};
     auto mm = std::make_shared<kv::MultiMesh>();
     mm->mesh = kv::Mesh::box({1.f, 2.f, 1.f});
+    mm->far_mesh = kv::Mesh::box({1.f, 1.f, 1.f});
+    mm->far_from_m = 120.f;
     mm->use_colors = mm->use_custom_data = true;
     mm->set_instance_count(at.size());
     for (size_t i = 0; i < at.size(); ++i) {
@@ -60,6 +63,8 @@ TEST(InstanceCells, CopiesGoToTheCellOfTheirOriginWithWhatTheNodeDrewThemWith) {
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(cell->name(), want[c].name);
         EXPECT_EQ(cell->multimesh()->mesh, mm->mesh);
+        EXPECT_EQ(cell->multimesh()->far_mesh, mm->far_mesh);
+        EXPECT_EQ(cell->multimesh()->far_from_m, 120.f);
         EXPECT_EQ(cell->material_override, material);
         EXPECT_EQ(cell->cast_shadow, kv::ShadowCasting::OFF);
         EXPECT_EQ(cell->extra_cull_margin_m, 3.f);

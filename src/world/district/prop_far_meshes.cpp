@@ -1,0 +1,151 @@
+// PropFarMeshes: the far meshes of the palm, the street lamp's pole and the utility pole. They
+// follow the shapes tools/modelgen gives these models (the same sizes, in the models' own
+// space), so that a copy looks the same on either side of FAR_FROM_M.
+
+#include "src/world/district/prop_far_meshes.h"
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "engine/render/surface_merger.h"
+#include "src/world/model_library.h"
+
+namespace korvane {
+
+namespace {
+
+// A three-sided prism drawn smooth has the mean width of a six-sided one this much narrower.
+constexpr float THREE_SIDED_WIDEN = 1.155f;
+
+using Materials = std::map<std::string, std::shared_ptr<kv::Material>>;
+
+// The model's palette materials by name, and the placement of each named part.
+struct ModelParts {
+    Materials materials;
+    std::map<std::string, glm::mat4> parts;
+};
+
+void collect(kv::Node& node, const glm::mat4& to_root, ModelParts& out) {
+    for (const auto& child : node.children()) {
+        glm::mat4 at = to_root;
+        if (auto* n3 = dynamic_cast<kv::Node3D*>(child.get())) at = to_root * n3->transform();
+        out.parts.emplace(child->name(), at);
+        if (auto* mi = dynamic_cast<kv::MeshInstance3D*>(child.get()); mi && mi->mesh())
+            for (size_t i = 0; i < mi->mesh()->surface_count(); ++i)
+                if (std::shared_ptr<kv::Material> m = mi->active_material(i)) out.materials.emplace(m->name, m);
+        collect(*child, at, out);
+    }
+}
+
+// A prism of three smooth sides from the centre `base` to the centre `top`, its cross-sections
+// level (a leaning trunk), radii given as the six-sided shape's they stand for.
+kv::Surface prism(const glm::vec3& base, const glm::vec3& top, float r_bottom, float r_top, bool cap_top,
+                  bool cap_bottom) {
+    const float h = std::max(top.y - base.y, 1e-3f);
+    const kv::Surface s = kv::Mesh::cylinder_surface(r_top * THREE_SIDED_WIDEN, r_bottom * THREE_SIDED_WIDEN, h, 3, 1,
+                                                     cap_top, cap_bottom);
+    glm::mat4 m(1.f);
+    m[1] = glm::vec4((top.x - base.x) / h, 1.f, (top.z - base.z) / h, 0.f);
+    m[3] = glm::vec4(0.5f * (base.x + top.x), base.y + 0.5f * h, 0.5f * (base.z + top.z), 1.f);
+    kv::Surface out;
+    out.append(s, m);
+    return out;
+}
+
+kv::Surface box(const glm::vec3& centre, const glm::vec3& size) {
+    kv::Surface out;
+    out.append(kv::Mesh::box_surface(size), glm::translate(glm::mat4(1.f), centre));
+    return out;
+}
+
+// Flat-shaded triangles, each given once: `two_sided` adds its back.
+struct Triangles {
+    kv::Surface s;
+    void add(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, bool two_sided) {
+        const glm::vec3 n = glm::normalize(glm::cross(b - a, c - a));
+        auto face = [&](const glm::vec3& p, const glm::vec3& q, const glm::vec3& r, const glm::vec3& normal) {
+            const uint32_t at = uint32_t(s.positions.size());
+            s.positions.insert(s.positions.end(), {p, q, r});
+            s.normals.insert(s.normals.end(), {normal, normal, normal});
+            s.indices.insert(s.indices.end(), {at, at + 1, at + 2});
+        };
+        face(a, b, c, n);
+        if (two_sided) face(c, b, a, -n);
+    }
+};
+
+// The palm's crown: each frond's rising blade and hanging tip as one bent leaf, seen from
+// both sides, around the coconut bunch.
+kv::Surface fronds() {
+    Triangles t;
+    const int count = 10;
+    for (int i = 0; i < count; ++i) {
+        const bool upper = i % 2 == 0;
+        const float a = 2.f * glm::pi<float>() * float(i) / float(count) + 0.2f * float(i % 3);
+        const float reach = upper ? 2.3f : 2.7f;
+        const glm::vec3 dir(std::cos(a), 0.f, -std::sin(a)), side(-dir.z, 0.f, dir.x);
+        const float lift = upper ? 0.5f : 0.25f;
+        const glm::vec3 p0 = dir * 0.12f + glm::vec3(0.f, 0.1f, 0.f);
+        const glm::vec3 p1 = dir * (reach * 0.45f) + glm::vec3(0.f, lift + 0.1f, 0.f);
+        const glm::vec3 p2 = dir * reach + glm::vec3(0.f, lift - 0.9f - 0.12f * float(i % 3), 0.f);
+        t.add(p0, p1 + side * 0.38f, p1 - side * 0.38f, true);
+        t.add(p1 - side * 0.38f, p1 + side * 0.38f, p2, true);
+    }
+    return t.s;
+}
+
+std::shared_ptr<kv::Mesh> build(std::string_view model) {
+    if (!ModelLibrary::has_model(model)) return nullptr;
+    std::unique_ptr<kv::Node3D> instance = ModelLibrary::instantiate(model, false);
+    ModelLibrary::share_materials(*instance);
+    ModelParts parts;
+    collect(*instance, glm::mat4(1.f), parts);
+    bool missing = false; // a palette colour the model does not use: not the model this follows
+    auto material = [&](const char* name) -> std::shared_ptr<kv::Material> {
+        auto it = parts.materials.find(name);
+        if (it != parts.materials.end()) return it->second;
+        missing = true;
+        return nullptr;
+    };
+    kv::SurfaceMerger merger;
+    if (model == "palm") {
+        auto crown = parts.parts.find("Fronds");
+        if (crown == parts.parts.end()) return nullptr;
+        const glm::vec3 top = glm::vec3(crown->second[3]);
+        // The trunk leans from its foot to under the crown, where its top piece stands.
+        merger.add(prism(glm::vec3(0.f), glm::vec3(top.x - 0.18f, top.y, top.z - 0.06f), 0.2f, 0.128f, false, false),
+                   material("pal_wood"));
+        merger.add(fronds(), material("pal_leaf"), crown->second);
+        merger.add(box({0.f, -0.15f, 0.f}, {0.36f, 0.25f, 0.36f}), material("pal_wood"), crown->second);
+    } else if (model == "streetlight") {
+        merger.add(box({0.f, 0.225f, 0.f}, {0.4f, 0.45f, 0.36f}), material("pal_concrete"));
+        merger.add(prism({0.f, 0.45f, 0.f}, {0.f, 6.85f, 0.f}, 0.09f, 0.065f, false, false), material("pal_dark"));
+        merger.add(box({0.f, 6.96f, -0.76f}, {0.3f, 0.08f, 0.56f}), material("pal_dark"));
+    } else if (model == "street/utility_pole") {
+        merger.add(prism(glm::vec3(0.f), {0.f, 9.2f, 0.f}, 0.15f, 0.11f, false, false), material("pal_wood"));
+        merger.add(box({0.f, 8.7f, 0.f}, {0.1f, 0.1f, 1.6f}), material("pal_wood"));
+        merger.add(box({0.f, 7.9f, 0.f}, {0.08f, 0.08f, 1.2f}), material("pal_wood"));
+        merger.add(prism({0.f, 6.1f, 0.5f}, {0.f, 6.9f, 0.5f}, 0.26f, 0.26f, true, true), material("pal_concrete"));
+    } else {
+        return nullptr;
+    }
+    return missing ? nullptr : merger.build("far_" + std::string(model));
+}
+
+} // namespace
+
+std::shared_ptr<kv::Mesh> PropFarMeshes::of(std::string_view model) {
+    static std::map<std::string, std::shared_ptr<kv::Mesh>, std::less<>> made;
+    auto it = made.find(model);
+    if (it == made.end()) it = made.emplace(std::string(model), build(model)).first;
+    return it->second;
+}
+
+} // namespace korvane
