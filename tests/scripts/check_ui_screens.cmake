@@ -3,8 +3,9 @@
 #         [-DARGS="--profile=phone"] [-DONLY=<groups>] [-DIDS=<ids>] -DEXPECT_COUNT=32 -P check_ui_screens.cmake
 # The run must end with exit 0 and "UI_SCREENS_OK <count> screens in docs/screens/ci_ui/<size>";
 # every "UI_SCREEN" line must show no layout finding (overlaps, road zone, safe area, clipped
-# texts, small targets, corner radii); and every picture must match its small reference in
-# tests/data/ui_screens/<size> (see korvane_screen_refs).
+# texts, small targets, corner radii) and a passing verdict (ok=1, which also holds every text
+# between the smallest and largest share of the height); and every picture must match its
+# small reference in tests/data/ui_screens/<size> (see korvane_screen_refs).
 set(dir "ci_ui")
 set(args "--ui-screens" "--fixed-fps=30" "--resolution=${SIZE}" "--settings=none")
 if(DEFINED ARGS)
@@ -39,6 +40,9 @@ foreach(line IN LISTS lines)
         message(FATAL_ERROR "a layout finding (${rule}): ${line}")
       endif()
     endforeach()
+    if(NOT line MATCHES " ok=1( |$)")
+      message(FATAL_ERROR "a text size outside the screen's bounds (ok=0): ${line}")
+    endif()
   endif()
 endforeach()
 if(NOT found)

@@ -217,7 +217,7 @@ void NotificationStack::queue_layout_() {
     });
 }
 
-float NotificationStack::width_for(NotificationCard& card) {
+float NotificationStack::width_for(NotificationCard& card, float top) {
     const float base = card_width();
     const Insets in = UiKit::insets_of(this);
     const float room = global_rect().end().x - in.left - static_cast<float>(UiKit::tokens_of(this).space("md"));
@@ -226,7 +226,7 @@ float NotificationStack::width_for(NotificationCard& card) {
     // below) when its texts and chips would not fit side by side there.
     if (kv::Gui* gui = kv::Gui::find_for(this); gui && card.is_compact()) {
         const kv::Rect2 road = RoadZone::rect(gui->size());
-        if (global_rect().position.y + card.combined_minimum_size().y > road.position.y) {
+        if (global_rect().position.y + top + card.combined_minimum_size().y > road.position.y) {
             const float clear = std::max(base, std::min(room, global_rect().end().x - road.end().x));
             card.set_narrow(card.natural_width(false) > clear);
             return std::max(base, std::min(card.natural_width(), clear));
@@ -236,12 +236,22 @@ float NotificationStack::width_for(NotificationCard& card) {
 }
 
 void NotificationStack::layout_cards() {
+    // A card lower in the stack may reach the road where the one above it does not: widths
+    // are taken top to bottom, each at the card's own place.
+    std::map<const NotificationCard*, float> tops;
+    float top = 0.f;
+    for (NotificationCard* card : cards()) {
+        tops[card] = top;
+        card->set_card_width(width_for(*card, top));
+        top += card->combined_minimum_size().y + GAP_PX;
+    }
     for (const auto& child : children()) {
         auto* slot = dynamic_cast<kv::Control*>(child.get());
         NotificationCard* card =
             slot && slot->child_count() > 0 ? dynamic_cast<NotificationCard*>(slot->child(0)) : nullptr;
         if (!card) continue;
-        const float w = width_for(*card);
+        const auto at = tops.find(card);
+        const float w = width_for(*card, at != tops.end() ? at->second : 0.f);
         card->set_card_width(w);
         const float h = card->combined_minimum_size().y;
         card->set_size({w, h});
@@ -266,6 +276,15 @@ void NotificationStack::layout_cards() {
         }
         y += h + GAP_PX;
     }
+    cards_laid_out.emit();
+}
+
+float NotificationStack::cards_height() const {
+    float bottom = 0.f;
+    for (NotificationCard* card : cards())
+        if (kv::Control* slot = slot_of_(card); slot && slot->visible())
+            bottom = std::max(bottom, slot->position().y + slot->size().y);
+    return bottom;
 }
 
 } // namespace korvane

@@ -56,8 +56,9 @@ public:
     // The width every card takes at least: 0.3 of the screen, at most the slot's.
     float card_width() const;
     // A card's width: card_width(), or the card's natural width when that is more, up to the
-    // room from the stack's right edge to the safe frame's left margin.
-    float width_for(NotificationCard& card);
+    // room from the stack's right edge to the safe frame's left margin; `top` is how far down
+    // the stack the card sits.
+    float width_for(NotificationCard& card, float top = 0.f);
     void set_slot_width(float width);
     void set_limit_to_slot(bool limit);
     // "NotificationSlot" for 0, "NotificationSlot<index + 1>" after.
@@ -67,8 +68,12 @@ public:
     void sync();
     // Places the slots now.
     void layout_cards();
+    // The height the shown cards take down from the stack's top, gaps included (0 with none).
+    float cards_height() const;
 
     kv::Signal<NotificationRef> card_activated;
+    // After every placing of the slots.
+    kv::Signal<> cards_laid_out;
 
 protected:
     void _enter_tree() override;

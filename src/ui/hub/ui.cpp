@@ -116,6 +116,8 @@ void Ui::start_up_() {
     if (kv::SceneTree* t = tree()) {
         t->process_frame_started.connect(lifetime(), [this] {
             if (kv::Platform::current().window_size() != last_window_size_) on_window_resized();
+            // The window's interface took another height: the root tokens follow it.
+            if (root_reference_height_() != tokens_.reference_height) rebuild_(true);
         });
         t->window_notice.connect(lifetime(), [this](kv::WindowNotice notice) {
             switch (notice) {

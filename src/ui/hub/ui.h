@@ -93,7 +93,8 @@ public:
     kv::Node* sound() const { return sound_; }
     kv::Node* orientation_gate() const { return orientation_gate_; }
 
-    // The root view's tokens (reference height 720) and theme (one object for the whole run).
+    // The root view's tokens (reference height 720, more in a window larger than 1280 x 720) and
+    // theme (one object for the whole run).
     const Tokens& tokens() const { return tokens_; }
     const std::shared_ptr<kv::Theme>& theme() const { return theme_; }
     // The root window's insets; writing stores them without a signal.
@@ -198,6 +199,9 @@ private:
     void refresh_insets_();
     void apply_orientation_gate_();
     glm::vec2 root_view_size_() const;
+    // The height the root tokens are built for: 720 px, or more in a window larger than
+    // 1280 x 720, so such a window gets the same shares of its height, not the same pixels.
+    double root_reference_height_() const;
 
     Tokens tokens_;
     std::shared_ptr<kv::Theme> theme_;

@@ -2,6 +2,8 @@
 // window's insets and orientation.
 #include "src/ui/hub/ui.h"
 
+#include <algorithm>
+
 #include "engine/platform/platform.h"
 #include "engine/render/viewport.h"
 #include "engine/scene/scene_tree.h"
@@ -98,7 +100,7 @@ void Ui::rebuild_tokens() { rebuild_(true); }
 // place, and a view holding its tokens reads the new values.
 void Ui::rebuild_(bool emit) {
     built_brand_ = brand_in_force();
-    tokens_ = build_tokens_(Tokens::BASE_HEIGHT_PX);
+    tokens_ = build_tokens_(root_reference_height_());
     if (!theme_) theme_ = std::make_shared<kv::Theme>();
     BrandTheme::populate(*theme_, tokens_);
     for (auto& [key, tokens] : token_cache_)
@@ -121,6 +123,17 @@ glm::vec2 Ui::root_view_size_() const {
         return gui->size();
     const kv::Platform& p = kv::Platform::current();
     return glm::vec2(p.window_size()) * p.content_scale();
+}
+
+// The window's interface is laid out in its own pixels, so the root tokens grow with a window
+// larger than 1280 x 720 as a stretched 1280 x 720 interface would (by the smaller of the two
+// ratios, so nothing outgrows the width); a smaller window keeps the 720-pixel tokens.
+double Ui::root_reference_height_() const {
+    const glm::vec2 size = root_view_size_();
+    const double base = Tokens::BASE_HEIGHT_PX, base_width = base * 16.0 / 9.0;
+    const double factor = std::min(double(size.x) / base_width, double(size.y) / base);
+    if (!(factor > 1.0)) return base;
+    return static_cast<double>(height_key(base * factor)) / HEIGHT_KEY_SCALE;
 }
 
 void Ui::refresh_insets_() {

@@ -380,7 +380,10 @@ void Hud::layout_slots() {
     if (notification_stack) notification_stack->set_limit_to_slot(false);
     if (speed_block) {
         speed_block->set_compact(false);
-        speed_block->set_slot_width(slot("bottom_right")->size().x);
+        TouchControls* touch = touch_controls();
+        const bool cut = touch && touch->is_arranging();
+        speed_block->set_slot_width(slot("bottom_right")->size().x, cut ? 1.0 : UiTunables::SPEED_BLOCK_SLOT_SHARE);
+        speed_block->set_street_lines(cut ? street_lines_ : 1);
     }
     if (status_line) status_line->set_slot_width(slot("top_left")->size().x);
     if (tag_stack) tag_stack->fit_recover(slot("right_mid")->size().x);

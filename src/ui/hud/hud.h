@@ -256,6 +256,8 @@ private:
     std::weak_ptr<void> pause_alive_;
     TouchControls* touch_ = nullptr;
     std::weak_ptr<void> touch_alive_;
+    mutable float fitted_cards_height_ = 0.f; // the cards' height the slots were last fitted to
+    mutable int street_lines_ = 1;            // the lines the speed block's street was fitted to
 
     std::string density_ = DENSITY_STANDARD;
     std::vector<std::string> phone_hidden_;

@@ -167,6 +167,7 @@ HudLayout::Rects HudLayout::touch_slot_rects(glm::vec2 screen, const Insets& ins
     }
     {
         kv::Rect2& tr = r["top_right"];
+        const kv::Rect2 whole = tr;
         const float middle = tr.center().y;
         std::vector<kv::Rect2> by_top = obstacles;
         std::stable_sort(by_top.begin(), by_top.end(),
@@ -179,6 +180,18 @@ HudLayout::Rects HudLayout::touch_slot_rects(glm::vec2 screen, const Insets& ins
             else
                 bottom = std::min(bottom, o.position.y);
             tr = kv::Rect2(tr.position.x, top, tr.size.x, std::max(0.f, bottom - top));
+        }
+        // Cards taller than the room left under (or over) the buttons at the slot's right go
+        // beside them, where the slot keeps its whole height, unless a button stands there too.
+        if (auto need = needs.find("top_right"); need != needs.end() && need->second.y > tr.size.y + EPS_PX) {
+            float right = right_of(whole);
+            for (const kv::Rect2& o : obstacles)
+                if (RoadZone::overlap(whole, o) && o.center().x > whole.center().x)
+                    right = std::min(right, o.position.x);
+            const kv::Rect2 beside(whole.position, glm::vec2(std::max(0.f, right - whole.position.x), whole.size.y));
+            const bool clear = std::none_of(obstacles.begin(), obstacles.end(),
+                                            [&](const kv::Rect2& o) { return RoadZone::overlap(beside, o); });
+            if (clear && beside.has_area() && beside.size.y > tr.size.y) tr = beside;
         }
     }
     const kv::Rect2 bl_window = window_below(r["bottom_left"], r["top_left"]);

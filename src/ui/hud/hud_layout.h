@@ -60,7 +60,8 @@ public:
     // The docked phone; side "left" docks left, anything else right.
     static kv::Rect2 phone_rect(glm::vec2 screen, const Insets& insets, std::string_view side);
     // The slots re-fitted around touch controls. needs: top_left the stack's minimum size,
-    // bottom_left the minimap's square, bottom_right the speed block's size.
+    // top_right the height of the notification cards, bottom_left the minimap's square,
+    // bottom_right the speed block's size.
     static Rects touch_slot_rects(glm::vec2 screen, const Insets& insets, const Tokens* tokens,
                                   const Controls& controls, const Needs& needs);
     // The summed areas over the screen's area; 0 for an empty screen.

@@ -1,9 +1,12 @@
 // Hud: the on-screen touch controls, made once they are to show (or on the phone profile),
 // kept told of the pause overlay, the map, the recover hint, the result card and each new
 // session, and the slots re-fitted around their buttons.
+#include <cmath>
+
 #include "engine/scene/scene_registry.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/v_box.h"
+#include "src/ui/cards/notification_stack.h"
 #include "src/ui/cards/result_card.h"
 #include "src/ui/hub/ui.h"
 #include "src/ui/hud/hud.h"
@@ -32,6 +35,14 @@ void Hud::make_touch_controls_() {
     // slots: without this the cards stayed where the hidden buttons had left them, under the
     // pause button.
     made->visibility_changed.connect(lifetime(), [this] { layout_slots(); });
+    // The cards may go beside the corner's buttons when they grow past the room under them.
+    if (notification_stack)
+        notification_stack->cards_laid_out.connect(made->lifetime(), [this] {
+            TouchControls* t = touch_controls();
+            if (!t || !t->is_arranging() || !notification_stack) return;
+            const float h = notification_stack->cards_height();
+            if (std::abs(h - fitted_cards_height_) > 0.5f) layout_slots();
+        });
     made->set_stuck(stuck_);
     made->set_context(TouchLayout::DRIVING);
     made->set_map_open(map_open_);
@@ -62,9 +73,39 @@ HudLayout::Rects Hud::touch_fitted_rects_(glm::vec2 screen, const Insets& in) co
         controls.emplace_back(s.id, s.rect);
     HudLayout::Needs needs;
     if (kv::VBox* top_left = stack("top_left")) needs["top_left"] = top_left->minimum_size();
+    if (notification_stack) needs["top_right"] = glm::vec2(0.f, notification_stack->cards_height());
     if (minimap_disc) needs["bottom_left"] = minimap_disc->minimum_size();
-    if (speed_block) needs["bottom_right"] = speed_block->minimum_size();
-    return HudLayout::touch_slot_rects(screen, in, tokens, controls, needs);
+    fitted_cards_height_ = notification_stack ? notification_stack->cards_height() : 0.f;
+    if (!speed_block) return HudLayout::touch_slot_rects(screen, in, tokens, controls, needs);
+    // The speed block keeps the place it has at its least width and widens there for the
+    // street's name: whole on one line, else whole on two or three, else on one line as far as
+    // the buttons leave room (the widest found in a few halvings), the name ending with "…".
+    street_lines_ = 1;
+    const glm::vec2 least = speed_block->natural_size();
+    needs["bottom_right"] = least;
+    HudLayout::Rects best = HudLayout::touch_slot_rects(screen, in, tokens, controls, needs);
+    const kv::Rect2 at = best.at("bottom_right");
+    auto on_row = [&](glm::vec2 need, HudLayout::Rects* out) {
+        needs["bottom_right"] = need;
+        HudLayout::Rects r = HudLayout::touch_slot_rects(screen, in, tokens, controls, needs);
+        const kv::Rect2 placed = r.at("bottom_right");
+        if (!placed.has_area() || std::abs(placed.end().y - at.end().y) >= 0.5f) return false;
+        *out = std::move(r);
+        return true;
+    };
+    const float extra = speed_block->whole_street_size().x - least.x;
+    if (!at.has_area() || extra < 1.f || on_row({least.x + extra, least.y}, &best)) return best;
+    for (int lines = 2; lines <= SpeedBlock::STREET_LINES_MAX; ++lines)
+        if (on_row(speed_block->street_size_in_lines(lines), &best)) {
+            street_lines_ = lines;
+            return best;
+        }
+    float fits = 0.f, fails = extra;
+    for (int i = 0; i < 8 && fails - fits > 1.f; ++i) {
+        const float add = std::floor((fits + fails) * 0.5f);
+        (on_row({least.x + add, least.y}, &best) ? fits : fails) = add;
+    }
+    return best;
 }
 
 } // namespace korvane

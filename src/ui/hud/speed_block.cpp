@@ -138,8 +138,8 @@ void SpeedBlock::set_compact(bool compact) {
     restyle();
 }
 
-void SpeedBlock::set_slot_width(float width) {
-    const float w = std::floor(std::max(width, 0.f) * float(UiTunables::SPEED_BLOCK_SLOT_SHARE));
+void SpeedBlock::set_slot_width(float width, double share) {
+    const float w = std::floor(std::max(width, 0.f) * float(share));
     set_custom_minimum_size({w, custom_minimum_size().y});
 }
 
@@ -147,6 +147,47 @@ glm::vec2 SpeedBlock::natural_size() const {
     glm::vec2 size = column_->combined_minimum_size();
     if (auto box = stylebox()) size += box->minimum_size();
     return size;
+}
+
+glm::vec2 SpeedBlock::whole_street_size() const {
+    glm::vec2 size = natural_size();
+    auto font = street_label->font();
+    if (!street_label->visible() || !font) return size;
+    float name = float(font->measure(street_, street_label->font_size()));
+    if (auto box = stylebox()) name += box->minimum_size().x;
+    size.x = std::max(size.x, std::ceil(name));
+    return size;
+}
+
+glm::vec2 SpeedBlock::street_size_in_lines(int lines) const {
+    const glm::vec2 one = natural_size();
+    auto font = street_label->font();
+    if (!street_label->visible() || !font || street_.empty()) return one;
+    const int size = street_label->font_size();
+    const int whole = font->measure(street_, size);
+    // The narrowest width at which the name breaks into `lines` lines at most.
+    lines = std::max(lines, 1);
+    int lo = whole / lines, hi = whole;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (font->wrap(street_, size, mid).size() <= size_t(lines))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    int widest = 0;
+    for (const std::string& line : font->wrap(street_, size, hi))
+        widest = std::max(widest, font->measure(line, size));
+    glm::vec2 box(0.f);
+    if (auto b = stylebox()) box = b->minimum_size();
+    const float line_h = float(font->metrics(size).line_height);
+    return {std::max(one.x, float(widest) + box.x), one.y + float(lines - 1) * line_h};
+}
+
+void SpeedBlock::set_street_lines(int lines) {
+    street_lines_ = std::clamp(lines, 1, STREET_LINES_MAX);
+    street_label->set_wrap(street_lines_ > 1);
+    street_label->set_max_lines(street_lines_ > 1 ? street_lines_ : 0);
 }
 
 void SpeedBlock::pulse_hard_brake() {

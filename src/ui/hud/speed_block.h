@@ -37,8 +37,20 @@ public:
     void set_street_enabled(bool enabled);
     void set_compact(bool compact);
     bool is_compact() const { return compact_; }
-    void set_slot_width(float width);
+    // The block's least width: `share` of its slot's width (the touch arrangement cuts the
+    // slot to the block and passes 1).
+    void set_slot_width(float width, double share);
     glm::vec2 natural_size() const;
+    // natural_size(), widened so that the street's name shows whole on one line.
+    glm::vec2 whole_street_size() const;
+    // The least size that shows the street's name whole on `lines` lines (natural_size()
+    // without a name to show).
+    glm::vec2 street_size_in_lines(int lines) const;
+    // How many lines the street's name may take (1 to STREET_LINES_MAX); the last one shown
+    // ends with "…" when the name is longer.
+    static constexpr int STREET_LINES_MAX = 3;
+    void set_street_lines(int lines);
+    int street_lines() const { return street_lines_; }
     void pulse_hard_brake();
     void restyle();
 
@@ -63,6 +75,7 @@ private:
     std::string speed_text_;
     std::string street_;
     bool street_enabled_ = true;
+    int street_lines_ = 1;
     bool styled_once_ = false;
 };
 

@@ -97,13 +97,15 @@ void populate_panels(Theme& theme, const Look& k) {
 }
 
 void populate_buttons(Theme& theme, const Look& k) {
-    for (const char* type : {BrandTheme::TYPE_BUTTON, BrandTheme::TYPE_OPTION_BUTTON, BrandTheme::BUTTON_GHOST}) {
-        auto hover = flat_box(k.c("raised"), k.c("outline"), k.h, k.r, k.lg, k.md);
-        theme.set_stylebox(type, "normal", flat_box(k.clear, k.c("outline"), k.h, k.r, k.lg, k.md));
+    for (const char* type : {BrandTheme::TYPE_BUTTON, BrandTheme::TYPE_OPTION_BUTTON, BrandTheme::BUTTON_GHOST,
+                             BrandTheme::BUTTON_GHOST_TIGHT}) {
+        const float side = std::string_view(type) == BrandTheme::BUTTON_GHOST_TIGHT ? k.sm : k.lg;
+        auto hover = flat_box(k.c("raised"), k.c("outline"), k.h, k.r, side, k.md);
+        theme.set_stylebox(type, "normal", flat_box(k.clear, k.c("outline"), k.h, k.r, side, k.md));
         theme.set_stylebox(type, "hover", hover);
         theme.set_stylebox(type, "pressed", hover);
         theme.set_stylebox(type, "hover_pressed", hover);
-        theme.set_stylebox(type, "disabled", flat_box(k.clear, k.c("line"), k.h, k.r, k.lg, k.md));
+        theme.set_stylebox(type, "disabled", flat_box(k.clear, k.c("line"), k.h, k.r, side, k.md));
         theme.set_stylebox(type, "focus", k.ring(true));
         set_button_colors(theme, type, k.c("text"), k.c("muted"));
         set_font(theme, type, k.t, "label");

@@ -39,6 +39,8 @@ public:
     static constexpr const char* PANEL_PHONE = "PANEL_PHONE";
     static constexpr const char* BUTTON_PRIMARY = "BUTTON_PRIMARY";
     static constexpr const char* BUTTON_GHOST = "BUTTON_GHOST";
+    // The ghost button with the small spacing at its sides, for rows as narrow as the phone's.
+    static constexpr const char* BUTTON_GHOST_TIGHT = "BUTTON_GHOST_TIGHT";
     static constexpr const char* BUTTON_LIST = "BUTTON_LIST";
     static constexpr const char* BAR_THIN = "BAR_THIN";
     static constexpr const char* BAR_URGENT = "BAR_URGENT";
@@ -57,7 +59,7 @@ public:
         const char* name;
         const char* base;
     };
-    static constexpr std::array<Variation, 17> VARIATIONS = {{
+    static constexpr std::array<Variation, 18> VARIATIONS = {{
         {LABEL_VALUE, TYPE_LABEL},
         {LABEL_TITLE, TYPE_LABEL},
         {LABEL_BODY, TYPE_LABEL},
@@ -72,6 +74,7 @@ public:
         {PANEL_PHONE, TYPE_PANEL},
         {BUTTON_PRIMARY, TYPE_BUTTON},
         {BUTTON_GHOST, TYPE_BUTTON},
+        {BUTTON_GHOST_TIGHT, TYPE_BUTTON},
         {BUTTON_LIST, TYPE_BUTTON},
         {BAR_THIN, TYPE_PROGRESS_BAR},
         {BAR_URGENT, TYPE_PROGRESS_BAR},

@@ -66,7 +66,11 @@ std::unique_ptr<SettingsRows::ActionRow> SettingsRows::action_row(const Settings
 
 void SettingsRows::ActionRow::build_() {
     const float target = float(tokens.target_min_px());
-    button = add(this, UiKit::button(Strings::t(entry.label_key), BrandTheme::BUTTON_GHOST));
+    // In a compact row (the phone's page) the buttons keep small sides and cut a text still
+    // too long with "…", so that no row is wider than the phone.
+    const char* look = compact ? BrandTheme::BUTTON_GHOST_TIGHT : BrandTheme::BUTTON_GHOST;
+    button = add(this, UiKit::button(Strings::t(entry.label_key), look));
+    button->set_ellipsis(compact);
     button->set_name("Action");
     button->focus_mode = kv::FocusMode::ALL;
     button->set_custom_minimum_size({0.f, target});
@@ -74,7 +78,8 @@ void SettingsRows::ActionRow::build_() {
     button->pressed.connect(button->lifetime(), [this] { press_(); });
     button->focus_exited.connect(button->lifetime(), [this] { _later([this] { check_focus_(); }); });
     if (!entry.confirm) return;
-    cancel_button = add(this, UiKit::button(Strings::t("ui.cancel"), BrandTheme::BUTTON_GHOST));
+    cancel_button = add(this, UiKit::button(Strings::t("ui.cancel"), look));
+    cancel_button->set_ellipsis(compact);
     cancel_button->set_name("Cancel");
     cancel_button->focus_mode = kv::FocusMode::ALL;
     cancel_button->set_custom_minimum_size({0.f, target});

@@ -257,6 +257,18 @@ TEST(CardForms, ACompactCardThatSitsLowKeepsOutOfTheRoadAhead) {
         EXPECT_FALSE(card->is_narrow());
         EXPECT_LT(card->global_rect().position.x, road_right); // above the road it may widen
 
+        // A second card under it reaches the road even though the stack's top does not.
+        NotificationRef below = PhoneNotification::make("info", "messages", Priority::NORMAL, "Message de Prisca",
+                                                        {"Merci d'être venu si vite, je suis un peu en retard."});
+        centre->post(below);
+        settle();
+        NotificationCard* second = stack->card_for(below->id);
+        ASSERT_NE(second, nullptr);
+        ASSERT_GT(second->global_rect().end().y, 0.2f * 720.f);
+        EXPECT_GE(second->global_rect().position.x, road_right - 0.5f);
+        centre->dismiss(below->id);
+        settle();
+
         slot->set_rect(kv::Rect2(896, 104, 384, 186));
         settle();
         EXPECT_GE(card->global_rect().position.x, road_right - 0.5f);

@@ -328,6 +328,34 @@ TEST_F(UiHub, CommandLineFeedsProfileInsetsAndTextSize) {
     EXPECT_FALSE(CliFlags::parse({"--profile=tablet"}).warnings.empty());
 }
 
+// The root tokens grow with a window larger than 1280 x 720: a phone's 1080-pixel-high window
+// gets the same shares of its height as a 720-pixel one, not the same pixels; the smaller of
+// the two ratios counts, a smaller window keeps the 720-pixel tokens, and a resize is followed.
+TEST_F(UiHub, RootTokensGrowWithALargerWindow) {
+    FakePlatform platform;
+    platform.size = {2400, 1080};
+    kv::Platform::install(&platform);
+    Ui& ui = start({"--profile=phone"});
+    int rebuilds = 0;
+    ui.tokens_changed.connect([&] { ++rebuilds; });
+    EXPECT_DOUBLE_EQ(ui.tokens().reference_height, 1080.0);
+    EXPECT_EQ(ui.tokens().font_size("caption"), 37); // 0.034 of 1080
+    EXPECT_EQ(ui.theme_for_root()->default_font_size(), ui.tokens().font_size("body"));
+    frame();
+    EXPECT_EQ(rebuilds, 0) << "an unchanged window rebuilds nothing";
+
+    const struct {
+        glm::ivec2 size;
+        double height;
+    } cases[] = {{{1280, 720}, 720.0}, {{1280, 260}, 720.0}, {{1280, 1024}, 720.0}, {{1920, 1440}, 1080.0}};
+    for (const auto& c : cases) {
+        platform.size = c.size;
+        frame();
+        EXPECT_DOUBLE_EQ(ui.tokens().reference_height, c.height) << c.size.x << "x" << c.size.y;
+    }
+    EXPECT_EQ(rebuilds, 2) << "one rebuild per change of the height";
+}
+
 TEST_F(UiHub, SessionStartPostsThePendingNoticeOnce) {
     fakes.notice = "Réglages réinitialisés";
     start();

@@ -104,6 +104,35 @@ TEST(HudLayout, TouchRefitMovesBlocksAroundControls) {
     EXPECT_EQ(big.at("bottom_right").size, glm::vec2(0.f));
 }
 
+// The notification cards sit under a button in the top-right corner while they fit there, and
+// beside it, with the slot's whole height, once they are taller; never beside it when another
+// button stands there.
+TEST(HudLayout, TallCardsGoBesideTheCornerButton) {
+    const Tokens t = main_tokens();
+    const kv::Rect2 pause(1190.f, 20.f, 60.f, 60.f);                     // grown by 3: 1187..1253, 17..83
+    const kv::Rect2 under(896.f, 83.f, 375.36f, 8.64f + 281.09f - 83.f); // the slot below it
+    const kv::Rect2 beside(896.f, 8.64f, 1187.f - 896.f, 281.09f);
+    const struct {
+        float need;
+        HudLayout::Controls controls;
+        kv::Rect2 want;
+        const char* what;
+    } cases[] = {
+        {0.f, {{"pause", pause}}, under, "no cards"},
+        {200.f, {{"pause", pause}}, under, "cards that fit under the button"},
+        {250.f, {{"pause", pause}}, beside, "cards taller than the room under it"},
+        {250.f,
+         {{"pause", pause}, {"map", kv::Rect2(920.f, 30.f, 40.f, 40.f)}},
+         under,
+         "a second button where they would go"},
+    };
+    for (const auto& c : cases) {
+        const HudLayout::Rects r =
+            HudLayout::touch_slot_rects(SCREEN, {}, &t, c.controls, {{"top_right", {0.f, c.need}}});
+        expect_rect(r.at("top_right"), c.want.position.x, c.want.position.y, c.want.size.x, c.want.size.y, c.what);
+    }
+}
+
 namespace {
 
 // The nine elements the interface hub registers.

@@ -20,6 +20,7 @@
 #include "src/ui/kit/key_glyphs.h"
 #include "src/ui/kit/ui_kit.h"
 #include "src/ui/kit/ui_motion.h"
+#include "src/ui/kit/ui_tunables.h"
 #include "src/ui/minimap/minimap_disc.h"
 #include "tests/fixtures/bundle_writer.h"
 #include "tests/fixtures/session_harness.h"
@@ -105,9 +106,9 @@ TEST_F(HudReadouts, StreetLabelShowsOnlyANamedStreetWhileEnabled) {
 TEST_F(HudReadouts, SpeedBlockWidthCompactFormAndHardBrakePulse) {
     Ui& ui = start_hub();
     auto* speed = add<SpeedBlock>();
-    speed->set_slot_width(384.f);                           // the bottom-right slot at 1280 px
-    EXPECT_FLOAT_EQ(speed->custom_minimum_size().x, 172.f); // floor(384 x 0.45)
-    speed->set_slot_width(-10.f);
+    speed->set_slot_width(384.f, UiTunables::SPEED_BLOCK_SLOT_SHARE); // the bottom-right slot at 1280 px
+    EXPECT_FLOAT_EQ(speed->custom_minimum_size().x, 172.f);           // floor(384 x 0.45)
+    speed->set_slot_width(-10.f, UiTunables::SPEED_BLOCK_SLOT_SHARE);
     EXPECT_FLOAT_EQ(speed->custom_minimum_size().x, 0.f);
     const glm::vec2 standard = speed->natural_size();
     speed->set_compact(true);

@@ -26,6 +26,7 @@
 #include "src/ui/kit/direction_arrow.h"
 #include "src/ui/kit/star_row.h"
 #include "src/ui/kit/tokens.h"
+#include "src/ui/kit/ui_tunables.h"
 #include "src/ui/minimap/minimap_disc.h"
 #include "tests/support/gl_test_context.h"
 
@@ -87,7 +88,7 @@ TEST_F(HudWidgetsRender, EveryWidgetDrawsInItsPlaceWithTheBrandTheme) {
     auto* speed = root->add_new_child<SpeedBlock>();
     speed->set_speed(47.6);
     speed->set_street("Boulevard de la Liberté");
-    speed->set_slot_width(384);
+    speed->set_slot_width(384, UiTunables::SPEED_BLOCK_SLOT_SHARE);
     speed->set_position({1280 - 12 - 172, 600});
 
     auto* bottom_left = root->add_new_child<kv::VBox>("BottomLeft");

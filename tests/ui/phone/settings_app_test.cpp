@@ -9,6 +9,7 @@
 
 #include "engine/ui/button.h"
 #include "engine/ui/check_box.h"
+#include "engine/ui/gui.h"
 #include "engine/ui/label.h"
 #include "src/ui/settings/settings_page.h"
 #include "src/ui/settings/settings_rows.h"
@@ -146,6 +147,25 @@ TEST(SettingsApp, ATextSizeChosenInThePhoneRebuildsThePageAtTheNewSize) {
     heading = dynamic_cast<kv::Label*>(rig.app().content()->find_child("Heading_image"));
     ASSERT_NE(heading, nullptr);
     EXPECT_GT(heading->combined_minimum_size().y, old_height);
+}
+
+// On the phone's profile, whose texts are the largest share of its screen, no row of the page
+// is wider than the phone at any text size: a row too wide pushed the sliders' values out of
+// the screen's right edge.
+TEST(SettingsApp, NoRowIsWiderThanThePhoneAtAnyTextSize) {
+    for (const char* text_size : {"normal", "grand", "tres_grand"}) {
+        PhoneSettingsRig rig({"--profile=phone", "--district=grid", "--settings=none"});
+        rig.store().set_value("image/text_size", SettingValue(std::string(text_size)));
+        rig.open_app();
+        kv::Control* root = rig.app().screen_root();
+        ASSERT_NE(root, nullptr) << text_size;
+        rig.screen->view_gui()->layout();
+        const float right = root->global_rect().end().x;
+        EXPECT_LE(rig.app().content()->global_rect().end().x, right + 0.5f) << text_size;
+        for (const auto& rows : shown(rig.app()).rows)
+            for (SettingsRows::RowBase* row : rows)
+                EXPECT_LE(row->global_rect().end().x, right + 0.5f) << text_size << " " << row->entry.id();
+    }
 }
 
 TEST(SettingsApp, APageRegisteredLaterShowsAtItsOrderWithItsOwnStore) {

@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/font.h"
+#include "engine/ui/label.h"
 #include "src/app/cli_flags.h"
 #include "src/core/game_state.h"
 #include "src/core/launch_options.h"
 #include "src/ui/hud/guidance.h"
 #include "src/ui/hud/hud.h"
+#include "src/ui/hud/speed_block.h"
 #include "src/ui/phone/phone_model.h"
 #include "src/ui/phone/phone_overlay.h"
 #include "src/ui/phone/phone_screen.h"
@@ -77,19 +80,44 @@ TEST_F(TouchControlsRender, TheButtonsShowOverTheRoadAtTwentyFourHundredByTenEig
 
 // The speed is placed beside the touch buttons at its size: when a wider figure comes ("43"
 // after "0"), the block is placed again instead of growing into the brake.
-TEST_F(TouchControlsRender, AWiderSpeedIsPlacedAgainClearOfTheButtons) {
+TEST_F(TouchControlsRender, AWiderSpeedOrStreetIsPlacedAgainClearOfTheButtons) {
     open_touch_town("phone");
     if (HasFatalFailure()) return;
     ASSERT_TRUE(touch->is_arranging());
     world->cut_hud_speed_feed();
+    auto clear_of_buttons = [this](const std::string& what) {
+        const kv::Rect2 speed = hud->element_rect("speed");
+        ASSERT_TRUE(speed.has_area()) << what;
+        for (const TouchButtonSpec& s : touch->layout_specs())
+            EXPECT_FALSE(speed.overlaps(touch->button_rect(s.id))) << what << " against " << s.id;
+    };
     for (double kmh : {0.0, 43.2, 128.0}) {
         hud->set_speed_kmh(kmh);
         step();
-        const kv::Rect2 speed = hud->element_rect("speed");
-        ASSERT_TRUE(speed.has_area()) << kmh;
-        for (const TouchButtonSpec& s : touch->layout_specs())
-            EXPECT_FALSE(speed.overlaps(touch->button_rect(s.id))) << kmh << " km/h against " << s.id;
+        clear_of_buttons(std::to_string(kmh) + " km/h");
     }
+    // With a street's name the block widens as far as the buttons leave room on its row, or
+    // takes a second line, so that "Boulevard de la Liberté" shows whole (it used to keep the
+    // speed's width and cut the name to "Boulevar…"); a name too long for both ends with "…".
+    // The block stays on its row, clear of the buttons.
+    SpeedBlock* block = hud->speed_block;
+    kv::Label* label = block->street_label;
+    const kv::Rect2 least = hud->element_rect("speed");
+    auto place = [&](const std::string& name) {
+        block->set_street(name);
+        hud->layout_slots();
+        step();
+        clear_of_buttons(name);
+        EXPECT_FLOAT_EQ(hud->element_rect("speed").end().y, least.end().y) << name << " moved the block off its row";
+    };
+    const std::string street = "Boulevard de la Liberté";
+    place(street);
+    const auto lines = label->font()->wrap(street, label->font_size(), int(label->size().x));
+    EXPECT_LE(lines.size(), size_t(block->street_lines())) << label->size().x;
+    const std::string endless(120, 'W');
+    place(endless);
+    EXPECT_GT(hud->element_rect("speed").size.x, least.size.x + 40.f);
+    EXPECT_LT(label->size().x, float(label->font()->measure(endless, label->font_size())));
 }
 
 // The open phone panel hides the touch buttons it covers: none shows under it, and they come
