@@ -167,6 +167,30 @@ void GlResources::set_single_instance_attributes() {
     glVertexAttrib4f(11, 0, 0, 0, 0);
 }
 
+namespace {
+
+bool power_of_two(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// The mip levels below the bound texture's first, box-filtered here: for a power-of-two picture
+// they are what glGenerateMipmap gives, but a software rasteriser generates them with blit
+// programs it compiles on first use, tens of milliseconds in the frame that first shows a
+// mipmapped texture (the launch's first frame, with the asphalt).
+void upload_mip_levels(const Image& base, bool fresh) {
+    Image level = base.half_size();
+    for (GLint i = 1;; ++i) {
+        if (fresh)
+            glTexImage2D(GL_TEXTURE_2D, i, GL_RGBA8, level.width(), level.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         level.data().data());
+        else
+            glTexSubImage2D(GL_TEXTURE_2D, i, 0, 0, level.width(), level.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                            level.data().data());
+        if (level.width() == 1 && level.height() == 1) break;
+        level = level.half_size();
+    }
+}
+
+} // namespace
+
 uint32_t GlResources::texture(const Texture* t) {
     if (!t) return white_;
     if (t->source_viewport()) {
@@ -208,7 +232,10 @@ uint32_t GlResources::texture(const Texture* t) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         break;
     case TextureFilter::MIPMAPS:
-        glGenerateMipmap(GL_TEXTURE_2D);
+        if (power_of_two(img.width()) && power_of_two(img.height()))
+            upload_mip_levels(img, fresh);
+        else
+            glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         break;

@@ -129,6 +129,23 @@ std::optional<Image> Image::load_from_memory(const uint8_t* bytes, size_t size) 
     return img;
 }
 
+Image Image::half_size() const {
+    if (empty()) return Image();
+    const int w = std::max(1, width_ / 2), h = std::max(1, height_ / 2);
+    const int sx = width_ > 1 ? 2 : 1, sy = height_ > 1 ? 2 : 1, n = sx * sy;
+    Image out(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c) {
+                int sum = 0;
+                for (int dy = 0; dy < sy; ++dy)
+                    for (int dx = 0; dx < sx; ++dx)
+                        sum += data_[(size_t(y * sy + dy) * size_t(width_) + size_t(x * sx + dx)) * 4 + size_t(c)];
+                out.data_[(size_t(y) * size_t(w) + size_t(x)) * 4 + size_t(c)] = uint8_t((sum + n / 2) / n);
+            }
+    return out;
+}
+
 int Image::max_channel_difference(const Image& a, const Image& b) {
     if (a.width_ != b.width_ || a.height_ != b.height_) return 255;
     int worst = 0;

@@ -33,6 +33,12 @@ public:
     static std::optional<Image> load(const std::string& path);
     static std::optional<Image> load_from_memory(const uint8_t* bytes, size_t size);
 
+    // The next mip level: half the size on each side longer than 1 texel, each texel the
+    // rounded mean of the 2x2 (or 2x1) texels it covers. For a power-of-two picture this is
+    // the box-filtered level glGenerateMipmap gives; other sizes keep their last row or column
+    // out of the mean. Empty for an empty picture.
+    Image half_size() const;
+
     // Largest difference of any channel between two images of the same size (255 when sizes differ).
     static int max_channel_difference(const Image& a, const Image& b);
     // Share (0..1) of pixels where some channel differs by more than `tolerance`.
