@@ -82,6 +82,19 @@ std::shared_ptr<Font> Font::load_from_memory(std::vector<uint8_t> bytes, const s
         log_error(str_format("Font: %s is not a scalable font", label.c_str()));
         return nullptr;
     }
+    // A compressed font (WOFF, WOFF2) is unpacked into memory each time a face is opened on
+    // it, a couple of milliseconds a size for WOFF2. The unpacked tables are kept instead, so
+    // the faces of each size open on the font itself.
+    const FT_Stream stream = face->stream;
+    if (stream && stream->base && stream->size > 0 && stream->base != font->bytes_.data()) {
+        std::vector<uint8_t> unpacked(stream->base, stream->base + stream->size);
+        FT_Face plain = nullptr;
+        if (FT_New_Memory_Face(lib, unpacked.data(), FT_Long(unpacked.size()), 0, &plain) == 0) {
+            FT_Done_Face(face);
+            face = plain;
+            font->bytes_ = std::move(unpacked);
+        }
+    }
     font->face_ = face;
     static uint32_t next_id = 1;
     font->id_ = next_id++;
