@@ -6,6 +6,7 @@
 
 #include "engine/core/format.h"
 #include "engine/core/log.h"
+#include "engine/render/gl_resources.h"
 
 namespace kv {
 
@@ -16,7 +17,7 @@ void GlRenderTarget::release() {
     if (color_) glDeleteTextures(1, &color_);
     if (depth_rb_) glDeleteRenderbuffers(1, &depth_rb_);
     if (ms_fbo_) glDeleteFramebuffers(1, &ms_fbo_);
-    if (ms_color_) glDeleteRenderbuffers(1, &ms_color_);
+    if (ms_color_) glDeleteTextures(1, &ms_color_);
     if (ms_depth_) glDeleteRenderbuffers(1, &ms_depth_);
     fbo_ = color_ = depth_rb_ = ms_fbo_ = ms_color_ = ms_depth_ = 0;
     size_ = glm::ivec2(0);
@@ -32,9 +33,10 @@ uint32_t GlRenderTarget::take_color_texture() {
 bool GlRenderTarget::ensure(glm::ivec2 size, uint32_t color_format, int samples, bool depth) {
     size = glm::max(size, glm::ivec2(1));
     if (samples > 0) {
-        GLint max_samples = 0;
+        GLint max_samples = 0, max_texture_samples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
-        samples = std::min(samples, int(max_samples));
+        glGetIntegerv(GL_MAX_COLOR_TEXTURE_SAMPLES, &max_texture_samples);
+        samples = std::min({samples, int(max_samples), int(max_texture_samples)});
     } else {
         samples = 0;
     }
@@ -71,10 +73,12 @@ bool GlRenderTarget::ensure(glm::ivec2 size, uint32_t color_format, int samples,
     if (ok && samples > 0) {
         glGenFramebuffers(1, &ms_fbo_);
         glBindFramebuffer(GL_FRAMEBUFFER, ms_fbo_);
-        glGenRenderbuffers(1, &ms_color_);
-        glBindRenderbuffer(GL_RENDERBUFFER, ms_color_);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, color_format, size.x, size.y);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, ms_color_);
+        // A texture, so that the resolve can read its samples.
+        glGenTextures(1, &ms_color_);
+        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, ms_color_);
+        glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, samples, GLenum(color_format), size.x, size.y, GL_TRUE);
+        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, ms_color_, 0);
         if (depth) {
             glGenRenderbuffers(1, &ms_depth_);
             glBindRenderbuffer(GL_RENDERBUFFER, ms_depth_);
@@ -97,8 +101,19 @@ void GlRenderTarget::bind_draw() const {
     glViewport(0, 0, size_.x, size_.y);
 }
 
-void GlRenderTarget::resolve() const {
+void GlRenderTarget::resolve(GlResources* resources) const {
     if (!ms_fbo_) return;
+    if (resources) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glViewport(0, 0, size_.x, size_.y);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        const bool drawn = resources->draw_sample_mean(ms_color_, samples_);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (drawn) return;
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, ms_fbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
     glBlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);

@@ -8,6 +8,8 @@
 
 namespace kv {
 
+class GlResources;
+
 class GlRenderTarget {
 public:
     GlRenderTarget() = default;
@@ -21,8 +23,12 @@ public:
     bool ensure(glm::ivec2 size, uint32_t color_format, int samples, bool depth);
     // Binds the framebuffer to draw into (the multisampled one when there is one).
     void bind_draw() const;
-    // Copies the multisampled picture into the colour texture (nothing without multisampling).
-    void resolve() const;
+    // Copies the multisampled picture into the colour texture (nothing without multisampling):
+    // with `resources`, by drawing the mean of each pixel's samples with its program (the blit's
+    // own programs are the driver's, which a software rasteriser builds anew in every run, tens of
+    // milliseconds on the first); else, or when that program does not build, by a blit. Leaves
+    // blending, depth test, culling and scissor off and the default framebuffer bound.
+    void resolve(GlResources* resources = nullptr) const;
     uint32_t color_texture() const { return color_; }
     uint32_t resolved_framebuffer() const { return fbo_; }
     glm::ivec2 size() const { return size_; }

@@ -223,7 +223,7 @@ void GlRenderer::render_viewport_now(Viewport& vp) {
         int n = canvas_->draw(vp.canvas(), size, true);
         stats_.canvas_draw_calls += n;
         stats_.draw_calls += n;
-        vt.target.resolve();
+        vt.target.resolve(resources_.get());
     }
     vp.mark_rendered(reader_);
     ++stats_.viewports_rendered;
@@ -349,7 +349,7 @@ void GlRenderer::draw_view(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo, bool 
         }
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
-        hdr_.resolve();
+        hdr_.resolve(resources_.get());
         apply_glow_and_post(f, size, dest_fbo);
     }
 

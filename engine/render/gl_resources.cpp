@@ -256,6 +256,21 @@ const GlShader* GlResources::program(const std::string& name, const char* vertex
     return (programs_[name] = std::move(p)).get();
 }
 
+bool GlResources::draw_sample_mean(uint32_t picture, int samples) {
+    const GlShader* mean = program(str_format("sample_mean %d", samples), glsl::FULLSCREEN_VERTEX,
+                                   {str_format("#define SAMPLES %d\n", samples), glsl::SAMPLE_MEAN_FRAGMENT});
+    if (!mean) return false;
+    mean->use();
+    mean->set("u_picture", 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, picture);
+    glBindVertexArray(vertex_array_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+    return true;
+}
+
 namespace {
 
 // The switches a scene program is built from: one bit each, the billboard mode in bits

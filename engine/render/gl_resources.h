@@ -61,6 +61,11 @@ public:
     const GlShader* program(const std::string& name, const char* vertex,
                             std::initializer_list<std::string_view> fragment);
 
+    // Draws over the bound framebuffer's viewport each pixel's mean of the `samples` samples
+    // of the multisampled colour texture `picture`, summed in order as a blit's resolve does.
+    // False (nothing drawn) when its program does not build.
+    bool draw_sample_mean(uint32_t picture, int samples);
+
     RenderStats* stats = nullptr;
     // Filtered depth comparisons per pixel in the scene programs' shadow lookups (1 or 4).
     int shadow_taps = 4;
@@ -76,7 +81,7 @@ public:
 private:
     uint64_t id_ = 0; // the context's number in the GPU books; a material's cached program names it too
     uint32_t white_ = 0;
-    uint32_t vertex_array_ = 0; // for fullscreen draws
+    uint32_t vertex_array_ = 0; // for fullscreen draws (no attributes)
     std::unordered_map<std::string, std::unique_ptr<GlShader>> programs_;
 };
 

@@ -408,6 +408,20 @@ void main() {
 }
 )";
 
+// The resolve of a multisampled picture: the samples summed in order, then divided by
+// their count, as the blit of such a picture does.
+const char* const SAMPLE_MEAN_FRAGMENT = R"(
+uniform sampler2DMS u_picture;
+out vec4 o_color;
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    vec4 sum = texelFetch(u_picture, p, 0);
+    for (int i = 1; i < SAMPLES; ++i)
+        sum += texelFetch(u_picture, p, i);
+    o_color = sum / float(SAMPLES);
+}
+)";
+
 // The sky's view ray is a linear function of the screen position (the far plane's point
 // has the same w everywhere), so it is worked out at the three corners and interpolated.
 const char* const SKY_VERTEX = R"(
