@@ -18,7 +18,10 @@
 #include "src/app/game_assembly.h"
 #include "src/app/mixer_sound_levels.h"
 #include "src/core/game_state.h"
+#include "src/core/launch_options.h"
+#include "src/world/district/district_prefetch.h"
 #include "src/world/traffic_agent.h"
+#include "src/world/world_root.h"
 
 int main(int argc, char** argv) {
     // Streamed chunks come and go all evening: their large arrays go back to the system when a
@@ -33,6 +36,11 @@ int main(int argc, char** argv) {
         kv::Gui::set_layout_every_frame(false); // laid out only when input or a caller needs it
     }
     korvane::CliFlags::set_user_args(app.options().user_args());
+    // A district the window will show is read and prepared on workers while the window opens
+    // and the scenes are put together (headless runs build theirs as they always have).
+    std::unique_ptr<korvane::DistrictPrefetch> prefetch;
+    if (!headless && korvane::LaunchOptions::current().district != korvane::CliFlags::DISTRICT_GRID)
+        prefetch = std::make_unique<korvane::DistrictPrefetch>(korvane::WorldRoot::district_dir());
     app.platform().set_window_title(korvane::BrandConfig::DEFAULT_NAME);
     if (!app.open()) return 1;
 

@@ -27,6 +27,7 @@
 #include "src/district/place_catalog.h"
 #include "src/world/billboard_face.h"
 #include "src/world/district/chunk_crowds.h"
+#include "src/world/district/district_prefetch.h"
 #include "src/world/district/facade_layout.h"
 #include "src/world/district/road_mesh.h"
 #include "src/world/static_body.h"
@@ -100,16 +101,25 @@ bool DistrictBuilder::build(const std::string& data_dir, int64_t seed) {
     clear_();
     if (seed >= 0) world_seed = seed;
     load_error.clear();
-    std::shared_ptr<const DistrictData> loaded = DistrictData::load_from(data_dir, &load_error);
+    // What only reads the bundle may have been made already, since the program started.
+    std::optional<DistrictPrefetch::Made> early = DistrictPrefetch::take(data_dir);
+    if (early) load_error = early->problem;
+    std::shared_ptr<const DistrictData> loaded = early ? early->data : DistrictData::load_from(data_dir, &load_error);
     if (!loaded) return false;
-    // What only reads the bundle is made on workers while this thread goes on with the rest:
-    // the road graph, the water and banks, the ground's mesh and the asphalt texture. Each is
-    // waited for where it is first needed; the pool waits for all of them when it goes.
+    // Else it is made on workers while this thread goes on with the rest: the road graph, the
+    // water and banks, the ground's mesh and the asphalt texture. Each is waited for where it
+    // is first needed; the pool waits for all of them when it goes.
     std::shared_ptr<DistrictGraph> made_graph;
     WaterMesh::Result water;
     std::shared_ptr<kv::Mesh> ground;
+    if (early) {
+        made_graph = std::move(early->graph);
+        water = std::move(early->water);
+        ground = std::move(early->ground);
+    }
     kv::WorkerPool pool;
-    auto start_task = [&pool](std::function<void()> fn, const char* what) {
+    auto start_task = [&pool, made = early.has_value()](std::function<void()> fn, const char* what) {
+        if (made) return kv::WorkerPool::TaskId(-1);
         const kv::WorkerPool::TaskId id = pool.add_task(fn, what);
         if (id < 0) fn(); // no thread: here and now
         return id;

@@ -1,0 +1,57 @@
+#pragma once
+// DistrictPrefetch: what a district's build makes from its bundle alone (the bundle read, its
+// road graph, the water and banks, the ground's mesh, the asphalt texture), started on worker
+// threads as soon as the program knows which district it will show, so that they are made
+// while the window opens and the scenes are put together. DistrictBuilder::build takes them
+// for the same folder; a build of another folder, or with nothing started, makes its own.
+// One prefetch at a time, installed by the composition root; it waits for its workers when
+// it goes.
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "src/world/district/water_mesh.h"
+
+namespace kv {
+class Mesh;
+} // namespace kv
+
+namespace korvane {
+
+class DistrictData;
+class DistrictGraph;
+
+class DistrictPrefetch {
+public:
+    struct Made {
+        std::shared_ptr<const DistrictData> data; // null when the bundle could not be read
+        std::string problem;                      // why not (already logged)
+        std::shared_ptr<DistrictGraph> graph;     // null when the graph was refused
+        WaterMesh::Result water;
+        std::shared_ptr<kv::Mesh> ground;
+    };
+
+    // Starts on workers at once, for the bundle folder `dir`, and installs itself.
+    explicit DistrictPrefetch(std::string dir);
+    ~DistrictPrefetch();
+    DistrictPrefetch(const DistrictPrefetch&) = delete;
+    DistrictPrefetch& operator=(const DistrictPrefetch&) = delete;
+
+    // The installed prefetch's work for `dir`, waited for; handed out once. Nothing when no
+    // prefetch is installed, it was for another folder, or it was taken already.
+    static std::optional<Made> take(const std::string& dir);
+
+private:
+    std::optional<Made> take_(const std::string& dir);
+
+    std::string dir_;
+    Made made_;
+    std::thread worker_;
+    std::mutex mutex_;
+    bool taken_ = false;
+};
+
+} // namespace korvane
