@@ -215,6 +215,12 @@ uint32_t GlResources::texture(const Texture* t) {
                      img.data().data());
         gpu_note_upload(id_, gpu.objects[0], int64_t(img.data().size()));
         if (stats) stats->texture_bytes += int64_t(img.data().size());
+    } else if (const auto rows = t->rows_changed_since(gpu.version); rows && t->filter != TextureFilter::MIPMAPS) {
+        // Only the rows changed since the last upload (the glyph atlas: a 16 MB picture that grows
+        // by a few glyphs at a time).
+        if (rows->second > rows->first)
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, rows->first, img.width(), rows->second - rows->first, GL_RGBA,
+                            GL_UNSIGNED_BYTE, img.data().data() + size_t(rows->first) * size_t(img.width()) * 4);
     } else {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, img.width(), img.height(), GL_RGBA, GL_UNSIGNED_BYTE,
                         img.data().data());

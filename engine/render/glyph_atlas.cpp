@@ -52,7 +52,7 @@ const AtlasGlyph& GlyphAtlas::glyph(const Font& font, uint32_t glyph_index, int 
         if (shelf_y_ + bm.height + 1 > size_) {
             reset();
         }
-        Image& img = texture_->edit_image();
+        Image& img = texture_->edit_rows(shelf_y_, bm.height);
         for (int y = 0; y < bm.height; ++y)
             for (int x = 0; x < bm.width; ++x)
                 img.set_pixel(shelf_x_ + x, shelf_y_ + y, {255, 255, 255, bm.coverage[size_t(y) * bm.width + x]});

@@ -18,8 +18,8 @@ Image::Image(int width, int height, glm::u8vec4 fill_colour) {
     if (width <= 0 || height <= 0) return;
     width_ = width;
     height_ = height;
-    data_.resize(size_t(width) * size_t(height) * 4);
-    fill(fill_colour);
+    data_.resize(size_t(width) * size_t(height) * 4); // zeros
+    if (fill_colour != glm::u8vec4(0)) fill(fill_colour);
 }
 
 glm::u8vec4 Image::pixel(int x, int y) const {
@@ -38,12 +38,14 @@ void Image::set_pixel(int x, int y, glm::u8vec4 c) {
 }
 
 void Image::fill(glm::u8vec4 c) {
-    for (size_t i = 0; i + 3 < data_.size(); i += 4) {
-        data_[i] = c.r;
-        data_[i + 1] = c.g;
-        data_[i + 2] = c.b;
-        data_[i + 3] = c.a;
-    }
+    // A pixel at a time as one 32-bit store (the compiler turns the loop into wide stores).
+    const uint8_t bytes[4] = {c.r, c.g, c.b, c.a};
+    uint32_t word = 0;
+    std::memcpy(&word, bytes, 4);
+    uint8_t* p = data_.data();
+    const size_t pixels = data_.size() / 4;
+    for (size_t i = 0; i < pixels; ++i)
+        std::memcpy(p + i * 4, &word, 4);
 }
 
 void Image::flip_vertical() {

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/render/gpu_handle.h"
 #include "engine/render/image.h"
@@ -32,12 +35,21 @@ public:
 
     const Image& image() const { return image_; }
     void set_image(Image image);
-    // Changed pixels of a region (the glyph atlas grows this way).
+    // The picture to change anywhere: an upload sends all of it again.
     Image& edit_image() {
         ++version_;
+        whole_version_ = version_;
+        bands_.clear();
         return image_;
     }
+    // The picture to change within rows [first, first + count) only (the glyph atlas grows this
+    // way): an upload may send those rows alone.
+    Image& edit_rows(int first, int count);
     uint64_t version() const { return version_; }
+    // The rows changed since `version` (an earlier version() of this texture) as [first, end),
+    // when only bands of rows were edited since then; nothing when the whole picture may have
+    // changed (or `version` is not an earlier one).
+    std::optional<std::pair<int, int>> rows_changed_since(uint64_t version) const;
     int width() const;
     int height() const;
 
@@ -51,6 +63,12 @@ private:
     friend class Viewport;
     Image image_;
     uint64_t version_ = 0;
+    uint64_t whole_version_ = 0; // the last version that may have changed any pixel
+    struct Band {
+        uint64_t version;
+        int first, end;
+    };
+    std::vector<Band> bands_; // the row edits after whole_version_, in order
     Viewport* viewport_ = nullptr;
     int target_width_ = 0;
     int target_height_ = 0;
