@@ -104,6 +104,7 @@ struct FrameRecord {
     double ms = 0.0, update_ms = 0.0, update_cpu_ms = 0.0, draw_cpu_ms = 0.0;
     int64_t chunks = 0;
     double upload_kb = 0.0;
+    int64_t triangles = 0, shadow_triangles = 0; // the main view's and the shadow map's
 };
 
 constexpr double HITCH_MS = 33.0; // two frames at 60 a second: a visible hitch
@@ -116,12 +117,14 @@ void report_slow_frames(benchmark::State& state, const std::vector<FrameRecord>&
         std::count_if(records.begin(), records.end(), [](const FrameRecord& r) { return r.ms > HITCH_MS; });
     state.counters["over_33ms"] = double(over);
     std::printf("  worst frame %.2f ms, %lld of %zu frames over %.0f ms; slowest (frame: wall ms = update + draw,"
-                " calling thread's processor ms in update / draw, chunks built, KB uploaded):\n",
+                " calling thread's processor ms in update / draw, chunks built, KB uploaded, triangles in the view"
+                " and in the shadow map):\n",
                 slow.empty() ? 0.0 : slow.front().ms, static_cast<long long>(over), records.size(), HITCH_MS);
     auto line = [](const FrameRecord& r) {
-        std::printf("    %4d: %6.2f = %6.2f + %6.2f  cpu %6.2f / %6.2f  chunks %lld  %.0f KB\n", r.frame, r.ms,
-                    r.update_ms, r.ms - r.update_ms, r.update_cpu_ms, r.draw_cpu_ms, static_cast<long long>(r.chunks),
-                    r.upload_kb);
+        std::printf("    %4d: %6.2f = %6.2f + %6.2f  cpu %6.2f / %6.2f  chunks %lld  %.0f KB  %lld / %lld\n", r.frame,
+                    r.ms, r.update_ms, r.ms - r.update_ms, r.update_cpu_ms, r.draw_cpu_ms,
+                    static_cast<long long>(r.chunks), r.upload_kb, static_cast<long long>(r.triangles),
+                    static_cast<long long>(r.shadow_triangles));
     };
     for (size_t i = 0; i < std::min<size_t>(5, slow.size()); ++i)
         line(slow[i]);
@@ -131,6 +134,12 @@ void report_slow_frames(benchmark::State& state, const std::vector<FrameRecord>&
         return a.update_cpu_ms + a.draw_cpu_ms > b.update_cpu_ms + b.draw_cpu_ms;
     });
     std::printf("  the three with the most processor time on the calling thread:\n");
+    for (size_t i = 0; i < std::min<size_t>(3, slow.size()); ++i)
+        line(slow[i]);
+    // The streaming's own share, whatever the draw: the updates with the most processor time.
+    std::sort(slow.begin(), slow.end(),
+              [](const FrameRecord& a, const FrameRecord& b) { return a.update_cpu_ms > b.update_cpu_ms; });
+    std::printf("  the three with the most processor time in the update:\n");
     for (size_t i = 0; i < std::min<size_t>(3, slow.size()); ++i)
         line(slow[i]);
 }
@@ -229,6 +238,8 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
             rec.ms = frame_ms.back();
             rec.update_ms = double(updated - start) / 1000.0;
             rec.draw_cpu_ms = kv::thread_cpu_msec() - thread0;
+            rec.triangles = renderer->stats().triangles;
+            rec.shadow_triangles = renderer->stats().shadow_triangles;
             rec.chunks = world->district_builder->chunk_activations - rec.chunks;
             rec.upload_kb =
                 (double(renderer->stats().buffer_bytes + renderer->stats().texture_bytes) - rec.upload_kb) / 1024.0;

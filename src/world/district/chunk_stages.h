@@ -73,6 +73,9 @@ public:
     virtual void prepare(const DistrictBuilder& /*builder*/) {}
 };
 
+// The road build of a chunk may run on a worker thread, ahead of the chunk's visual stage
+// (RoadPrefetch): it reads only ctx.data, ctx.key, ctx.chunk and ctx.quality, changes nothing
+// shared, and gives the same roads wherever it runs.
 class RoadStage : public ChunkStage {
 public:
     // `extra_junctions`: junction nodes of the chunk's edges whose other roads lie in other

@@ -76,6 +76,7 @@ void DistrictBuilder::_enter_tree() { add_to_group(GROUP_FACADE_LIGHT); }
 // --- build ---
 
 void DistrictBuilder::clear_() {
+    roads_ahead_.clear();
     while (child_count() > 0)
         remove_child(child(child_count() - 1)).reset();
     chunks_root_ = nullptr;

@@ -3,8 +3,8 @@
 // drivable city. `build` loads the bundle and makes once what never changes (ground, water
 // surfaces, river banks and their walls, boundary walls, the shared materials); then chunks
 // are streamed around the tracked node (the player car). A chunk is built in a visual stage
-// (roads, landmarks, lamps and palms at once; then, as jobs, its street life and its buildings
-// in batches of 64) and,
+// (roads, landmarks, lamps and palms at once, the roads made ahead on a worker as the car
+// comes; then, as jobs, its street life and its buildings in batches of 64) and,
 // near the car, a solid stage (collision, one piece per building batch). The costly steps
 // are jobs run within a per-frame budget of 5 ms, on the main thread. The builder also
 // answers poses for the spawn, places and graph nodes, and publishes the groups through
@@ -29,6 +29,7 @@
 #include "src/world/district/chunk_stages.h"
 #include "src/world/district/chunk_streamer.h"
 #include "src/world/district/quality_settings.h"
+#include "src/world/district/road_prefetch.h"
 #include "src/world/district/water_mesh.h"
 #include "src/world/facade_light_receiver.h"
 
@@ -65,6 +66,10 @@ public:
     static constexpr int BUILDING_BATCH = 64;
     static constexpr double BATCH_CELL_M = 80.0; // a batch takes its buildings cell by cell
     static constexpr double FRAME_BUDGET_MS = 5.0;
+    // The roads of the nearest chunk not built yet within this band beyond the load radius
+    // are made on a worker while the car comes (RoadPrefetch): the frame that builds the
+    // chunk takes them instead of making them. Dropped beyond twice the band.
+    static constexpr double ROADS_AHEAD_BAND_M = 100.0;
     static constexpr int LOAD_AROUND_MAX_ROUNDS = 4096;
     // A chunk's road meshes hold their triangles cell by cell (cells of ORDER_CELL_M), so that
     // any run of them covers a small patch; the wear, kerbs and rails ("RoadDetail") are one
@@ -106,7 +111,10 @@ public:
     void set_physics_world(kv::PhysicsWorld* physics) { physics_ = physics; }
     kv::PhysicsWorld* physics_world() const { return physics_; }
     // Replaces the chunk stages (tests install their own; the game uses the defaults).
-    void set_stages(ChunkStages stages) { stages_ = std::move(stages); }
+    void set_stages(ChunkStages stages) {
+        roads_ahead_.clear(); // their workers use the stages
+        stages_ = std::move(stages);
+    }
     const ChunkStages& stages() const { return stages_; }
 
     // --- public state ---
@@ -230,6 +238,7 @@ private:
     void apply_facade_state_();
     void carry_out_(const ChunkStreamer::Change& change);
     void build_visual_(const ChunkKey& key);
+    void prepare_roads_ahead_(const glm::vec3& pos);
     void add_road_meshes_(kv::Node3D& chunk, const ChunkRoads& roads);
     void add_collision_(const ChunkKey& key);
     void remove_collision_(const ChunkKey& key);
@@ -245,6 +254,7 @@ private:
 
     kv::PhysicsWorld* physics_ = nullptr;
     ChunkStages stages_;
+    RoadPrefetch roads_ahead_; // cleared before the stages or the data it builds from go
     kv::Node3D* tracked_ = nullptr;
     std::weak_ptr<void> tracked_alive_;
     kv::Node3D* chunks_root_ = nullptr;

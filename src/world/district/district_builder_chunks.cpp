@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -163,10 +164,13 @@ void DistrictBuilder::force_solid_at(const glm::vec3& pos) {
 void DistrictBuilder::_process(double /*delta*/) {
     const uint64_t start = kv::ticks_usec();
     int changes = 0;
-    if (tracked_ && !tracked_alive_.expired() && tracked_->is_inside_tree())
-        changes = update_streaming(tracked_->global_position());
-    else if (tracked_ && tracked_alive_.expired())
+    if (tracked_ && !tracked_alive_.expired() && tracked_->is_inside_tree()) {
+        const glm::vec3 pos = tracked_->global_position();
+        changes = update_streaming(pos);
+        prepare_roads_ahead_(pos);
+    } else if (tracked_ && tracked_alive_.expired()) {
         tracked_ = nullptr;
+    }
     const int steps = run_chunk_jobs(FRAME_BUDGET_MS, int64_t(start));
     if (changes > 0 || steps > 0) max_frame_build_ms = std::max(max_frame_build_ms, ms_since(start));
 }
@@ -185,9 +189,12 @@ void DistrictBuilder::build_visual_(const ChunkKey& key) {
     ChunkContext ctx{*this, *data, key, chunk, node, job.buildings, quality};
 
     if (stages_.roads) {
-        const std::vector<int32_t> extra =
-            extra_junction_nodes(data->edge_a, data->edge_b, node_degrees_, chunk.edge_refs);
-        ChunkRoads roads = stages_.roads->build(ctx, extra, quality.level == QualitySettings::LOW);
+        const bool light = quality.level == QualitySettings::LOW;
+        std::optional<ChunkRoads> ahead = roads_ahead_.take(key, light);
+        ChunkRoads roads =
+            ahead ? std::move(*ahead)
+                  : stages_.roads->build(
+                        ctx, extra_junction_nodes(data->edge_a, data->edge_b, node_degrees_, chunk.edge_refs), light);
         if (kv::MeshInstance3D* r =
                 add_mesh(&node, "Roads", MeshTiles::ordered(roads.roads, ORDER_CELL_M), road_material, false))
             r->add_to_group(GROUP_ROADS);
@@ -231,6 +238,40 @@ void DistrictBuilder::build_visual_(const ChunkKey& key) {
         note_chunk_time_(job.ms);
     else
         queue_(key);
+}
+
+// Same roads, same frame: only the thread that makes them changes. The chunk record is read here
+// (as the visual stage reads it), the build runs on a worker with a copy of the preset.
+void DistrictBuilder::prepare_roads_ahead_(const glm::vec3& pos) {
+    if (!streamer || !data || !stages_.roads) return;
+    const double ahead = streamer->load_radius_m + ROADS_AHEAD_BAND_M;
+    const double keep = ahead + ROADS_AHEAD_BAND_M;
+    roads_ahead_.drop_unless([&](const ChunkKey& k) {
+        return streamer->state_of(k) == ChunkStreamer::State::UNLOADED && streamer->distance2_to(k, pos) <= keep * keep;
+    });
+    if (roads_ahead_.size() >= RoadPrefetch::MAX_AHEAD) return;
+    const ChunkKey* next = nullptr;
+    double nearest2 = ahead * ahead;
+    for (const ChunkKey& k : streamer->keys()) {
+        const double d2 = streamer->distance2_to(k, pos);
+        if (d2 > nearest2 || (next && d2 == nearest2)) continue;
+        if (streamer->state_of(k) != ChunkStreamer::State::UNLOADED || roads_ahead_.has(k)) continue;
+        next = &k;
+        nearest2 = d2;
+    }
+    if (!next) return;
+    RoadPrefetch::Inputs in;
+    in.key = *next;
+    in.chunk = data->load_chunk(next->col, next->row);
+    in.extra_junctions = extra_junction_nodes(data->edge_a, data->edge_b, node_degrees_, in.chunk.edge_refs);
+    in.light_detail = quality.level == QualitySettings::LOW;
+    in.node = std::make_unique<kv::Node3D>("RoadsAhead");
+    RoadStage* stage = stages_.roads.get();
+    const DistrictData* bundle = data.get();
+    roads_ahead_.start(std::move(in), [this, stage, bundle, preset = quality](RoadPrefetch::Inputs& chunk) {
+        ChunkContext ctx{*this, *bundle, chunk.key, chunk.chunk, *chunk.node, chunk.buildings, preset};
+        return stage->build(ctx, chunk.extra_junctions, chunk.light_detail);
+    });
 }
 
 // The detail lies on the carriageway (drawn before it by its material's priority), one
