@@ -358,13 +358,12 @@ uint64_t variant_of(const Material& m, bool instanced, bool shadow_pass, bool in
 } // namespace
 
 const GlShader* GlResources::scene_program(const Material& m, bool instanced, bool shadow_pass, bool instance_colors,
-                                           bool point_lights, bool in_shadow_map) {
-    const ViewSwitches view{shadow_taps, receive_shadows && in_shadow_map, extra_dir_specular, extra_dir_lights,
-                            point_lights};
+                                           bool point_lights) {
+    const ViewSwitches view{shadow_taps, receive_shadows, extra_dir_specular, extra_dir_lights, point_lights};
     const uint64_t variant = variant_of(m, instanced, shadow_pass, instance_colors, view);
     // Custom code changes only through ShaderMaterial::set_code, which bumps the version.
     const uint64_t code_version = (variant & V_CUSTOM) ? m.version() : 0;
-    const int pass = shadow_pass ? 0 : 1 + (point_lights ? 2 : 0) + (in_shadow_map ? 1 : 0);
+    const int pass = shadow_pass ? 0 : point_lights ? 2 : 1;
     Material::ProgramSlot& slot = m.program_slots[instanced][pass];
     if (slot.owner == id_ && slot.variant == variant && slot.code_version == code_version)
         return static_cast<const GlShader*>(slot.program);

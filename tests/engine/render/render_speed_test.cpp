@@ -330,7 +330,7 @@ TEST_F(RenderSpeed, AShadowFallsOnlyWhereASunCastsItOnAMaterialThatReceivesIt) {
 }
 
 // Items of one material are each drawn with the work that can reach them, in one frame: the
-// near tile keeps the shadow that falls on it and the lamp's light, and the far tile, beyond
+// near tile keeps the shadow that falls on it and the lamp's light, and the far box, beyond
 // the sun's shadow map and the lamp's range, looks exactly as it does with neither.
 TEST_F(RenderSpeed, ItemsOfOneMaterialEachTakeTheShadowAndLightsThatReachThem) {
     kv::Node root("Root");
