@@ -17,6 +17,7 @@
 #include "src/app/cli_flags.h"
 #include "src/app/game_assembly.h"
 #include "src/app/mixer_sound_levels.h"
+#include "src/audio/sound_preload.h"
 #include "src/core/game_state.h"
 #include "src/core/launch_options.h"
 #include "src/world/district/district_prefetch.h"
@@ -41,6 +42,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<korvane::DistrictPrefetch> prefetch;
     if (!headless && korvane::LaunchOptions::current().district != korvane::CliFlags::DISTRICT_GRID)
         prefetch = std::make_unique<korvane::DistrictPrefetch>(korvane::WorldRoot::district_dir());
+    // The long looping sounds likewise.
+    std::unique_ptr<korvane::SoundPreload> sounds;
+    if (!headless) sounds = std::make_unique<korvane::SoundPreload>();
     app.platform().set_window_title(korvane::BrandConfig::DEFAULT_NAME);
     if (!app.open()) return 1;
 
