@@ -101,10 +101,17 @@ void GlRenderTarget::bind_draw() const {
     glViewport(0, 0, size_.x, size_.y);
 }
 
-void GlRenderTarget::resolve(GlResources* resources) const {
+void GlRenderTarget::resolve(GlResources* resources) const { resolve_to_(fbo_, resources); }
+
+void GlRenderTarget::resolve_into(const GlRenderTarget& dest, GlResources* resources) const {
+    if (dest.size_ != size_ || dest.samples_ != 0) return;
+    resolve_to_(dest.fbo_, resources);
+}
+
+void GlRenderTarget::resolve_to_(uint32_t fbo, GlResources* resources) const {
     if (!ms_fbo_) return;
     if (resources) {
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glViewport(0, 0, size_.x, size_.y);
         glDisable(GL_SCISSOR_TEST);
         glDisable(GL_BLEND);
@@ -115,7 +122,7 @@ void GlRenderTarget::resolve(GlResources* resources) const {
         if (drawn) return;
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, ms_fbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
     glBlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }

@@ -29,14 +29,20 @@ public:
     // milliseconds on the first); else, or when that program does not build, by a blit. Leaves
     // blending, depth test, culling and scissor off and the default framebuffer bound.
     void resolve(GlResources* resources = nullptr) const;
+    // The same, into the colour texture of `dest` (a target of the same size without
+    // multisampling) instead of this target's own.
+    void resolve_into(const GlRenderTarget& dest, GlResources* resources) const;
     uint32_t color_texture() const { return color_; }
     uint32_t resolved_framebuffer() const { return fbo_; }
     glm::ivec2 size() const { return size_; }
+    int samples() const { return samples_; } // 0: not multisampled
     void release();
     // Hands the colour texture over to the caller (who then owns it); the target forgets it.
     uint32_t take_color_texture();
 
 private:
+    void resolve_to_(uint32_t fbo, GlResources* resources) const;
+
     glm::ivec2 size_{0};
     uint32_t format_ = 0;
     int samples_ = 0;

@@ -132,6 +132,7 @@ void GlRenderer::render_frame(Node* root, glm::ivec2 size, const std::vector<con
     }
     // Views not seen for a while are gone or out of the tree: free their targets.
     std::erase_if(targets_, [frame_no](const auto& kv) { return kv.second->last_frame + 120 < frame_no; });
+    std::erase_if(samples_2d_, [frame_no](const auto& kv) { return kv.second.last_frame + 120 < frame_no; });
     std::erase_if(collected_, [frame_no](const auto& kv) { return kv.second.last_frame() + 120 < frame_no; });
 
     frame.overlays = overlays;
@@ -211,19 +212,32 @@ void GlRenderer::render_viewport_now(Viewport& vp) {
 
     glm::ivec2 size = vp.size();
     bool has_3d = vp.use_3d && frame.camera;
-    // 3D views multisample their HDR picture; 2D views their final one.
-    if (!vt.target.ensure(size, GL_RGBA8, has_3d ? 0 : vp.msaa, !has_3d ? false : true)) return;
+    // 3D views multisample their HDR picture; 2D views their final one, in the picture they
+    // share with the views of their size.
+    GlRenderTarget* samples = nullptr;
+    if (!has_3d && vp.msaa > 0) {
+        SampleTarget& st = samples_2d_[{size.x, size.y, vp.msaa}];
+        st.last_frame = stats_.frame;
+        if (st.target.ensure(size, GL_RGBA8, vp.msaa, false) && st.target.samples() > 0) samples = &st.target;
+    }
+    if (!vt.target.ensure(size, GL_RGBA8, has_3d || samples ? 0 : vp.msaa, has_3d)) return;
     if (has_3d) {
         draw_view(frame, size, vt.target.resolved_framebuffer(), true, vp.msaa, false);
     } else {
-        vt.target.bind_draw();
+        if (samples)
+            samples->bind_draw();
+        else
+            vt.target.bind_draw();
         glDisable(GL_SCISSOR_TEST);
         glClearColor(frame.clear_color.r, frame.clear_color.g, frame.clear_color.b, frame.clear_color.a);
         glClear(GL_COLOR_BUFFER_BIT);
         int n = canvas_->draw(vp.canvas(), size, true);
         stats_.canvas_draw_calls += n;
         stats_.draw_calls += n;
-        vt.target.resolve(resources_.get());
+        if (samples)
+            samples->resolve_into(vt.target, resources_.get());
+        else
+            vt.target.resolve(resources_.get());
     }
     vp.mark_rendered(reader_);
     ++stats_.viewports_rendered;

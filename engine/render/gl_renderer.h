@@ -7,8 +7,10 @@
 // opaque geometry, the gradient sky, transparent and additive geometry back to front,
 // particles, then glow, tone mapping and colour adjustment into the target.
 
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -136,6 +138,14 @@ private:
     std::weak_ptr<void> kept_camera_life_;
     double kept_at_s_ = 0.0;
     std::unordered_map<const Viewport*, std::unique_ptr<ViewTarget>> targets_;
+    // The multisampled pictures of 2D views, one per size and sample count, shared by the views
+    // that draw at that size (each resolves into its own target): a view drawn once, as a
+    // billboard's face is, does not keep a multisampled copy of its own.
+    struct SampleTarget {
+        GlRenderTarget target;
+        uint64_t last_frame = 0;
+    };
+    std::map<std::tuple<int, int, int>, SampleTarget> samples_2d_;
     // The node lists of each tree drawn (the main root, each view), kept while the trees stay.
     std::unordered_map<const Node*, detail::CollectedTree> collected_;
     RenderStats stats_;

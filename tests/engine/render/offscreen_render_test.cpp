@@ -205,6 +205,45 @@ TEST_F(OffscreenRender, TwoDimensionalViewDrawsItsCanvasAndCanBeSaved) {
     std::remove(path.c_str());
 }
 
+// Multisampled 2D views of one size share their multisampled picture: each still ends with its
+// own, edges blended, and one of another size with its own too.
+TEST_F(OffscreenRender, MultisampledViewsOfOneSizeEachKeepTheirOwnPicture) {
+    kv::Node root("Root");
+    struct Case {
+        const char* name;
+        glm::ivec2 size;
+        glm::vec4 background, shape;
+    };
+    const Case cases[] = {
+        {"A", {32, 16}, {0.f, 0.f, 1.f, 1.f}, {1.f, 0.f, 0.f, 1.f}},
+        {"B", {32, 16}, {0.f, 1.f, 0.f, 1.f}, {1.f, 1.f, 1.f, 1.f}},
+        {"C", {24, 16}, {1.f, 1.f, 0.f, 1.f}, {0.f, 0.f, 0.f, 1.f}},
+    };
+    std::vector<kv::Viewport*> views;
+    for (const Case& c : cases) {
+        auto* v = root.add_new_child<kv::Viewport>(c.name, c.size);
+        v->use_3d = false;
+        v->msaa = 4;
+        v->update_mode = kv::ViewportUpdate::ONCE;
+        v->clear_color = c.background;
+        const glm::vec4 shape = c.shape;
+        v->draw_2d.connect([shape](kv::Canvas& canvas) { canvas.draw_rect(kv::Rect2(0, 0, 10.5f, 16), shape); });
+        views.push_back(v);
+    }
+    renderer_->render_frame(&root, {64, 64});
+    for (size_t i = 0; i < views.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const kv::Image img = views[i]->get_image();
+        ASSERT_EQ(img.width(), cases[i].size.x);
+        const glm::u8vec4 shape(cases[i].shape * 255.f), background(cases[i].background * 255.f);
+        EXPECT_EQ(img.pixel(4, 8), shape);
+        EXPECT_EQ(img.pixel(20, 8), background);
+        const glm::u8vec4 edge = img.pixel(10, 8); // half covered
+        EXPECT_NE(edge, shape);
+        EXPECT_NE(edge, background);
+    }
+}
+
 // A view inside a 2D-only view (a map's picture inside a phone's screen) draws before it, as
 // one inside a 3D view does.
 TEST_F(OffscreenRender, AViewInsideATwoDimensionalViewDrawsFirst) {
