@@ -74,8 +74,6 @@ public:
     // Whether a directional light after the view's first has a specular share: without one,
     // the lit programs work out the highlight of the first alone.
     bool extra_dir_specular = true;
-    // Whether the view has a directional light after its first at all.
-    bool extra_dir_lights = true;
 
 private:
     uint64_t id_ = 0; // the context's number in the GPU books; a material's cached program names it too

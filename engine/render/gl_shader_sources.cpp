@@ -13,9 +13,9 @@ std::string post_defines(int tonemap, int glow_blend, bool adjust) {
 // INSTANCED (INSTANCE_COLOR: the copies carry colours), BILLBOARD (0, 1 facing, 2 about y),
 // UNSHADED, VERTEX_COLOR, ALBEDO_TEX (ALBEDO_SRGB: its texels are sRGB), EMISSION_TEX
 // (EMISSION_SRGB), FOG, DISTANCE_FADE,
-// ALPHA_SCISSOR, ADDITIVE, SHADOW_PASS, RECEIVE_SHADOWS (with SHADOW_TAPS), EXTRA_DIRS (the
-// view has a directional light after the first), EXTRA_DIR_SPECULAR (one of those has a
-// highlight), POINT_LIGHTS (an omni or spot light reaches the item), CUSTOM and
+// ALPHA_SCISSOR, ADDITIVE, SHADOW_PASS, RECEIVE_SHADOWS (with SHADOW_TAPS), EXTRA_DIR_SPECULAR
+// (a directional light after the first has a highlight), POINT_LIGHTS (an omni or spot light
+// reaches the item), CUSTOM and
 // HAS_VERTEX_STAGE (custom code pasted at USER_CODE).
 // The software rasteriser runs both sides of every branch and every iteration of a loop
 // some pixel of a block still needs, for every pixel, and the body of a loop at least once
@@ -350,7 +350,6 @@ void main() {
     if (u_dir_count > 0)
         colour += light_contribution(n, v, -u_dir_direction[0], u_dir_color[0] * sun_shadow, u_dir_specular[0], diffuse,
                                      f0, shininess, norm);
-#ifdef EXTRA_DIRS
     for (int i = 1; i < u_dir_count; ++i) {
 #ifdef EXTRA_DIR_SPECULAR
         colour += light_contribution(n, v, -u_dir_direction[i], u_dir_color[i], u_dir_specular[i], diffuse, f0, shininess, norm);
@@ -359,7 +358,6 @@ void main() {
         colour += diffuse * u_dir_color[i] * max(dot(n, -u_dir_direction[i]), 0.0);
 #endif
     }
-#endif
 #ifdef POINT_LIGHTS
     for (int i = 0; i < u_light_count; ++i) {
         vec3 d = u_light_position[i].xyz - v_world;
