@@ -190,12 +190,7 @@ void GlRenderer::gather_items(GlFrame& f) {
     struct Roles {
         bool drawn = false, casts = false, still = false;
     };
-    // Each material keeps its programs (GlResources::scene_program), and an item takes the one
-    // that loops over the lamps only when one of the view's omni or spot lights reaches its box.
-    auto lit_by_points = [&](const Aabb& box) {
-        return std::any_of(f.point_lights.begin(), f.point_lights.end(),
-                           [&](const LightRecord& l) { return detail::reaches(l, box); });
-    };
+    // Each material keeps its programs (GlResources::scene_program).
     auto add = [&](const VisualInstance3D& node, const Surface& s, const Material* m, const MultiMesh* mm,
                    const glm::mat4& model, const Aabb& bounds, const Roles& roles,
                    DrawItem::Level level = DrawItem::Level::ALL) {
@@ -205,14 +200,7 @@ void GlRenderer::gather_items(GlFrame& f) {
         it.surface = &s;
         it.material = m ? m : &default_material();
         it.multimesh = mm;
-        // The box grown by what the vertex programs may move.
-        Aabb reach = bounds;
-        if (reach.valid) {
-            reach.min -= glm::vec3(it.cull_margin);
-            reach.max += glm::vec3(it.cull_margin);
-        }
-        it.program =
-            resources_->scene_program(*it.material, mm != nullptr, false, mm && mm->use_colors, lit_by_points(reach));
+        it.program = resources_->scene_program(*it.material, mm != nullptr, false, mm && mm->use_colors);
         it.model = model;
         it.distance = glm::length(glm::vec3(model[3]) - f.camera_position);
         it.shadow = node.cast_shadow;

@@ -299,12 +299,11 @@ enum VariantBit : uint64_t {
     V_EMISSION_SRGB = 1u << 14,
     V_INSTANCE_COLOR = 1u << 15,
     V_EXTRA_DIR_SPECULAR = 1u << 18,
-    V_POINT_LIGHTS = 1u << 19,
 };
 
 struct ViewSwitches {
     int shadow_taps = 4;
-    bool receive_shadows = true, extra_dir_specular = true, point_lights = true;
+    bool receive_shadows = true, extra_dir_specular = true;
 };
 
 uint64_t variant_of(const Material& m, bool instanced, bool shadow_pass, bool instance_colors,
@@ -337,7 +336,6 @@ uint64_t variant_of(const Material& m, bool instanced, bool shadow_pass, bool in
         v |= uint64_t(uint32_t(view.shadow_taps)) << 24;
     }
     set(!shadow_pass && view.extra_dir_specular && !m.unshaded, V_EXTRA_DIR_SPECULAR);
-    set(!shadow_pass && view.point_lights && !m.unshaded, V_POINT_LIGHTS);
     if (sm) {
         set(sm->albedo_texture != nullptr, V_ALBEDO_TEX);
         set(sm->albedo_texture && sm->albedo_texture->srgb, V_ALBEDO_SRGB);
@@ -355,14 +353,12 @@ uint64_t variant_of(const Material& m, bool instanced, bool shadow_pass, bool in
 
 } // namespace
 
-const GlShader* GlResources::scene_program(const Material& m, bool instanced, bool shadow_pass, bool instance_colors,
-                                           bool point_lights) {
-    const ViewSwitches view{shadow_taps, receive_shadows, extra_dir_specular, point_lights};
+const GlShader* GlResources::scene_program(const Material& m, bool instanced, bool shadow_pass, bool instance_colors) {
+    const ViewSwitches view{shadow_taps, receive_shadows, extra_dir_specular};
     const uint64_t variant = variant_of(m, instanced, shadow_pass, instance_colors, view);
     // Custom code changes only through ShaderMaterial::set_code, which bumps the version.
     const uint64_t code_version = (variant & V_CUSTOM) ? m.version() : 0;
-    const int pass = shadow_pass ? 0 : point_lights ? 2 : 1;
-    Material::ProgramSlot& slot = m.program_slots[instanced][pass];
+    Material::ProgramSlot& slot = m.program_slots[instanced][shadow_pass];
     if (slot.owner == id_ && slot.variant == variant && slot.code_version == code_version)
         return static_cast<const GlShader*>(slot.program);
 
@@ -375,7 +371,6 @@ const GlShader* GlResources::scene_program(const Material& m, bool instanced, bo
     if (variant & V_RECEIVE_SHADOWS)
         defines += str_format("#define RECEIVE_SHADOWS\n#define SHADOW_TAPS %d\n", int(variant >> 24));
     if (variant & V_EXTRA_DIR_SPECULAR) def("EXTRA_DIR_SPECULAR");
-    if (variant & V_POINT_LIGHTS) def("POINT_LIGHTS");
     if (variant & V_UNSHADED) def("UNSHADED");
     if (variant & V_FOG) def("FOG");
     if (variant & V_ADDITIVE) def("ADDITIVE");

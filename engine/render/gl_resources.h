@@ -50,10 +50,7 @@ public:
     // The program for a material in this pass, or null when it does not build (logged once).
     // Kept on the material until one of the switches it is built from changes.
     // `instance_colors`: an instanced draw's copies carry colours (MultiMesh::use_colors).
-    // `point_lights`: an omni or spot light reaches the item (without, the view's program has no
-    // loop over them).
-    const GlShader* scene_program(const Material& m, bool instanced, bool shadow_pass, bool instance_colors = true,
-                                  bool point_lights = true);
+    const GlShader* scene_program(const Material& m, bool instanced, bool shadow_pass, bool instance_colors = true);
     // The program `name`, built on the first call from `vertex` and the fragment program's
     // parts joined in order (defines, shared functions, the program): the parts are joined only
     // then, so the passes that ask every frame build no source text.

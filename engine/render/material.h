@@ -36,16 +36,15 @@ public:
     uint64_t version() const { return version_; }
     void touch() { ++version_; }
 
-    // The GL backend's scene program for this material, [instanced][pass]: the shadow pass, then
-    // the view's for items no omni or spot light reaches and for those one does: which backend
-    // made it and from which switches. Written and read by the backend only.
+    // The GL backend's scene program for this material, [instanced][shadow pass]: which
+    // backend made it and from which switches. Written and read by the backend only.
     struct ProgramSlot {
         uint64_t owner = 0;
         uint64_t variant = 0;
         uint64_t code_version = 0;
         const void* program = nullptr;
     };
-    mutable ProgramSlot program_slots[2][3];
+    mutable ProgramSlot program_slots[2][2];
 
 protected:
     Material() = default;
