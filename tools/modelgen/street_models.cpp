@@ -9,6 +9,7 @@
 
 #include <glm/gtc/constants.hpp>
 
+#include "src/world/palm_frond.h"
 #include "tools/modelgen/model_catalog.h"
 
 namespace korvane::modelgen::street {
@@ -38,18 +39,11 @@ Model palm() {
         at += glm::vec3(0.09f * float(i), h, 0.03f * float(i));
     }
     MeshBuilder& f = m.add_mesh_part("Fronds", at);
-    const int fronds = 10;
-    for (int i = 0; i < fronds; ++i) {
-        const bool upper = i % 2 == 0;
-        const float a = 2.f * PI * float(i) / float(fronds) + 0.2f * float(i % 3);
-        const float reach = upper ? 2.3f : 2.7f;
-        const glm::vec3 dir(std::cos(a), 0.f, -std::sin(a)), side(-dir.z, 0.f, dir.x);
-        const float lift = upper ? 0.5f : 0.25f;
-        const glm::vec3 p0 = dir * 0.12f + glm::vec3(0.f, 0.1f, 0.f);
-        const glm::vec3 p1 = dir * (reach * 0.45f) + glm::vec3(0.f, lift + 0.1f, 0.f);
-        const glm::vec3 p2 = dir * reach + glm::vec3(0.f, lift - 0.9f - 0.12f * float(i % 3), 0.f);
-        f.quad(LEAF, p0 - side * 0.06f, p0 + side * 0.06f, p1 + side * 0.38f, p1 - side * 0.38f, true);
-        f.triangle(LEAF, p1 - side * 0.38f, p1 + side * 0.38f, p2, true);
+    for (int i = 0; i < PalmFrond::COUNT; ++i) {
+        const PalmFrond p = PalmFrond::at(i);
+        const glm::vec3 w = p.side * PalmFrond::HALF_WIDTH;
+        f.quad(LEAF, p.base - p.side * 0.06f, p.base + p.side * 0.06f, p.bend + w, p.bend - w, true);
+        f.triangle(LEAF, p.bend - w, p.bend + w, p.tip, true);
     }
     f.box(WOOD, {0.f, -0.15f, 0.f}, {0.36f, 0.25f, 0.36f});
     return m;

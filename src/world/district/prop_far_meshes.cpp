@@ -16,6 +16,7 @@
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/surface_merger.h"
 #include "src/world/model_library.h"
+#include "src/world/palm_frond.h"
 
 namespace korvane {
 
@@ -85,18 +86,11 @@ struct Triangles {
 // both sides, around the coconut bunch.
 kv::Surface fronds() {
     Triangles t;
-    const int count = 10;
-    for (int i = 0; i < count; ++i) {
-        const bool upper = i % 2 == 0;
-        const float a = 2.f * glm::pi<float>() * float(i) / float(count) + 0.2f * float(i % 3);
-        const float reach = upper ? 2.3f : 2.7f;
-        const glm::vec3 dir(std::cos(a), 0.f, -std::sin(a)), side(-dir.z, 0.f, dir.x);
-        const float lift = upper ? 0.5f : 0.25f;
-        const glm::vec3 p0 = dir * 0.12f + glm::vec3(0.f, 0.1f, 0.f);
-        const glm::vec3 p1 = dir * (reach * 0.45f) + glm::vec3(0.f, lift + 0.1f, 0.f);
-        const glm::vec3 p2 = dir * reach + glm::vec3(0.f, lift - 0.9f - 0.12f * float(i % 3), 0.f);
-        t.add(p0, p1 + side * 0.38f, p1 - side * 0.38f, true);
-        t.add(p1 - side * 0.38f, p1 + side * 0.38f, p2, true);
+    for (int i = 0; i < PalmFrond::COUNT; ++i) {
+        const PalmFrond f = PalmFrond::at(i);
+        const glm::vec3 w = f.side * PalmFrond::HALF_WIDTH;
+        t.add(f.base, f.bend + w, f.bend - w, true);
+        t.add(f.bend - w, f.bend + w, f.tip, true);
     }
     return t.s;
 }

@@ -19,6 +19,7 @@
 #include "engine/render/viewport.h"
 #include "engine/scene/node.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/support/shot_view.h"
 
 namespace {
 
@@ -39,17 +40,8 @@ std::shared_ptr<kv::Mesh> coloured_box(const glm::vec3& size, const glm::vec4& c
 
 TEST_F(FarLevel, EachInstanceIsDrawnOnceWithTheMeshOfItsDistance) {
     kv::Node root("Root");
-    auto* view = root.add_new_child<kv::Viewport>("Shot", glm::ivec2(320, 240));
-    view->update_mode = kv::ViewportUpdate::DISABLED;
-    auto* env = view->add_new_child<kv::WorldEnvironment>("Env");
-    env->environment = std::make_shared<kv::Environment>();
-    env->environment->background_color = {0.f, 0.f, 0.f};
-    env->environment->draw_sky = false;
-    env->environment->ambient_color = {1.f, 1.f, 1.f};
-    env->environment->ambient_energy = 1.f;
-    auto* camera = view->add_new_child<kv::Camera3D>("Camera");
+    const auto [view, camera] = kv::test::add_shot_view(root, {320, 240}, 1.f);
     camera->fov_deg = 60.f;
-    camera->current = true;
 
     // A red tall box near, a green low one far; the far mesh is smaller, but the instances'
     // boxes (and so their distances) are the near mesh's.

@@ -25,6 +25,7 @@
 #include "engine/render/viewport.h"
 #include "engine/scene/node.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/support/shot_view.h"
 
 namespace {
 
@@ -40,19 +41,11 @@ protected:
 
     // A dark view from straight above the origin (x to the right of the picture, z down it).
     kv::Viewport* dark_view(kv::Node& root, float height) {
-        auto* view = root.add_new_child<kv::Viewport>("Shot", SHOT);
-        view->update_mode = kv::ViewportUpdate::DISABLED;
-        auto* env = view->add_new_child<kv::WorldEnvironment>("Env");
-        env->environment = std::make_shared<kv::Environment>();
-        env->environment->background_color = {0.f, 0.f, 0.f};
-        env->environment->draw_sky = false;
-        env->environment->ambient_color = {1.f, 1.f, 1.f};
-        env->environment->ambient_energy = 0.02f;
-        camera = view->add_new_child<kv::Camera3D>("Camera");
+        const kv::test::ShotView shot = kv::test::add_shot_view(root, SHOT, 0.02f);
+        camera = shot.camera;
         camera->set_position({0.f, height, height * 0.3f});
         camera->look_at({0.f, 0.f, 0.f});
-        camera->current = true;
-        return view;
+        return shot.view;
     }
 
     // Where a world point falls in the picture (rows from the top).

@@ -23,6 +23,7 @@
 #include "engine/render/viewport.h"
 #include "engine/scene/node.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/support/shot_view.h"
 
 namespace {
 
@@ -115,17 +116,10 @@ TEST_F(RunCulling, LeavesOutOnlyRunsThatAddNothingToThePicture) {
 
 TEST_F(RunCulling, KeepsWhatVertexProgramsMoveIntoViewWithinTheNodesMargin) {
     kv::Node root("Root");
-    auto* view = root.add_new_child<kv::Viewport>("Shot", glm::ivec2(320, 240));
-    view->update_mode = kv::ViewportUpdate::DISABLED;
-    auto* env = view->add_new_child<kv::WorldEnvironment>("Env");
-    env->environment = std::make_shared<kv::Environment>();
-    env->environment->background_color = {0.f, 0.f, 0.f};
-    env->environment->draw_sky = false;
-    auto* camera = view->add_new_child<kv::Camera3D>("Camera");
+    const auto [view, camera] = kv::test::add_shot_view(root, {320, 240});
     camera->fov_deg = 60.f;
     camera->set_position({0.f, 0.f, 0.f});
     camera->look_at({0.f, 0.f, -1.f});
-    camera->current = true;
     // Where the picture's right edge is, this far ahead.
     const float edge_per_m = std::tan(glm::radians(30.f)) * 320.f / 240.f;
 
