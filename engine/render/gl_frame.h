@@ -77,15 +77,6 @@ struct NodeLists {
     void assign_from(const NodeLists& o, const Marks& from);
 };
 
-// An omni or spot light as the scene programs take it, with what culling needs.
-struct LightRecord {
-    glm::vec4 position;  // xyz, range
-    glm::vec4 color;     // rgb x energy, specular
-    glm::vec4 direction; // xyz, cosine of the cone (-2: omni)
-    glm::vec2 attenuation;
-    float cone_rad = -1.f; // half angle of a spot's cone; -1 for an omni light
-};
-
 struct GlFrame : NodeLists {
     Camera3D* camera = nullptr;
     const Environment* environment = nullptr;
@@ -107,9 +98,6 @@ struct GlFrame : NodeLists {
     bool shadow_on = false;
     glm::mat4 shadow_matrix{1.f};
     float shadow_normal_bias = 0.f;
-    // The omni and spot lights that light the view's items (nearest first, at most the
-    // renderer's maximum), worked out before the items are gathered.
-    std::vector<LightRecord> point_lights;
 
     // Forgets what the last view worked out, keeping the lists' storage.
     void begin_view() {
@@ -131,7 +119,6 @@ struct GlFrame : NodeLists {
         shadow_on = false;
         shadow_matrix = glm::mat4(1.f);
         shadow_normal_bias = 0.f;
-        point_lights.clear();
     }
 };
 
@@ -166,13 +153,6 @@ struct Frustum {
         return true;
     }
 };
-
-// Whether the light can add anything inside `box` (conservative: its range sphere meets the
-// box and, for a spot, its cone meets the sphere round the box). Boxes that are not valid
-// (particles) are reached by every light.
-bool reaches(const LightRecord& l, const Aabb& box);
-// The lights of f.lights that have energy, nearest to the camera first, at most `max_lights`.
-std::vector<LightRecord> view_point_lights(const GlFrame& f, int max_lights);
 
 // The material of surfaces that have none.
 const StandardMaterial& default_material();

@@ -329,7 +329,6 @@ void GlRenderer::draw_view(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo, bool 
         // Their highlights only from the lights that have one (a twilight fill has none).
         const std::vector<DirectionalLight3D*> dirs = view_dir_lights(f);
         resources_->extra_dir_specular = dirs.size() > 1 && dirs[1]->specular > 0.f;
-        f.point_lights = detail::view_point_lights(f, max_lights_);
         const uint64_t gather0 = ticks_usec();
         gather_items(f);
         stats_.gather_ms += double(ticks_usec() - gather0) / 1000.0;
