@@ -242,11 +242,11 @@ void Hud::refresh_street_label() {
     if (graph && car && car->is_inside_tree()) name = graph->edge_name_at(car->global_position());
     street_ = name;
     if (!speed_block) return;
-    const glm::vec2 before = speed_block->whole_street_size();
+    const glm::vec2 before = speed_block->street_size_in_lines(1);
     speed_block->set_street(name);
     // Around the touch buttons the speed's slot is cut to the street's name.
     TouchControls* touch = touch_controls();
-    if (touch && touch->is_arranging() && speed_block->whole_street_size() != before) layout_slots();
+    if (touch && touch->is_arranging() && speed_block->street_size_in_lines(1) != before) layout_slots();
 }
 
 void Hud::_process(double delta) {

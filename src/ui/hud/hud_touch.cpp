@@ -81,7 +81,7 @@ HudLayout::Rects Hud::touch_fitted_rects_(glm::vec2 screen, const Insets& in) co
     // street's name: whole on one line, else whole on two or three, else on one line as far as
     // the buttons leave room (the widest found in a few halvings), the name ending with "…".
     street_lines_ = 1;
-    const glm::vec2 least = speed_block->natural_size();
+    const glm::vec2 least = speed_block->one_line_size();
     needs["bottom_right"] = least;
     HudLayout::Rects best = HudLayout::touch_slot_rects(screen, in, tokens, controls, needs);
     const kv::Rect2 at = best.at("bottom_right");
@@ -93,9 +93,9 @@ HudLayout::Rects Hud::touch_fitted_rects_(glm::vec2 screen, const Insets& in) co
         *out = std::move(r);
         return true;
     };
-    const float extra = speed_block->whole_street_size().x - least.x;
-    if (!at.has_area() || extra < 1.f || on_row({least.x + extra, least.y}, &best)) return best;
-    for (int lines = 2; lines <= SpeedBlock::STREET_LINES_MAX; ++lines)
+    const float extra = speed_block->street_size_in_lines(1).x - least.x;
+    if (!at.has_area() || extra < 1.f) return best;
+    for (int lines = 1; lines <= SpeedBlock::STREET_LINES_MAX; ++lines)
         if (on_row(speed_block->street_size_in_lines(lines), &best)) {
             street_lines_ = lines;
             return best;

@@ -149,18 +149,18 @@ glm::vec2 SpeedBlock::natural_size() const {
     return size;
 }
 
-glm::vec2 SpeedBlock::whole_street_size() const {
+glm::vec2 SpeedBlock::one_line_size() const {
     glm::vec2 size = natural_size();
     auto font = street_label->font();
-    if (!street_label->visible() || !font) return size;
-    float name = float(font->measure(street_, street_label->font_size()));
-    if (auto box = stylebox()) name += box->minimum_size().x;
-    size.x = std::max(size.x, std::ceil(name));
+    if (!street_label->visible() || !street_label->wrap() || !font) return size;
+    // A wrapped name is as tall as its lines at the label's present width.
+    const float line_h = float(font->metrics(street_label->font_size()).line_height);
+    size.y -= std::max(0.f, street_label->combined_minimum_size().y - line_h);
     return size;
 }
 
 glm::vec2 SpeedBlock::street_size_in_lines(int lines) const {
-    const glm::vec2 one = natural_size();
+    const glm::vec2 one = one_line_size();
     auto font = street_label->font();
     if (!street_label->visible() || !font || street_.empty()) return one;
     const int size = street_label->font_size();
@@ -181,7 +181,7 @@ glm::vec2 SpeedBlock::street_size_in_lines(int lines) const {
     glm::vec2 box(0.f);
     if (auto b = stylebox()) box = b->minimum_size();
     const float line_h = float(font->metrics(size).line_height);
-    return {std::max(one.x, float(widest) + box.x), one.y + float(lines - 1) * line_h};
+    return {std::max(one.x, std::ceil(float(widest) + box.x)), one.y + float(lines - 1) * line_h};
 }
 
 void SpeedBlock::set_street_lines(int lines) {

@@ -41,9 +41,9 @@ public:
     // slot to the block and passes 1).
     void set_slot_width(float width, double share);
     glm::vec2 natural_size() const;
-    // natural_size(), widened so that the street's name shows whole on one line.
-    glm::vec2 whole_street_size() const;
-    // The least size that shows the street's name whole on `lines` lines (natural_size()
+    // natural_size() with the street's name on one line (cut), however many it takes now.
+    glm::vec2 one_line_size() const;
+    // The least size that shows the street's name whole on `lines` lines (one_line_size()
     // without a name to show).
     glm::vec2 street_size_in_lines(int lines) const;
     // How many lines the street's name may take (1 to STREET_LINES_MAX); the last one shown

@@ -110,10 +110,24 @@ TEST_F(TouchControlsRender, AWiderSpeedOrStreetIsPlacedAgainClearOfTheButtons) {
         clear_of_buttons(name);
         EXPECT_FLOAT_EQ(hud->element_rect("speed").end().y, least.end().y) << name << " moved the block off its row";
     };
-    const std::string street = "Boulevard de la Liberté";
-    place(street);
-    const auto lines = label->font()->wrap(street, label->font_size(), int(label->size().x));
-    EXPECT_LE(lines.size(), size_t(block->street_lines())) << label->size().x;
+    // Each name shows whole, and placed again, as every wider speed figure does, the block
+    // keeps its lines and its size (a name wrapped on several lines once counted them again).
+    for (const std::string street : {"Boulevard de la Liberté", "Avenue du Général de Gaulle de Bonanjo"}) {
+        place(street);
+        const auto lines = label->font()->wrap(street, label->font_size(), int(label->size().x));
+        EXPECT_LE(lines.size(), size_t(block->street_lines())) << street << ": " << label->size().x;
+        const kv::Rect2 placed = hud->element_rect("speed");
+        const int placed_lines = block->street_lines();
+        for (int i = 0; i < 2; ++i) {
+            hud->layout_slots();
+            step();
+            EXPECT_EQ(block->street_lines(), placed_lines) << street << ", placed again " << i + 1;
+            EXPECT_EQ(hud->element_rect("speed").size, placed.size) << street << ", placed again " << i + 1;
+            // The slot is cut to the block (within its margins' rounding): no line more than shown.
+            EXPECT_NEAR(hud->slot("bottom_right")->size().y, placed.size.y, 1.f)
+                << street << ", placed again " << i + 1;
+        }
+    }
     const std::string endless(120, 'W');
     place(endless);
     EXPECT_GT(hud->element_rect("speed").size.x, least.size.x + 40.f);
