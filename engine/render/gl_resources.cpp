@@ -277,6 +277,20 @@ bool GlResources::draw_sample_mean(uint32_t picture, int samples) {
     return true;
 }
 
+bool GlResources::draw_copy(uint32_t picture) {
+    const GlShader* copy = program("copy", glsl::FULLSCREEN_VERTEX, {glsl::COPY_FRAGMENT});
+    if (!copy) return false;
+    copy->use();
+    copy->set("u_picture", 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, picture);
+    glBindVertexArray(vertex_array_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return true;
+}
+
 namespace {
 
 // The switches a scene program is built from: one bit each, the billboard mode in bits

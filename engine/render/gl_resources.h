@@ -61,6 +61,11 @@ public:
     // of the multisampled colour texture `picture`, summed in order as a blit's resolve does.
     // False (nothing drawn) when its program does not build.
     bool draw_sample_mean(uint32_t picture, int samples);
+    // Draws over the bound framebuffer's viewport the colour texture `picture` of the same
+    // size, texel for pixel. The software rasteriser makes the program of a blit on the spot
+    // at its first use (some 40 ms) where this one is built like the others. False (nothing
+    // drawn) when its program does not build.
+    bool draw_copy(uint32_t picture);
 
     RenderStats* stats = nullptr;
     // Filtered depth comparisons per pixel in the scene programs' shadow lookups (1 or 4).

@@ -417,6 +417,15 @@ void main() {
 }
 )";
 
+// A copy of a picture of the target's size, texel for pixel, as a blit of it does.
+const char* const COPY_FRAGMENT = R"(
+uniform sampler2D u_picture;
+out vec4 o_color;
+void main() {
+    o_color = texelFetch(u_picture, ivec2(gl_FragCoord.xy), 0);
+}
+)";
+
 // The sky's view ray is a linear function of the screen position (the far plane's point
 // has the same w everywhere), so it is worked out at the three corners and interpolated.
 const char* const SKY_VERTEX = R"(

@@ -11,6 +11,8 @@ extern const char* const SCENE_FRAGMENT;
 extern const char* const FULLSCREEN_VERTEX;
 // After "#define SAMPLES n": each pixel the mean of the n samples of u_picture.
 extern const char* const SAMPLE_MEAN_FRAGMENT;
+// Each pixel the texel of u_picture at the same place (a picture the size of the target).
+extern const char* const COPY_FRAGMENT;
 extern const char* const SKY_VERTEX;
 extern const char* const SKY_FRAGMENT;
 extern const char* const GLOW_EXTRACT_FRAGMENT;

@@ -63,6 +63,12 @@ protected:
 };
 
 TEST_F(KeptPicture, TheKeptPictureShowsUntilThePeriodHasPassedAndThe2DFollowsEveryFrame) {
+    // A second box up and to the right, so that a copy turned over or shifted shows.
+    auto green = std::make_shared<kv::StandardMaterial>();
+    green->albedo = {0.1f, 1.f, 0.1f, 1.f};
+    tree.root()
+        ->add_new_child<kv::MeshInstance3D>("Corner", kv::Mesh::box({1.f, 1.f, 1.f}), green)
+        ->set_position({2.5f, 1.2f, 0.f});
     ASSERT_FALSE(frame(0.0)); // no period: drawn as usual, nothing kept
     const kv::Image direct = renderer_->read_screen(SIZE);
     camera->picture_period_s = 0.05;
