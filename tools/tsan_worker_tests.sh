@@ -13,4 +13,4 @@ export KORVANE_SOURCE_DIR="$root"
 export TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}"
 "$build/test_engine_core" --gtest_filter='WorkerPool.*'
 "$build/test_session" --gtest_filter='DistrictOffers.*:DistrictSession.*'
-"$build/test_world_district" --gtest_filter='RoadPrefetch.*'
+"$build/test_world_district" --gtest_filter='RoadPrefetch.*:DistrictPrefetch*'

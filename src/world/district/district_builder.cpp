@@ -77,6 +77,7 @@ void DistrictBuilder::_enter_tree() { add_to_group(GROUP_FACADE_LIGHT); }
 
 void DistrictBuilder::clear_() {
     roads_ahead_.clear();
+    spawn_chunks_.clear();
     while (child_count() > 0)
         remove_child(child(child_count() - 1)).reset();
     chunks_root_ = nullptr;
@@ -117,6 +118,7 @@ bool DistrictBuilder::build(const std::string& data_dir, int64_t seed) {
         made_graph = std::move(early->graph);
         water = std::move(early->water);
         ground = std::move(early->ground);
+        spawn_chunks_ = std::move(early->spawn_chunks);
     }
     kv::WorkerPool pool;
     auto start_task = [&pool, made = early.has_value()](std::function<void()> fn, const char* what) {

@@ -28,6 +28,7 @@
 #include "src/district/district_records.h"
 #include "src/world/district/chunk_stages.h"
 #include "src/world/district/chunk_streamer.h"
+#include "src/world/district/district_prefetch.h"
 #include "src/world/district/quality_settings.h"
 #include "src/world/district/road_prefetch.h"
 #include "src/world/district/water_mesh.h"
@@ -255,6 +256,9 @@ private:
     kv::PhysicsWorld* physics_ = nullptr;
     ChunkStages stages_;
     RoadPrefetch roads_ahead_; // cleared before the stages or the data it builds from go
+    // The chunks around the spawn read and their roads made before the build (DistrictPrefetch),
+    // taken by their visual stage; what the first load around the car leaves goes.
+    std::vector<DistrictPrefetch::Chunk> spawn_chunks_;
     kv::Node3D* tracked_ = nullptr;
     std::weak_ptr<void> tracked_alive_;
     kv::Node3D* chunks_root_ = nullptr;

@@ -19,6 +19,7 @@
 #include "src/world/district/landmark_compositions.h"
 #include "src/world/district/landmark_placer.h"
 #include "src/world/district/mesh_tiles.h"
+#include "src/world/district/road_mesh_stage.h"
 #include "src/world/ground_cells.h"
 #include "src/world/static_body.h"
 
@@ -128,6 +129,7 @@ int DistrictBuilder::load_around(const glm::vec3& pos) {
         total += n;
     }
     run_chunk_jobs(-1.0);
+    spawn_chunks_.clear();
     return total;
 }
 
@@ -180,7 +182,14 @@ void DistrictBuilder::_process(double /*delta*/) {
 void DistrictBuilder::build_visual_(const ChunkKey& key) {
     if (!data || !chunks_root_) return;
     const uint64_t start = kv::ticks_usec();
-    const ChunkRecord chunk = data->load_chunk(key.col, key.row);
+    // Read, with its roads, before the build when it lies around the spawn.
+    std::optional<DistrictPrefetch::Chunk> early;
+    if (auto it = std::find_if(spawn_chunks_.begin(), spawn_chunks_.end(), [&](const auto& c) { return c.key == key; });
+        it != spawn_chunks_.end()) {
+        early = std::move(*it);
+        spawn_chunks_.erase(it);
+    }
+    const ChunkRecord chunk = early ? std::move(early->record) : data->load_chunk(key.col, key.row);
     auto node_owner = std::make_unique<kv::Node3D>(kv::str_format("Chunk_%d_%d", key.col, key.row));
     kv::Node3D& node = *node_owner;
     ChunkJob& job = jobs_[key];
@@ -191,6 +200,9 @@ void DistrictBuilder::build_visual_(const ChunkKey& key) {
     if (stages_.roads) {
         const bool light = quality.level == QualitySettings::LOW;
         std::optional<ChunkRoads> ahead = roads_ahead_.take(key, light);
+        // The early roads are RoadMeshStage's at full detail.
+        if (!ahead && early && !light && dynamic_cast<RoadMeshStage*>(stages_.roads.get()))
+            ahead = std::move(early->roads);
         ChunkRoads roads =
             ahead ? std::move(*ahead)
                   : stages_.roads->build(

@@ -3,8 +3,10 @@
 #include "engine/core/worker_pool.h"
 #include "src/district/district_data.h"
 #include "src/district/district_graph.h"
+#include "src/world/district/chunk_streamer.h"
 #include "src/world/district/district_builder.h"
 #include "src/world/district/road_mesh.h"
+#include "src/world/district/road_mesh_stage.h"
 
 namespace korvane {
 
@@ -19,13 +21,33 @@ DistrictPrefetch::DistrictPrefetch(std::string dir) : dir_(std::move(dir)) {
         made_.data = DistrictData::load_from(dir_, &made_.problem);
         if (!made_.data) return;
         const std::shared_ptr<const DistrictData> data = made_.data;
-        kv::WorkerPool pool;
+        // What the road builds of the chunks around the spawn read, as the builder derives it.
+        const RoadMesh::NodeHeights heights =
+            RoadMesh::bridge_node_heights(data->node_positions, data->edge_a, data->edge_b, data->edge_flags);
+        const std::vector<int32_t> degrees =
+            DistrictBuilder::node_degrees(data->edge_a, data->edge_b, data->node_count());
+        ChunkStreamer reach;
+        reach.setup(data->chunk_keys(), data->chunk_size_m, data->chunk_origin());
+        const glm::vec3 spawn(float(data->spawn.x), 0.f, float(data->spawn.z));
+        for (const ChunkKey& key : data->chunk_keys())
+            if (reach.distance2_to(key, spawn) <= SPAWN_REACH_M * SPAWN_REACH_M)
+                made_.spawn_chunks.push_back(Chunk{key, {}, {}});
+        kv::WorkerPool pool; // goes first: its tasks read the above
         auto run = [&pool](std::function<void()> fn, const char* what) {
             if (pool.add_task(fn, what) < 0) fn();
         };
         run([this, data] { made_.water = DistrictBuilder::water_mesh(*data); }, "district water");
         run([this, data] { made_.ground = DistrictBuilder::ground_mesh(*data); }, "district ground");
         run([] { RoadMesh::asphalt_texture(); }, "asphalt");
+        for (Chunk& chunk : made_.spawn_chunks)
+            run(
+                [&chunk, &heights, &degrees, data] {
+                    chunk.record = data->load_chunk(chunk.key.col, chunk.key.row);
+                    const std::vector<int32_t> extra = DistrictBuilder::extra_junction_nodes(
+                        data->edge_a, data->edge_b, degrees, chunk.record.edge_refs);
+                    chunk.roads = RoadMeshStage::make(*data, heights, chunk.record, extra, false);
+                },
+                "spawn chunk");
         made_.graph = DistrictGraph::from_data(data);
     }); // the pool waits for its tasks before the thread ends
 }

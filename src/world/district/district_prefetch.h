@@ -1,6 +1,7 @@
 #pragma once
 // DistrictPrefetch: what a district's build makes from its bundle alone (the bundle read, its
-// road graph, the water and banks, the ground's mesh, the asphalt texture), started on worker
+// road graph, the water and banks, the ground's mesh, the asphalt texture, and the chunks
+// around the spawn read with their roads), started on worker
 // threads as soon as the program knows which district it will show, so that they are made
 // while the window opens and the scenes are put together. DistrictBuilder::build takes them
 // for the same folder; a build of another folder, or with nothing started, makes its own.
@@ -13,6 +14,11 @@
 #include <string>
 #include <thread>
 
+#include <vector>
+
+#include "src/core/tunables.h"
+#include "src/district/district_records.h"
+#include "src/world/district/chunk_stages.h"
 #include "src/world/district/water_mesh.h"
 
 namespace kv {
@@ -26,12 +32,23 @@ class DistrictGraph;
 
 class DistrictPrefetch {
 public:
+    // The chunks around the spawn, read, with their roads at full detail (as RoadMeshStage
+    // makes them): the chunks the first frame shows, within the normal preset's load radius
+    // and a margin of the bundle's spawn.
+    static constexpr double SPAWN_REACH_M = Tunables::CHUNK_LOAD_RADIUS_M + 100.0;
+    struct Chunk {
+        ChunkKey key;
+        ChunkRecord record;
+        ChunkRoads roads;
+    };
+
     struct Made {
         std::shared_ptr<const DistrictData> data; // null when the bundle could not be read
         std::string problem;                      // why not (already logged)
         std::shared_ptr<DistrictGraph> graph;     // null when the graph was refused
         WaterMesh::Result water;
         std::shared_ptr<kv::Mesh> ground;
+        std::vector<Chunk> spawn_chunks;
     };
 
     // Starts on workers at once, for the bundle folder `dir`, and installs itself.

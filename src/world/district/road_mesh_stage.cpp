@@ -15,10 +15,13 @@ void RoadMeshStage::prepare(const DistrictBuilder& builder) {
 
 ChunkRoads RoadMeshStage::build(const ChunkContext& ctx, const std::vector<int32_t>& extra_junctions,
                                 bool light_detail) {
-    const DistrictData& d = ctx.data;
-    RoadMesh::Result r =
-        RoadMesh::build(d.node_positions, d.edge_a, d.edge_b, d.edge_class, d.edge_flags, d.edge_width_half,
-                        ctx.chunk.edge_refs, extra_junctions, bridge_heights_, light_detail);
+    return make(ctx.data, bridge_heights_, ctx.chunk, extra_junctions, light_detail);
+}
+
+ChunkRoads RoadMeshStage::make(const DistrictData& d, const RoadMesh::NodeHeights& heights, const ChunkRecord& chunk,
+                               const std::vector<int32_t>& extra_junctions, bool light_detail) {
+    RoadMesh::Result r = RoadMesh::build(d.node_positions, d.edge_a, d.edge_b, d.edge_class, d.edge_flags,
+                                         d.edge_width_half, chunk.edge_refs, extra_junctions, heights, light_detail);
     ChunkRoads out;
     out.roads = std::move(r.road);
     out.detail = std::move(r.detail);

@@ -13,6 +13,10 @@ class RoadMeshStage : public RoadStage {
 public:
     void prepare(const DistrictBuilder& builder) override;
     ChunkRoads build(const ChunkContext& ctx, const std::vector<int32_t>& extra_junctions, bool light_detail) override;
+    // What build gives for `chunk` of `data`, `heights` being that data's bridge heights
+    // (RoadMesh::bridge_node_heights): for a caller without a builder.
+    static ChunkRoads make(const DistrictData& data, const RoadMesh::NodeHeights& heights, const ChunkRecord& chunk,
+                           const std::vector<int32_t>& extra_junctions, bool light_detail);
 
     const RoadMesh::NodeHeights& bridge_heights() const { return bridge_heights_; }
 

@@ -1,8 +1,11 @@
 // DistrictPrefetch: a district built from what was made ahead on workers is the district built
 // from scratch; the work goes to one build of its own folder, once.
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
+#include "engine/core/format.h"
 #include "engine/core/log.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/mesh_instance_3d.h"
@@ -21,9 +24,26 @@ struct Built {
     DistrictBuilder* builder = nullptr;
     bool ok = false;
 
-    explicit Built(const std::string& dir) {
+    explicit Built(const std::string& dir, const QualitySettings& preset = QualitySettings::normal()) {
         builder = tree.root()->add_new_child<DistrictBuilder>(&physics);
+        builder->quality = preset;
         ok = builder->build(dir);
+    }
+    // The vertices of a chunk's child `name` and the meshes under it (the cells of the road
+    // detail), surface after surface, in tree order.
+    std::vector<glm::vec3> positions(const ChunkKey& key, const char* name) const {
+        std::vector<glm::vec3> out;
+        kv::Node3D* chunk = builder->chunk_node(key);
+        std::function<void(const kv::Node*)> gather = [&](const kv::Node* n) {
+            if (auto* mesh = dynamic_cast<const kv::MeshInstance3D*>(n); mesh && mesh->mesh())
+                for (size_t i = 0; i < mesh->mesh()->surface_count(); ++i)
+                    out.insert(out.end(), mesh->mesh()->surface(i).positions.begin(),
+                               mesh->mesh()->surface(i).positions.end());
+            for (const auto& c : n->children())
+                gather(c.get());
+        };
+        if (kv::Node* n = chunk ? chunk->find_child(name) : nullptr) gather(n);
+        return out;
     }
     size_t ground_vertices() const {
         auto* ground = dynamic_cast<kv::MeshInstance3D*>(builder->find_child("GroundMesh"));
@@ -57,6 +77,32 @@ TEST(DistrictPrefetchTest, ABuildOfItsFolderTakesTheWorkOnceAndMatchesABuildFrom
     // Later builds make their own.
     EXPECT_TRUE(early.builder->build(district.dir()));
     EXPECT_EQ(early.builder->graph->node_count(), plain.builder->graph->node_count());
+}
+
+TEST(DistrictPrefetchTest, TheChunksAroundTheSpawnGetTheRoadsABuildFromScratchGivesThem) {
+    test::SmallDistrict district;
+    // The early roads are the full-detail ones: under the low preset its chunks make their own.
+    for (const QualitySettings& preset : {QualitySettings::normal(), QualitySettings::low()}) {
+        SCOPED_TRACE(preset.level);
+        Built plain(district.dir(), preset);
+        DistrictPrefetch prefetch(district.dir());
+        Built early(district.dir(), preset);
+        ASSERT_TRUE(plain.ok && early.ok);
+        const glm::vec3 spawn = plain.builder->spawn_pose().position;
+        plain.builder->load_around(spawn);
+        early.builder->load_around(spawn);
+        ASSERT_GT(plain.builder->chunk_activations, 1);
+        EXPECT_EQ(early.builder->chunk_activations, plain.builder->chunk_activations);
+        size_t roads = 0;
+        for (const ChunkKey& key : plain.builder->streamer->keys()) {
+            SCOPED_TRACE(kv::str_format("chunk %d,%d", key.col, key.row));
+            EXPECT_EQ(early.builder->chunk_node(key) != nullptr, plain.builder->chunk_node(key) != nullptr);
+            for (const char* name : {"Roads", "RoadDetail", "Markings", "Bridge", "Sidewalks", "SidewalkSides"})
+                EXPECT_EQ(early.positions(key, name), plain.positions(key, name)) << name;
+            roads += plain.positions(key, "Roads").size();
+        }
+        EXPECT_GT(roads, 0u);
+    }
 }
 
 TEST(DistrictPrefetchTest, AMissingBundleFailsTheBuildWithTheLoadersReasonLoggedOnce) {
