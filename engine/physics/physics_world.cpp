@@ -14,8 +14,6 @@ namespace {
 
 // Below this size a box or cylinder is refused (Bullet cannot give it a rounded margin).
 constexpr float MIN_SIZE_M = 0.001f;
-// Triangles with a smaller area (twice the area, in square metres) are dropped.
-constexpr float MIN_TWICE_AREA_M2 = 1e-8f;
 
 bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -110,47 +108,26 @@ ColliderId PhysicsWorld::add_area_cylinder(const Pose& pose, float radius, float
 
 ColliderId PhysicsWorld::add_static_mesh(const Pose& pose, const std::vector<glm::vec3>& corners, bool two_sided,
                                          std::uint32_t layer, std::uint32_t mask, void* user) {
+    return add_static_mesh(pose, PreparedMesh::make(corners, two_sided), layer, mask, user);
+}
+
+ColliderId PhysicsWorld::add_static_mesh(const Pose& pose, PreparedMesh mesh, std::uint32_t layer, std::uint32_t mask,
+                                         void* user) {
     if (!finite(pose)) {
         log_warning("PhysicsWorld: refused a triangle mesh with an invalid pose");
         return NO_COLLIDER;
     }
-    auto rec = std::make_unique<ColliderRecord>();
-    rec->ref.kind = ColliderKind::STATIC;
-    rec->ref.layer = layer;
-    rec->ref.user = user;
-    rec->mask = mask;
-    rec->shape_kind = ShapeKind::MESH;
-    rec->two_sided = two_sided;
-    // Sized once: the body keeps these arrays as long as it lives (a streamed chunk's buildings).
-    rec->corners.reserve(corners.size() - corners.size() % 3);
-    rec->indices.reserve(corners.size() - corners.size() % 3);
-    rec->face_normals.reserve(corners.size() / 3);
-    std::size_t dropped = corners.size() % 3;
-    for (std::size_t i = 0; i + 2 < corners.size(); i += 3) {
-        glm::vec3 a = corners[i], b = corners[i + 1], c = corners[i + 2];
-        glm::vec3 n = glm::cross(b - a, c - a);
-        float twice_area = glm::length(n);
-        if (!finite(a) || !finite(b) || !finite(c) || !(twice_area > MIN_TWICE_AREA_M2)) {
-            dropped += 3;
-            continue;
-        }
-        for (const glm::vec3& p : {a, b, c}) {
-            rec->indices.push_back(static_cast<int>(rec->corners.size()));
-            rec->corners.push_back(to_bt(p));
-        }
-        rec->face_normals.push_back(to_bt(n / twice_area));
-    }
-    if (dropped > 0)
-        log_warning(str_format("PhysicsWorld: dropped %zu corners of degenerate or invalid triangles", dropped));
-    if (rec->face_normals.empty()) {
+    if (mesh.corners_dropped() > 0)
+        log_warning(
+            str_format("PhysicsWorld: dropped %zu corners of degenerate or invalid triangles", mesh.corners_dropped()));
+    if (!mesh.record_) {
         log_warning("PhysicsWorld: refused a triangle mesh without a usable triangle");
         return NO_COLLIDER;
     }
-    int triangles = static_cast<int>(rec->face_normals.size());
-    rec->mesh = std::make_unique<btTriangleIndexVertexArray>(
-        triangles, rec->indices.data(), 3 * static_cast<int>(sizeof(int)), static_cast<int>(rec->corners.size()),
-        const_cast<btScalar*>(&rec->corners[0][0]), static_cast<int>(sizeof(btVector3)));
-    rec->shape = std::make_unique<btBvhTriangleMeshShape>(rec->mesh.get(), true);
+    std::unique_ptr<ColliderRecord> rec = std::move(mesh.record_);
+    rec->ref.layer = layer;
+    rec->ref.user = user;
+    rec->mask = mask;
     return space_->add(std::move(rec), to_bt(pose));
 }
 

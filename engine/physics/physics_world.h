@@ -15,6 +15,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/physics/prepared_mesh.h"
+
 namespace kv {
 
 class CollisionSpace;
@@ -82,6 +84,9 @@ public:
     // (counter-clockwise seen from the front).
     ColliderId add_static_mesh(const Pose& pose, const std::vector<glm::vec3>& corners, bool two_sided,
                                std::uint32_t layer, std::uint32_t mask, void* user = nullptr);
+    // The same with its triangles checked and its tree built already, on any thread.
+    ColliderId add_static_mesh(const Pose& pose, PreparedMesh mesh, std::uint32_t layer, std::uint32_t mask,
+                               void* user = nullptr);
 
     // Many static boxes and cylinders as ONE collider: one entry in the collision tree and one
     // id, with its own small tree over the parts. This is how a whole chunk of a city (its

@@ -44,7 +44,7 @@ DistrictSession::DistrictSession(std::shared_ptr<const DistrictGraph> graph)
     catalog_ = PlaceCatalog::from_graph(graph_);
     congestion_ = CongestionModel::from_data(graph_->district);
     // Builds the planner's tables for this graph here, on the main thread, so that offer
-    // tasks only ever read them.
+    // tasks only ever read them (the district prefetch may have made them already).
     const std::vector<int32_t> ids = graph_->node_ids();
     if (ids.size() >= 2) RoutePlanner::plan(graph_, ids[0], ids[1]);
 }

@@ -41,6 +41,15 @@ kv::ColliderId StaticBody::add_mesh(const std::vector<glm::vec3>& corners, bool 
     return shapes_.back().id;
 }
 
+kv::ColliderId StaticBody::add_mesh(kv::PreparedMesh mesh, std::string shape_name) {
+    if (mesh.corners_given() < 3) return kv::NO_COLLIDER;
+    Shape s{ShapeKind::MESH, std::move(shape_name),    glm::vec3(0.f),  glm::vec3(0.f), 0.f,
+            kv::NO_COLLIDER, mesh.corners_given() / 3, mesh.two_sided()};
+    if (world_) s.id = world_->add_static_mesh(kv::Pose{}, std::move(mesh), layer_, mask_, this);
+    shapes_.push_back(std::move(s));
+    return shapes_.back().id;
+}
+
 const StaticBody::Shape* StaticBody::find_shape(std::string_view shape_name) const {
     for (const Shape& s : shapes_)
         if (s.name == shape_name) return &s;

@@ -46,6 +46,8 @@ public:
     // one-sided mesh blocks only from the side its triangles face. Fewer than 3 corners
     // add nothing (NO_COLLIDER).
     kv::ColliderId add_mesh(const std::vector<glm::vec3>& corners, bool two_sided, std::string shape_name = {});
+    // The same, made ready beforehand (on a worker).
+    kv::ColliderId add_mesh(kv::PreparedMesh mesh, std::string shape_name = {});
     // The first shape of that name, or null.
     const Shape* find_shape(std::string_view shape_name) const;
 

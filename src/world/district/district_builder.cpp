@@ -113,10 +113,12 @@ bool DistrictBuilder::build(const std::string& data_dir, int64_t seed) {
     // is first needed; the pool waits for all of them when it goes.
     std::shared_ptr<DistrictGraph> made_graph;
     WaterMesh::Result water;
+    std::optional<kv::PreparedMesh> bank_walls;
     std::shared_ptr<kv::Mesh> ground;
     if (early) {
         made_graph = std::move(early->graph);
         water = std::move(early->water);
+        bank_walls = std::move(early->bank_walls);
         ground = std::move(early->ground);
         spawn_chunks_ = std::move(early->spawn_chunks);
     }
@@ -157,7 +159,7 @@ bool DistrictBuilder::build(const std::string& data_dir, int64_t seed) {
     finish(ground_task);
     build_ground_(std::move(ground));
     finish(water_task);
-    build_water_(water);
+    build_water_(water, std::move(bank_walls));
     add_child(create_boundary_walls(data->outline, physics_));
     chunks_root_ = add_new_child<kv::Node3D>("Chunks");
     streamer = std::make_shared<ChunkStreamer>();
@@ -256,12 +258,15 @@ void DistrictBuilder::build_ground_(std::shared_ptr<kv::Mesh> mesh) {
     }
 }
 
-void DistrictBuilder::build_water_(const WaterMesh::Result& water) {
+void DistrictBuilder::build_water_(const WaterMesh::Result& water, std::optional<kv::PreparedMesh> bank_walls) {
     if (data->water.empty()) return;
     add_mesh_node(this, "Water", water.surface, water_material);
     add_mesh_node(this, "BankFaces", water.bank, bank_material);
     auto* banks = add_new_child<StaticBody>("Banks", physics_, BODY_LAYER, 0u);
-    banks->add_mesh(water.bank_faces, true, "BankWalls");
+    if (bank_walls)
+        banks->add_mesh(std::move(*bank_walls), "BankWalls");
+    else
+        banks->add_mesh(water.bank_faces, true, "BankWalls");
 }
 
 std::unique_ptr<StaticBody> DistrictBuilder::create_boundary_walls(const std::vector<glm::vec2>& outline,

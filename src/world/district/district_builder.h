@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -235,7 +236,8 @@ private:
     void clear_();
     void make_materials_();
     void build_ground_(std::shared_ptr<kv::Mesh> mesh);
-    void build_water_(const WaterMesh::Result& water);
+    // The banks' collision mesh made ready already, or made here from `water`.
+    void build_water_(const WaterMesh::Result& water, std::optional<kv::PreparedMesh> bank_walls);
     void apply_facade_state_();
     void carry_out_(const ChunkStreamer::Change& change);
     void build_visual_(const ChunkKey& key);

@@ -3,6 +3,7 @@
 #include "engine/core/worker_pool.h"
 #include "src/district/district_data.h"
 #include "src/district/district_graph.h"
+#include "src/district/route_planner.h"
 #include "src/world/district/chunk_streamer.h"
 #include "src/world/district/district_builder.h"
 #include "src/world/district/road_mesh.h"
@@ -36,7 +37,12 @@ DistrictPrefetch::DistrictPrefetch(std::string dir) : dir_(std::move(dir)) {
         auto run = [&pool](std::function<void()> fn, const char* what) {
             if (pool.add_task(fn, what) < 0) fn();
         };
-        run([this, data] { made_.water = DistrictBuilder::water_mesh(*data); }, "district water");
+        run(
+            [this, data] {
+                made_.water = DistrictBuilder::water_mesh(*data);
+                if (!data->water.empty()) made_.bank_walls = kv::PreparedMesh::make(made_.water.bank_faces, true);
+            },
+            "district water");
         run([this, data] { made_.ground = DistrictBuilder::ground_mesh(*data); }, "district ground");
         run([] { RoadMesh::asphalt_texture(); }, "asphalt");
         for (Chunk& chunk : made_.spawn_chunks)
@@ -49,6 +55,10 @@ DistrictPrefetch::DistrictPrefetch(std::string dir) : dir_(std::move(dir)) {
                 },
                 "spawn chunk");
         made_.graph = DistrictGraph::from_data(data);
+        // The planner's copy of the graph, which the district's session would make first thing.
+        if (made_.graph)
+            if (const std::vector<int32_t> ids = made_.graph->node_ids(); ids.size() >= 2)
+                RoutePlanner::plan(made_.graph, ids[0], ids[1]);
     }); // the pool waits for its tasks before the thread ends
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // DistrictPrefetch: what a district's build makes from its bundle alone (the bundle read, its
-// road graph, the water and banks, the ground's mesh, the asphalt texture, and the chunks
-// around the spawn read with their roads), started on worker
+// road graph and the route planner's copy of it, the water and banks with their collision
+// mesh, the ground's mesh, the asphalt texture, and the chunks around the spawn read with
+// their roads), started on worker
 // threads as soon as the program knows which district it will show, so that they are made
 // while the window opens and the scenes are put together. DistrictBuilder::build takes them
 // for the same folder; a build of another folder, or with nothing started, makes its own.
@@ -16,6 +17,7 @@
 
 #include <vector>
 
+#include "engine/physics/prepared_mesh.h"
 #include "src/core/tunables.h"
 #include "src/district/district_records.h"
 #include "src/world/district/chunk_stages.h"
@@ -47,6 +49,7 @@ public:
         std::string problem;                      // why not (already logged)
         std::shared_ptr<DistrictGraph> graph;     // null when the graph was refused
         WaterMesh::Result water;
+        std::optional<kv::PreparedMesh> bank_walls; // the banks' collision mesh, its tree built
         std::shared_ptr<kv::Mesh> ground;
         std::vector<Chunk> spawn_chunks;
     };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -328,6 +329,42 @@ TEST(PhysicsWorldInput, RefusesUnusableCollidersWithAWarning) {
     EXPECT_TRUE(world.intersect_ray({0.2f, 1, 0.2f}, {0.2f, -1, 0.2f}, 1));
     EXPECT_FALSE(world.intersect_ray({0, 0, 0}, {0, 0, 0}, 1));
     EXPECT_TRUE(world.overlap_box({0, 0, 0}, {1, 1, 1}, {}, 0).empty());
+}
+
+TEST(PhysicsWorldInput, AMeshPreparedOnAnotherThreadIsAddedAsItsCornersWouldBe) {
+    const float nan = std::nanf("");
+    // A one-sided deck facing up, with two bad triangles and a last incomplete one.
+    std::vector<glm::vec3> corners = test::grid_floor(5, 2.f, 0.f);
+    for (const glm::vec3& p :
+         std::vector<glm::vec3>{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {nan, 0, 0}, {0, 0, 1}, {1, 0, 0}, {4, 0, 4}})
+        corners.push_back(p);
+    PreparedMesh prepared, empty;
+    std::thread worker([&] {
+        prepared = PreparedMesh::make(corners, false);
+        empty = PreparedMesh::make({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, true);
+    });
+    worker.join();
+    EXPECT_EQ(prepared.corners_dropped(), 7u);
+
+    PhysicsWorld world;
+    LogCapture log;
+    int tag = 0;
+    const ColliderId id = world.add_static_mesh({{0, 1, 0}}, std::move(prepared), 2, 0, &tag);
+    ASSERT_NE(id, NO_COLLIDER);
+    EXPECT_TRUE(log.contains(LogLevel::WARNING, "dropped 7 corners"));
+    EXPECT_EQ(prepared.triangle_count(), 0u); // the world holds it now
+    const auto hit = world.intersect_ray({0.3f, 3, 0.7f}, {0.3f, -3, 0.7f}, 2);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider.id, id);
+    EXPECT_EQ(hit->collider.user, &tag);
+    EXPECT_NEAR(hit->position.y, 1.f, 1e-4);
+    EXPECT_FALSE(world.intersect_ray({0.3f, 3, 0.7f}, {0.3f, -3, 0.7f}, 1)) << "on its layer only";
+    EXPECT_FALSE(world.intersect_ray({0.3f, -3, 0.7f}, {0.3f, 3, 0.7f}, 2)) << "one-sided";
+
+    log.clear();
+    EXPECT_EQ(world.add_static_mesh({}, std::move(empty), 1, 0), NO_COLLIDER);
+    EXPECT_TRUE(log.contains(LogLevel::WARNING, "without a usable triangle"));
+    EXPECT_EQ(world.collider_count(), 1u);
 }
 
 } // namespace

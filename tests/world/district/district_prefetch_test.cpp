@@ -13,6 +13,7 @@
 #include "src/district/district_graph.h"
 #include "src/world/district/district_builder.h"
 #include "src/world/district/district_prefetch.h"
+#include "src/world/static_body.h"
 #include "tests/fixtures/small_district.h"
 
 namespace korvane {
@@ -74,6 +75,17 @@ TEST(DistrictPrefetchTest, ABuildOfItsFolderTakesTheWorkOnceAndMatchesABuildFrom
     EXPECT_GT(early.ground_vertices(), 0u);
     for (const char* name : {"Water", "BankFaces", "Banks", "BoundaryWalls", "Chunks"})
         EXPECT_EQ(early.builder->find_child(name) != nullptr, plain.builder->find_child(name) != nullptr) << name;
+    // The banks' walls, made ready on a worker, are in the collision world as a build makes them.
+    auto walls = [](const Built& b) -> const StaticBody::Shape* {
+        auto* banks = dynamic_cast<StaticBody*>(b.builder->find_child("Banks"));
+        return banks ? banks->find_shape("BankWalls") : nullptr;
+    };
+    ASSERT_TRUE(walls(plain) && walls(early));
+    EXPECT_GT(walls(early)->triangles, 0u);
+    EXPECT_EQ(walls(early)->triangles, walls(plain)->triangles);
+    EXPECT_TRUE(walls(early)->two_sided);
+    EXPECT_NE(walls(early)->id, kv::NO_COLLIDER);
+    EXPECT_EQ(early.physics.collider_count(), plain.physics.collider_count());
     // Later builds make their own.
     EXPECT_TRUE(early.builder->build(district.dir()));
     EXPECT_EQ(early.builder->graph->node_count(), plain.builder->graph->node_count());
