@@ -30,9 +30,14 @@
 // with the default in one build: triangles, frame and the pictures.
 // --time-left=S holds the evening at S seconds before the shift's end (90: dusk; 1: night, in the
 // rain) instead of letting it run from the shift's start, for pictures of either look.
+// --time-left-start=S starts the evening S seconds before the shift's end and lets it run: from
+// 105, the 2,000 frames cross the street lamps coming on (about frame 300), the twilight fill
+// light (about 600) and the headlights (about 1,400), the moments that change which scene
+// programs the items take. The scene programs' work is printed with the frame figures: those
+// built on the spot and ahead, and the narrower programs' first draws, with their times.
 //
 //   SDL_VIDEODRIVER=offscreen ./build/bench_district_drive [--models=none] [--frames=N] [--hide=NAME,...]
-//     [--resolution=WxH] [--no-run-culling] [--no-far-meshes] [--time-left=S]
+//     [--resolution=WxH] [--no-run-culling] [--no-far-meshes] [--time-left=S] [--time-left-start=S]
 
 #include <benchmark/benchmark.h>
 
@@ -74,6 +79,7 @@ bool g_run_culling = true;         // --no-run-culling
 glm::ivec2 g_size(1280, 720);      // --resolution=
 bool g_far_meshes = true;          // --no-far-meshes
 double g_time_left_s = -1.0;       // --time-left=, negative: the evening runs
+double g_time_left_start_s = -1.0; // --time-left-start=, negative: from the shift's start
 
 // The road path from the spawn node to the farthest node within `radius_m` of road.
 std::vector<glm::vec3> drive_path(const korvane::DistrictGraph& g, int64_t from, double radius_m) {
@@ -105,6 +111,27 @@ struct FrameRecord {
     int64_t chunks = 0;
     double upload_kb = 0.0;
     int64_t triangles = 0, shadow_triangles = 0; // the main view's and the shadow map's
+    int programs = 0;                            // scene programs built, on the spot or ahead
+    double program_ms = 0.0;                     // building them and the narrower programs' first draws
+};
+
+// The scene programs' work over the drive (RenderStats), in every frame drawn.
+struct ProgramWork {
+    int built_now = 0, built_ahead = 0, first_draws = 0;
+    double built_now_ms = 0.0, built_ahead_ms = 0.0, first_draw_ms = 0.0, most_in_a_frame_ms = 0.0;
+    int64_t narrow_draws = 0, scene_draws = 0;
+    void add(const kv::RenderStats& s) {
+        built_now += s.programs_built_now;
+        built_ahead += s.programs_built_ahead;
+        first_draws += s.programs_first_drawn;
+        built_now_ms += s.programs_built_now_ms;
+        built_ahead_ms += s.programs_built_ahead_ms;
+        first_draw_ms += s.program_first_draw_ms;
+        most_in_a_frame_ms =
+            std::max(most_in_a_frame_ms, s.programs_built_now_ms + s.programs_built_ahead_ms + s.program_first_draw_ms);
+        narrow_draws += s.narrow_draws;
+        scene_draws += s.scene_draw_calls;
+    }
 };
 
 constexpr double HITCH_MS = 33.0; // two frames at 60 a second: a visible hitch
@@ -118,13 +145,14 @@ void report_slow_frames(benchmark::State& state, const std::vector<FrameRecord>&
     state.counters["over_33ms"] = double(over);
     std::printf("  worst frame %.2f ms, %lld of %zu frames over %.0f ms; slowest (frame: wall ms = update + draw,"
                 " calling thread's processor ms in update / draw, chunks built, KB uploaded, triangles in the view"
-                " and in the shadow map):\n",
+                " and in the shadow map, scene programs built and the ms of their work):\n",
                 slow.empty() ? 0.0 : slow.front().ms, static_cast<long long>(over), records.size(), HITCH_MS);
     auto line = [](const FrameRecord& r) {
-        std::printf("    %4d: %6.2f = %6.2f + %6.2f  cpu %6.2f / %6.2f  chunks %lld  %.0f KB  %lld / %lld\n", r.frame,
-                    r.ms, r.update_ms, r.ms - r.update_ms, r.update_cpu_ms, r.draw_cpu_ms,
+        std::printf("    %4d: %6.2f = %6.2f + %6.2f  cpu %6.2f / %6.2f  chunks %lld  %.0f KB  %lld / %lld"
+                    "  programs %d, %.1f ms\n",
+                    r.frame, r.ms, r.update_ms, r.ms - r.update_ms, r.update_cpu_ms, r.draw_cpu_ms,
                     static_cast<long long>(r.chunks), r.upload_kb, static_cast<long long>(r.triangles),
-                    static_cast<long long>(r.shadow_triangles));
+                    static_cast<long long>(r.shadow_triangles), r.programs, r.program_ms);
     };
     for (size_t i = 0; i < std::min<size_t>(5, slow.size()); ++i)
         line(slow[i]);
@@ -184,6 +212,9 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
     std::array<double, kv::RenderStats::PASS_COUNT> pass_sum{};
     std::array<double, kv::RenderStats::PASS_COUNT> pass_cpu_sum{}; // all threads
     int pass_frames = 0;
+    ProgramWork programs;
+    int first_frame_programs = 0;
+    double first_frame_programs_ms = 0.0;
     const char* shot_dir = std::getenv("KORVANE_SHOT_DIR");
     for (auto _ : state) {
         kv::SceneTree tree;
@@ -199,8 +230,11 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
         if (!g_far_meshes) drop_far_meshes(*world);
         auto* game = tree.root()->find_child_as<korvane::GameState>("GameState");
         if (g_time_left_s >= 0.0 && game) game->debug_force_time_left(g_time_left_s);
+        if (g_time_left_start_s >= 0.0 && game) game->debug_force_time_left(g_time_left_start_s);
         renderer->render_frame(tree.root(), size); // uploads
         glFinish();
+        first_frame_programs = renderer->stats().programs_built_now;
+        first_frame_programs_ms = renderer->stats().programs_built_now_ms;
         for (int f = 0; f < g_frames && seg + 1 < path.size(); ++f) {
             FrameRecord rec;
             rec.frame = f;
@@ -240,6 +274,10 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
             rec.draw_cpu_ms = kv::thread_cpu_msec() - thread0;
             rec.triangles = renderer->stats().triangles;
             rec.shadow_triangles = renderer->stats().shadow_triangles;
+            rec.programs = renderer->stats().programs_built_now + renderer->stats().programs_built_ahead;
+            rec.program_ms = renderer->stats().programs_built_now_ms + renderer->stats().programs_built_ahead_ms +
+                             renderer->stats().program_first_draw_ms;
+            programs.add(renderer->stats());
             rec.chunks = world->district_builder->chunk_activations - rec.chunks;
             rec.upload_kb =
                 (double(renderer->stats().buffer_bytes + renderer->stats().texture_bytes) - rec.upload_kb) / 1024.0;
@@ -259,6 +297,7 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
                 renderer->set_pass_timing(kv::bench::pass_timing_mode());
                 renderer->render_frame(tree.root(), size);
                 renderer->set_pass_timing(kv::PassTiming::OFF);
+                programs.add(renderer->stats());
                 for (int p = 0; p < kv::RenderStats::PASS_COUNT; ++p) {
                     pass_sum[size_t(p)] += renderer->stats().pass_ms[p];
                     pass_cpu_sum[size_t(p)] += renderer->stats().pass_cpu_ms[p];
@@ -312,6 +351,16 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
         last.shadow_draw_calls, static_cast<long long>(last.triangles), static_cast<long long>(last.shadow_triangles),
         last.runs_culled, last.shadow_runs_culled, last.instances_culled, last.shadow_instances_culled);
     report_slow_frames(state, records);
+    state.counters["programs_built_now"] = programs.built_now;
+    state.counters["programs_built_ahead"] = programs.built_ahead;
+    std::printf("  scene programs: %d built for the first frame (%.1f ms); then, in every frame drawn (the"
+                " pass-timed ones too): built on the spot %d (%.1f ms),"
+                " ahead %d (%.1f ms); narrower programs first drawn %d (%.1f ms); most in a frame %.1f ms;"
+                " %.0f %% of the scene's draws with a narrower program\n",
+                first_frame_programs, first_frame_programs_ms, programs.built_now, programs.built_now_ms,
+                programs.built_ahead, programs.built_ahead_ms, programs.first_draws, programs.first_draw_ms,
+                programs.most_in_a_frame_ms,
+                programs.scene_draws > 0 ? 100.0 * double(programs.narrow_draws) / double(programs.scene_draws) : 0.0);
     std::printf("  per pass (%s, ms):",
                 kv::bench::pass_timing_mode() == kv::PassTiming::QUERIES ? "queries" : "finish");
     for (int p = 0; p < kv::RenderStats::PASS_COUNT; ++p) {
@@ -367,6 +416,8 @@ int main(int argc, char** argv) {
             g_run_culling = false;
         } else if (std::strcmp(argv[i], "--no-far-meshes") == 0) {
             g_far_meshes = false;
+        } else if (std::strncmp(argv[i], "--time-left-start=", 18) == 0) {
+            g_time_left_start_s = std::clamp(std::atof(argv[i] + 18), 0.0, 3600.0);
         } else if (std::strncmp(argv[i], "--time-left=", 12) == 0) {
             g_time_left_s = std::clamp(std::atof(argv[i] + 12), 0.0, 3600.0);
         } else {

@@ -9,6 +9,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/render/aabb.h"
+#include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/visual_instance_3d.h"
 
@@ -36,6 +37,11 @@ struct DrawItem {
     // The item's program for the view (null when it does not build) and for the shadow map.
     const GlShader* program = nullptr;
     const GlShader* shadow_program = nullptr;
+    // When `program` is one of the material's narrower programs (GlResources::narrow_program):
+    // the general one, drawn instead while the narrower one has not been drawn into the
+    // target yet and the frame has no time left for that, and the narrower one's slot.
+    const GlShader* general_program = nullptr;
+    Material::ProgramSlot* narrow_slot = nullptr;
     const Material* material = nullptr;
     const MultiMesh* multimesh = nullptr;
     glm::mat4 model{1.f};
@@ -77,6 +83,15 @@ struct NodeLists {
     void assign_from(const NodeLists& o, const Marks& from);
 };
 
+// An omni or spot light as the scene programs take it, with what culling needs.
+struct LightRecord {
+    glm::vec4 position;  // xyz, range
+    glm::vec4 color;     // rgb x energy, specular
+    glm::vec4 direction; // xyz, cosine of the cone (-2: omni)
+    glm::vec2 attenuation;
+    float cone_rad = -1.f; // half angle of a spot's cone; -1 for an omni light
+};
+
 struct GlFrame : NodeLists {
     Camera3D* camera = nullptr;
     const Environment* environment = nullptr;
@@ -98,6 +113,11 @@ struct GlFrame : NodeLists {
     bool shadow_on = false;
     glm::mat4 shadow_matrix{1.f};
     float shadow_normal_bias = 0.f;
+    // The omni and spot lights that light the view's items (nearest first, at most the
+    // renderer's maximum), worked out before the items are gathered, and how many
+    // directional lights light them (GlRenderer::view_dir_lights).
+    std::vector<LightRecord> point_lights;
+    int dir_light_count = 0;
 
     // Forgets what the last view worked out, keeping the lists' storage.
     void begin_view() {
@@ -119,6 +139,8 @@ struct GlFrame : NodeLists {
         shadow_on = false;
         shadow_matrix = glm::mat4(1.f);
         shadow_normal_bias = 0.f;
+        point_lights.clear();
+        dir_light_count = 0;
     }
 };
 
@@ -153,6 +175,13 @@ struct Frustum {
         return true;
     }
 };
+
+// Whether the light can add anything inside `box` (conservative: its range sphere meets the
+// box and, for a spot, its cone meets the sphere round the box). Boxes that are not valid
+// (particles) are reached by every light.
+bool reaches(const LightRecord& l, const Aabb& box);
+// The lights of f.lights that have energy, nearest to the camera first, at most `max_lights`.
+std::vector<LightRecord> view_point_lights(const GlFrame& f, int max_lights);
 
 // The material of surfaces that have none.
 const StandardMaterial& default_material();

@@ -165,6 +165,10 @@ void GlRenderer::begin_stats() {
     stats_.texture_bytes = tex_bytes;
     stats_.buffer_bytes = buf_bytes;
     resources_->collect_garbage();
+    first_draws_ = 0;
+    first_draw_ms_ = 0.0;
+    // Not before the first frame is drawn: the launch waits for that one.
+    if (frame_no > 1) resources_->build_queued_programs(BUILD_AHEAD_MS);
 }
 
 GlRenderer::ViewTarget& GlRenderer::target_for(const Viewport* vp) {
@@ -336,6 +340,9 @@ void GlRenderer::draw_view(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo, bool 
         // Their highlights only from the lights that have one (a twilight fill has none).
         const std::vector<DirectionalLight3D*> dirs = view_dir_lights(f);
         resources_->extra_dir_specular = dirs.size() > 1 && dirs[1]->specular > 0.f;
+        f.dir_light_count = int(dirs.size());
+        f.point_lights = detail::view_point_lights(f, max_lights_);
+        target_kind_ = uint32_t(msaa) + 1;
         const uint64_t gather0 = ticks_usec();
         gather_items(f);
         stats_.gather_ms += double(ticks_usec() - gather0) / 1000.0;

@@ -152,6 +152,16 @@ private:
     // The quality record in force for the frame being drawn.
     RenderQuality quality_;
     int max_lights_ = 8;
+    // The scene programs' work on this thread a frame, from the second frame on: the queue
+    // builds programs ahead for at least one and at most this long (GlResources), and the
+    // narrower programs' first draws into a target take at least one and at most this long.
+    static constexpr double BUILD_AHEAD_MS = 2.0;
+    static constexpr double FIRST_DRAW_BUDGET_MS = 2.0;
+    int first_draws_ = 0;
+    double first_draw_ms_ = 0.0;
+    // The kind of target the view draws into (its samples + 1): a program's first draw into
+    // another builds the rasteriser's code again.
+    uint32_t target_kind_ = 0;
     bool software_raster_ = false;
     bool run_culling_ = true;
     bool keep_shadows_ = true;

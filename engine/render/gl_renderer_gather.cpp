@@ -190,7 +190,14 @@ void GlRenderer::gather_items(GlFrame& f) {
     struct Roles {
         bool drawn = false, casts = false, still = false;
     };
-    // Each material keeps its programs (GlResources::scene_program).
+    // Each material keeps its programs (GlResources::scene_program), and an item no omni or spot
+    // light reaches, or any item of a view with one directional light, takes the material's
+    // narrower program for it once that is built (the same pixels for less work).
+    auto lit_by_points = [&](const Aabb& bounds) {
+        return std::any_of(f.point_lights.begin(), f.point_lights.end(),
+                           [&](const LightRecord& l) { return detail::reaches(l, bounds); });
+    };
+    const bool extra_dirs = f.dir_light_count > 1;
     auto add = [&](const VisualInstance3D& node, const Surface& s, const Material* m, const MultiMesh* mm,
                    const glm::mat4& model, const Aabb& bounds, const Roles& roles,
                    DrawItem::Level level = DrawItem::Level::ALL) {
@@ -220,6 +227,15 @@ void GlRenderer::gather_items(GlFrame& f) {
         }
         if (!roles.drawn) return;
         it.level = level;
+        if (it.program && !it.material->unshaded) {
+            const bool points = lit_by_points(bounds);
+            const GlShader* narrow = resources_->narrow_program(*it.material, mm != nullptr, mm && mm->use_colors,
+                                                                points, extra_dirs, &it.narrow_slot);
+            if (narrow) {
+                it.general_program = it.program;
+                it.program = narrow;
+            }
+        }
         (it.material->is_transparent() ? f.transparent : f.opaque).push_back(it);
     };
     Aabb box;

@@ -12,6 +12,7 @@
 #include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/clock.h"
 #include "engine/core/format.h"
 #include "engine/render/camera_3d.h"
 #include "engine/render/environment.h"
@@ -127,15 +128,6 @@ void set_shader_params(const GlShader& s, const ShaderMaterial& m, GlResources& 
     }
 }
 
-// An omni or spot light as the scene programs take it, with what culling needs.
-struct LightRecord {
-    glm::vec4 position;  // xyz, range
-    glm::vec4 color;     // rgb x energy, specular
-    glm::vec4 direction; // xyz, cosine of the cone (-2: omni)
-    glm::vec2 attenuation;
-    float cone_rad = -1.f; // half angle of a spot's cone; -1 for an omni light
-};
-
 LightRecord light_record(const Light3D& l) {
     float range = 10.f, att = 1.f, cone = -2.f, cone_att = 1.f;
     LightRecord r;
@@ -154,41 +146,6 @@ LightRecord light_record(const Light3D& l) {
     r.direction = glm::vec4(l.forward(), cone);
     r.attenuation = glm::vec2(att, cone_att);
     return r;
-}
-
-// Whether the light can add anything inside `box` (conservative: its range sphere meets the
-// box and, for a spot, its cone meets the sphere round the box). Boxes that are not valid
-// (particles) are reached by every light.
-bool reaches(const LightRecord& l, const Aabb& box) {
-    if (!box.valid) return true;
-    const glm::vec3 p(l.position), c = glm::clamp(p, box.min, box.max);
-    const float range = l.position.w;
-    if (glm::dot(c - p, c - p) >= range * range) return false;
-    if (l.cone_rad < 0.f) return true;
-    const glm::vec3 centre = box.center();
-    const float radius = 0.5f * glm::length(box.size());
-    const glm::vec3 v = centre - p;
-    const float d = glm::length(v);
-    if (d <= radius + 1e-3f) return true;
-    const float to_centre = std::acos(std::clamp(glm::dot(v / d, glm::vec3(l.direction)), -1.f, 1.f));
-    const float spread = std::asin(std::clamp(radius / d, 0.f, 1.f));
-    return to_centre - spread < l.cone_rad + 1e-3f;
-}
-
-// The lights of f.lights that have energy, nearest to the camera first, at most `max_lights`.
-std::vector<LightRecord> view_point_lights(const GlFrame& f, int max_lights) {
-    std::vector<Light3D*> near = f.lights;
-    std::erase_if(near, [](Light3D* l) { return l->energy <= 0.f; });
-    std::sort(near.begin(), near.end(), [&](Light3D* a, Light3D* b) {
-        return glm::length(a->global_position() - f.camera_position) <
-               glm::length(b->global_position() - f.camera_position);
-    });
-    if (near.size() > size_t(max_lights)) near.resize(size_t(max_lights));
-    std::vector<LightRecord> lights;
-    lights.reserve(near.size());
-    for (Light3D* l : near)
-        lights.push_back(light_record(*l));
-    return lights;
 }
 
 void upload_lights(const GlShader& s, const std::vector<LightRecord>& lights, const std::vector<int>& which) {
@@ -331,6 +288,41 @@ Submitted submit_draw(GlResources& resources, const DrawItem& it, const std::vec
 }
 
 } // namespace
+
+namespace detail {
+
+bool reaches(const LightRecord& l, const Aabb& box) {
+    if (!box.valid) return true;
+    const glm::vec3 p(l.position), c = glm::clamp(p, box.min, box.max);
+    const float range = l.position.w;
+    if (glm::dot(c - p, c - p) >= range * range) return false;
+    if (l.cone_rad < 0.f) return true;
+    const glm::vec3 centre = box.center();
+    const float radius = 0.5f * glm::length(box.size());
+    const glm::vec3 v = centre - p;
+    const float d = glm::length(v);
+    if (d <= radius + 1e-3f) return true;
+    const float to_centre = std::acos(std::clamp(glm::dot(v / d, glm::vec3(l.direction)), -1.f, 1.f));
+    const float spread = std::asin(std::clamp(radius / d, 0.f, 1.f));
+    return to_centre - spread < l.cone_rad + 1e-3f;
+}
+
+std::vector<LightRecord> view_point_lights(const GlFrame& f, int max_lights) {
+    std::vector<Light3D*> near = f.lights;
+    std::erase_if(near, [](Light3D* l) { return l->energy <= 0.f; });
+    std::sort(near.begin(), near.end(), [&](Light3D* a, Light3D* b) {
+        return glm::length(a->global_position() - f.camera_position) <
+               glm::length(b->global_position() - f.camera_position);
+    });
+    if (near.size() > size_t(max_lights)) near.resize(size_t(max_lights));
+    std::vector<LightRecord> lights;
+    lights.reserve(near.size());
+    for (Light3D* l : near)
+        lights.push_back(light_record(*l));
+    return lights;
+}
+
+} // namespace detail
 
 DirectionalLight3D* GlRenderer::shadow_sun(const GlFrame& f) const {
     if (!quality_.shadows) return nullptr;
@@ -561,7 +553,7 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
 
     // Lights of this view.
     const std::vector<DirectionalLight3D*> dirs = view_dir_lights(f);
-    const std::vector<LightRecord> lights = view_point_lights(f, max_lights_);
+    const std::vector<LightRecord>& lights = f.point_lights;
     DirectionalLight3D* sun = dirs.empty() ? nullptr : dirs[0];
     float time = float(shader_time());
     // Each item is lit only by the lights that can reach its box: the shader loops over fewer.
@@ -587,7 +579,17 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
     bool state_set = false;
     for (const DrawItem& it : items) {
         const GlShader* s = it.program;
+        // A narrower program's first draw into this kind of target builds the rasteriser's code
+        // for its state on this thread: as many as fit in the frame's budget (at least one), the
+        // others draw with the general program until a later frame.
+        Material::ProgramSlot* first_draw =
+            it.narrow_slot && it.narrow_slot->drawn_into != target_kind_ ? it.narrow_slot : nullptr;
+        if (first_draw && first_draws_ > 0 && first_draw_ms_ >= FIRST_DRAW_BUDGET_MS) {
+            s = it.general_program;
+            first_draw = nullptr;
+        }
         if (!s) continue;
+        const uint64_t first_draw0 = first_draw ? ticks_usec() : 0;
         if (s != current) {
             using U = SceneUniform;
             current = s;
@@ -616,7 +618,7 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
         }
         item_lights.clear();
         for (size_t i = 0; i < lights.size(); ++i)
-            if (reaches(lights[i], it.bounds)) item_lights.push_back(int(i));
+            if (detail::reaches(lights[i], it.bounds)) item_lights.push_back(int(i));
         if (uploaded_for != s || item_lights != uploaded_lights) {
             upload_lights(*s, lights, item_lights);
             uploaded_lights = item_lights;
@@ -664,6 +666,15 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
         (it.multimesh ? stats_.instances_culled : stats_.runs_culled) += int(left_out);
         if (ranges_.empty()) continue;
         const Submitted n = submit_draw(*resources_, it, ranges_);
+        if (it.narrow_slot && s == it.program) ++stats_.narrow_draws;
+        if (first_draw) {
+            first_draw->drawn_into = target_kind_;
+            const double ms = double(ticks_usec() - first_draw0) / 1000.0;
+            ++first_draws_;
+            first_draw_ms_ += ms;
+            ++stats_.programs_first_drawn;
+            stats_.program_first_draw_ms += ms;
+        }
         if (it.multimesh) stats_.instances_drawn += n.instances;
         stats_.triangles += n.triangles;
         hand_over_binned(n.triangles);

@@ -4,6 +4,7 @@
 // with its context current, one for each context (the objects it makes are that context's).
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -50,7 +51,22 @@ public:
     // The program for a material in this pass, or null when it does not build (logged once).
     // Kept on the material until one of the switches it is built from changes.
     // `instance_colors`: an instanced draw's copies carry colours (MultiMesh::use_colors).
+    // Built on the spot when missing; the view's narrower programs for the material (below)
+    // are then queued to be built ahead.
     const GlShader* scene_program(const Material& m, bool instanced, bool shadow_pass, bool instance_colors = true);
+    // A narrower program of the view for an item: without the loop over the directional lights
+    // after the first (`extra_dirs` false: the view has one) or without the loop over the omni
+    // and spot lights (`point_lights` false: none reaches the item). It draws exactly what the
+    // general program draws, in less time on a software rasteriser, which runs a loop's body
+    // at least once. Never built here: null until the queue has built it (asking for it puts
+    // it at the head of the queue) or when it does not build, and null for both true. With a
+    // program, `slot` is set to the material's slot for it (ProgramSlot::drawn_into).
+    const GlShader* narrow_program(const Material& m, bool instanced, bool instance_colors, bool point_lights,
+                                   bool extra_dirs, Material::ProgramSlot** slot = nullptr);
+    // Builds the queued programs, those a draw asked for first: at least one when any waits,
+    // then more until `budget_ms` is spent. How many it built.
+    int build_queued_programs(double budget_ms);
+    size_t queued_programs() const;
     // The program `name`, built on the first call from `vertex` and the fragment program's
     // parts joined in order (defines, shared functions, the program): the parts are joined only
     // then, so the passes that ask every frame build no source text.
@@ -82,6 +98,20 @@ private:
     uint32_t white_ = 0;
     uint32_t vertex_array_ = 0; // for fullscreen draws (no attributes)
     std::unordered_map<std::string, std::unique_ptr<GlShader>> programs_;
+
+    // A scene program by its defines: its sources until it is built, then the program (null
+    // when it did not build).
+    struct SceneProgram {
+        std::string label, vertex, fragment;
+        std::unique_ptr<GlShader> shader;
+        bool built = false, queued = false, needed = false;
+    };
+    SceneProgram* scene_entry(const Material& m, uint64_t variant);
+    void build(SceneProgram& p, bool ahead);
+    // Into the queue of programs a draw asked for (`now`) or of those built ahead.
+    void queue(SceneProgram& p, bool now);
+    std::unordered_map<std::string, std::unique_ptr<SceneProgram>> scene_programs_;
+    std::deque<SceneProgram*> needed_, ahead_;
 };
 
 } // namespace kv

@@ -14,7 +14,8 @@ std::string post_defines(int tonemap, int glow_blend, bool adjust) {
 // UNSHADED, VERTEX_COLOR, ALBEDO_TEX (ALBEDO_SRGB: its texels are sRGB), EMISSION_TEX
 // (EMISSION_SRGB), FOG, DISTANCE_FADE,
 // ALPHA_SCISSOR, ADDITIVE, SHADOW_PASS, RECEIVE_SHADOWS (with SHADOW_TAPS), EXTRA_DIR_SPECULAR
-// (a directional light after the first has a highlight), CUSTOM and
+// (a directional light after the first has a highlight), NO_EXTRA_DIRS (the view has one
+// directional light), NO_POINT_LIGHTS (no omni or spot light reaches the item), CUSTOM and
 // HAS_VERTEX_STAGE (custom code pasted at USER_CODE).
 // The software rasteriser runs both sides of every branch and every iteration of a loop
 // some pixel of a block still needs, for every pixel, and the body of a loop at least once
@@ -349,6 +350,7 @@ void main() {
     if (u_dir_count > 0)
         colour += light_contribution(n, v, -u_dir_direction[0], u_dir_color[0] * sun_shadow, u_dir_specular[0], diffuse,
                                      f0, shininess, norm);
+#ifndef NO_EXTRA_DIRS
     for (int i = 1; i < u_dir_count; ++i) {
 #ifdef EXTRA_DIR_SPECULAR
         colour += light_contribution(n, v, -u_dir_direction[i], u_dir_color[i], u_dir_specular[i], diffuse, f0, shininess, norm);
@@ -357,6 +359,8 @@ void main() {
         colour += diffuse * u_dir_color[i] * max(dot(n, -u_dir_direction[i]), 0.0);
 #endif
     }
+#endif
+#ifndef NO_POINT_LIGHTS
     for (int i = 0; i < u_light_count; ++i) {
         vec3 d = u_light_position[i].xyz - v_world;
         float range = u_light_position[i].w;
@@ -372,6 +376,7 @@ void main() {
         }
         colour += light_contribution(n, v, l, u_light_color[i].rgb * att, u_light_color[i].w, diffuse, f0, shininess, norm);
     }
+#endif
     colour += s.emission;
 #endif
 

@@ -36,15 +36,18 @@ public:
     uint64_t version() const { return version_; }
     void touch() { ++version_; }
 
-    // The GL backend's scene program for this material, [instanced][shadow pass]: which
-    // backend made it and from which switches. Written and read by the backend only.
+    // The GL backend's scene programs for this material, [instanced][kind]: the view's general
+    // program, the shadow pass's, then the view's narrower ones (GlResources::narrow_program):
+    // which backend made each and from which switches, and the target it was first drawn
+    // into (0: none yet). Written and read by the backend only.
     struct ProgramSlot {
         uint64_t owner = 0;
         uint64_t variant = 0;
         uint64_t code_version = 0;
         const void* program = nullptr;
+        uint32_t drawn_into = 0;
     };
-    mutable ProgramSlot program_slots[2][2];
+    mutable ProgramSlot program_slots[2][5];
 
 protected:
     Material() = default;

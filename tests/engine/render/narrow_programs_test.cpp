@@ -1,0 +1,140 @@
+// The narrower scene programs (no loop over the lamps for an item none reaches, none over the
+// directional lights after the first in a view that has one) are built ahead, a few a frame,
+// never by the draw that wants one: until then the item draws with its material's general
+// program, and the picture is the same either way.
+
+#include <functional>
+#include <memory>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include "engine/render/camera_3d.h"
+#include "engine/render/gl_renderer.h"
+#include "engine/render/light_3d.h"
+#include "engine/render/mesh_instance_3d.h"
+#include "engine/render/standard_material.h"
+#include "engine/render/viewport.h"
+#include "engine/scene/node.h"
+#include "tests/support/gl_test_context.h"
+#include "tests/support/shot_view.h"
+
+namespace {
+
+constexpr glm::ivec2 SHOT{160, 120};
+
+class NarrowPrograms : public kv::GlTestContext {
+protected:
+    // A sun (and a second one, a fill without highlights, off), a lamp and two boxes of one
+    // material: one in the lamp's reach, one out of it.
+    kv::Viewport* lit_scene(kv::Node& root, bool fog) {
+        const kv::test::ShotView shot = kv::test::add_shot_view(root, SHOT, 0.05f);
+        shot.camera->set_position({0.f, 8.f, 4.f});
+        shot.camera->look_at({0.f, 0.f, 0.f});
+        sun = shot.view->add_new_child<kv::DirectionalLight3D>("Sun");
+        sun->aim(50.f, 30.f);
+        sun->shadows = false;
+        fill = shot.view->add_new_child<kv::DirectionalLight3D>("Fill");
+        fill->aim(30.f, 210.f);
+        fill->shadows = false;
+        fill->specular = 0.f;
+        fill->energy = 0.f;
+        lamp = shot.view->add_new_child<kv::OmniLight3D>("Lamp");
+        lamp->set_position({-2.f, 1.5f, 0.f});
+        lamp->range_m = 3.f;
+        lamp->energy = 3.f;
+        auto m = std::make_shared<kv::StandardMaterial>();
+        m->albedo = {0.7f, 0.6f, 0.5f, 1.f};
+        m->roughness = 0.4f;
+        m->fog = fog;
+        for (float x : {-2.f, 3.f}) {
+            auto* box = shot.view->add_new_child<kv::MeshInstance3D>("Box", kv::Mesh::box({1.5f, 1.f, 1.5f}), m);
+            box->set_position({x, 0.5f, 0.f});
+        }
+        return shot.view;
+    }
+
+    // Draws until both boxes take narrower programs (at most `frames` frames); the program work
+    // of those frames is summed into `work`.
+    void draw_until_narrow(kv::Viewport& view, int frames, kv::RenderStats* work = nullptr) {
+        for (int i = 0; i < frames; ++i) {
+            renderer_->render_viewport(view);
+            const kv::RenderStats& s = renderer_->stats();
+            if (work) {
+                work->programs_built_now += s.programs_built_now;
+                work->programs_built_ahead += s.programs_built_ahead;
+            }
+            if (s.narrow_draws == 2) return;
+        }
+        ADD_FAILURE() << "the boxes still draw with the general program after " << frames << " frames";
+    }
+
+    kv::DirectionalLight3D* sun = nullptr;
+    kv::DirectionalLight3D* fill = nullptr;
+    kv::OmniLight3D* lamp = nullptr;
+};
+
+bool same_pixels(const kv::Image& a, const kv::Image& b) {
+    return a.width() == b.width() && a.height() == b.height() && a.data() == b.data();
+}
+
+// The first frame of a new material has none of its narrower programs: it draws with the
+// general one, and once they are built the picture does not change by a pixel, with one
+// directional light and with two, the lamp reaching one box or neither.
+TEST_F(NarrowPrograms, AnItemDrawsTheSamePictureWithItsGeneralProgramAsWithItsNarrowerOne) {
+    kv::Node root("Root");
+    kv::Viewport* view = lit_scene(root, true);
+    const kv::Image general = render_shot(*view, "narrow_general");
+    EXPECT_EQ(renderer_->stats().narrow_draws, 0);
+    EXPECT_GE(renderer_->stats().scene_draw_calls, 2);
+    draw_until_narrow(*view, 30);
+    EXPECT_TRUE(same_pixels(render_shot(*view, "narrow_one_sun"), general));
+
+    const std::function<void()> changes[] = {
+        [&] { fill->energy = 0.6f; }, // two directional lights: the lamp-lit box takes the general one
+        [&] { lamp->energy = 0.f; },  // and no lamp: the boxes skip the lamps' loop, not the fill's
+        [&] { fill->energy = 0.f; },  // one sun and no lamp: both loops left out
+    };
+    for (const auto& change : changes) {
+        change();
+        const kv::Image before = render_shot(*view, "narrow_before");
+        // Whichever program each box takes, frame by frame as the narrower ones come.
+        for (int i = 0; i < 10; ++i) {
+            renderer_->render_viewport(*view);
+            EXPECT_TRUE(same_pixels(view->get_image(), before)) << "frame " << i;
+        }
+    }
+    EXPECT_EQ(renderer_->stats().narrow_draws, 2);
+}
+
+// Every narrower program of a material is built once by the queue, ahead of the frames that
+// switch the lamp and the fill light on and off: none is built on the spot by those frames.
+TEST_F(NarrowPrograms, TheQueueBuildsEachNarrowerProgramOnceAndNoneOnTheSpot) {
+    // What the queue still holds (the renderer's own default material's programs) first.
+    kv::Node empty("Empty");
+    const kv::test::ShotView nothing = kv::test::add_shot_view(empty, SHOT);
+    for (int i = 0; i < 10; ++i)
+        renderer_->render_viewport(*nothing.view);
+    kv::Node root("Root");
+    kv::Viewport* view = lit_scene(root, false); // a material no other test here draws
+    renderer_->render_viewport(*view);
+    const int general_built = renderer_->stats().programs_built_now;
+    EXPECT_GE(general_built, 1);
+    kv::RenderStats work;
+    draw_until_narrow(*view, 30, &work);
+    for (int round = 0; round < 2; ++round)
+        for (const auto& [fill_energy, lamp_energy] : {std::pair{0.6f, 3.f}, {0.6f, 0.f}, {0.f, 0.f}, {0.f, 3.f}}) {
+            fill->energy = fill_energy;
+            lamp->energy = lamp_energy;
+            for (int i = 0; i < 5; ++i) {
+                renderer_->render_viewport(*view);
+                work.programs_built_now += renderer_->stats().programs_built_now;
+                work.programs_built_ahead += renderer_->stats().programs_built_ahead;
+            }
+        }
+    EXPECT_EQ(work.programs_built_now, 0);
+    // Without the lamps, without the fill, without both: three, each once.
+    EXPECT_EQ(work.programs_built_ahead, 3);
+}
+
+} // namespace
