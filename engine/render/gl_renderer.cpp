@@ -358,14 +358,17 @@ void GlRenderer::draw_view(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo, bool 
         if (!hdr_.ensure(size, msaa > 0 ? GL_RGBA16F : hdr_format(), msaa, true)) return;
         hdr_.bind_draw();
         glDepthMask(GL_TRUE);
+        // The sky is drawn wherever the opaque pass leaves the far plane's depth: every pixel
+        // gets a colour, so only the depth is cleared (a full-screen write the less).
+        const bool sky = env.draw_sky && sky_program();
         glClearColor(f.clear_color.r, f.clear_color.g, f.clear_color.b, 1.f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClear(sky ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         resources_->set_single_instance_attributes();
         {
             GlPassScope timing(*pass_timer_, RenderPass::OPAQUE);
             draw_items(f, false);
         }
-        if (env.draw_sky) {
+        if (sky) {
             GlPassScope timing(*pass_timer_, RenderPass::SKY);
             draw_sky(f);
         }

@@ -112,6 +112,9 @@ private:
     // Counts a draw's triangles and, on a software rasteriser, hands the pass's work so far
     // to its threads once enough is waiting (see the .cpp).
     void hand_over_binned(int64_t triangles);
+    // The sky's program (null when it does not build) and its drawing over what the opaque
+    // pass left at the far plane.
+    const GlShader* sky_program() const;
     void draw_sky(GlFrame& frame);
     void apply_glow_and_post(GlFrame& frame, glm::ivec2 size, uint32_t dest_fbo);
     ViewTarget& target_for(const Viewport* vp);

@@ -685,9 +685,13 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
     glActiveTexture(GL_TEXTURE0);
 }
 
+const GlShader* GlRenderer::sky_program() const {
+    return resources_->program("sky", glsl::SKY_VERTEX, {glsl::SKY_FRAGMENT});
+}
+
 void GlRenderer::draw_sky(GlFrame& f) {
     const Environment& env = *f.environment;
-    const GlShader* sky = resources_->program("sky", glsl::SKY_VERTEX, {glsl::SKY_FRAGMENT});
+    const GlShader* sky = sky_program();
     if (!sky) return;
     glm::mat4 rot_view = glm::mat4(glm::mat3(f.view));
     sky->use();

@@ -16,6 +16,7 @@
 #include "engine/render/viewport.h"
 #include "engine/scene/node.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/support/shot_view.h"
 
 namespace {
 
@@ -150,6 +151,33 @@ TEST_F(OffscreenRender, LitSceneMatchesTheStoredPicture) {
     double share = kv::Image::differing_share(shot, *expected, 12);
     if (share > 0.01) shot.save_png(::testing::TempDir() + "lit_scene_actual.png");
     EXPECT_LT(share, 0.01) << "picture differs; actual written to " << ::testing::TempDir();
+}
+
+// Under a sky the picture's colour is not cleared between frames: the sky must take every
+// pixel the opaque pass leaves, so what a frame drew never shows in the next.
+TEST_F(OffscreenRender, WhatAFrameDrewIsGoneFromTheNextUnderTheSky) {
+    kv::Node root("Root");
+    const kv::test::ShotView shot = kv::test::add_shot_view(root, {64, 48}, 0.8f);
+    auto* env = shot.view->find_child_as<kv::WorldEnvironment>("Env");
+    env->environment->draw_sky = true;
+    env->environment->background_color = {1.f, 0.f, 1.f}; // would show wherever the sky did not draw
+    shot.camera->set_position({0.f, 1.f, 4.f});
+    shot.camera->look_at({0.f, 1.f, 0.f});
+    auto* block =
+        shot.view->add_new_child<kv::MeshInstance3D>("Block", kv::Mesh::box({3.f, 2.f, 1.f}), lit({0.9f, 0.2f, 0.1f}));
+    block->set_position({0.f, 1.f, 0.f});
+    const kv::Image with_block = render_shot(*shot.view, "sky_cover_block");
+    block->set_visible(false);
+    const kv::Image after = render_shot(*shot.view, "sky_cover_after");
+    // The same view drawn without the block from the start, in a renderer of its own frames.
+    kv::Node fresh_root("Fresh");
+    const kv::test::ShotView fresh = kv::test::add_shot_view(fresh_root, {64, 48}, 0.8f);
+    fresh.view->find_child_as<kv::WorldEnvironment>("Env")->environment->draw_sky = true;
+    fresh.camera->set_position({0.f, 1.f, 4.f});
+    fresh.camera->look_at({0.f, 1.f, 0.f});
+    const kv::Image sky_only = render_shot(*fresh.view, "sky_cover_fresh");
+    ASSERT_GT(kv::Image::differing_share(with_block, sky_only, 8), 0.1); // the block was drawn
+    EXPECT_LT(kv::Image::differing_share(after, sky_only, 2), 0.001);
 }
 
 TEST_F(OffscreenRender, GlowWithNothingAboveItsThresholdLeavesThePictureAlone) {
