@@ -3,6 +3,7 @@
 // each frame when there is a window, runs, and returns the exit code.
 
 #include <memory>
+#include <thread>
 
 #include "engine/app/app.h"
 #include "engine/app/frame_monitor.h"
@@ -11,6 +12,7 @@
 #include "engine/platform/platform.h"
 #include "engine/platform/process_memory.h"
 #include "engine/render/gl_renderer.h"
+#include "engine/render/glyph_atlas.h"
 #include "engine/render/particles_3d.h"
 #include "engine/scene/scene_tree.h"
 #include "engine/ui/gui.h"
@@ -45,6 +47,9 @@ int main(int argc, char** argv) {
     // The long looping sounds likewise.
     std::unique_ptr<korvane::SoundPreload> sounds;
     if (!headless) sounds = std::make_unique<korvane::SoundPreload>();
+    // And the glyph atlas, whose empty picture (16 MB to fill) the first frame's text needs.
+    std::jthread atlas;
+    if (!headless) atlas = std::jthread([] { kv::GlyphAtlas::shared(); });
     app.platform().set_window_title(korvane::BrandConfig::DEFAULT_NAME);
     if (!app.open()) return 1;
 

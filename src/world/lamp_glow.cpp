@@ -53,14 +53,17 @@ LampGlow::LampGlow(std::string name) : kv::Node3D(std::move(name)) {}
 
 LampGlow::~LampGlow() = default;
 
+// Worked out once: every chunk's lamps take copies.
 kv::Image LampGlow::pool_image() {
-    return kv::make_radial_gradient(
+    static const kv::Image image = kv::make_radial_gradient(
         TEXTURE_PX, {grey_stop(0.f, 1.f), grey_stop(0.2f, 0.68f), grey_stop(0.55f, 0.24f), grey_stop(1.f, 0.f)});
+    return image;
 }
 
 kv::Image LampGlow::halo_image() {
-    return kv::make_radial_gradient(
+    static const kv::Image image = kv::make_radial_gradient(
         TEXTURE_PX, {grey_stop(0.f, 1.f), grey_stop(0.12f, 0.7f), grey_stop(0.35f, 0.2f), grey_stop(1.f, 0.f)});
+    return image;
 }
 
 void LampGlow::build(const std::vector<glm::vec3>& lamp_heads) {
