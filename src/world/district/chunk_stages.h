@@ -16,6 +16,7 @@
 #include <glm/vec3.hpp>
 
 #include "src/district/district_records.h"
+#include "src/world/district/mesh_tiles.h"
 
 namespace kv {
 class Material;
@@ -50,6 +51,20 @@ struct ChunkRoads {
     std::shared_ptr<kv::Mesh> markings;
     std::shared_ptr<kv::Mesh> bridge;
     std::vector<glm::vec3> bridge_deck_faces; // collision, three corners per triangle
+    std::vector<glm::vec3> parapet_faces;
+};
+
+// A chunk's roads laid out as its nodes take them (DistrictBuilder::lay_out_roads): the
+// carriageways, markings and bridge ordered cell by cell, the cells of each detail surface,
+// the sidewalks' tops ordered and their kerb faces in cells.
+struct ChunkRoadLayout {
+    std::shared_ptr<kv::Mesh> roads;
+    std::shared_ptr<kv::Mesh> markings;
+    std::shared_ptr<kv::Mesh> bridge;
+    std::vector<std::vector<MeshTiles::Tile>> detail;
+    std::shared_ptr<kv::Mesh> sidewalk_tops; // null without any
+    std::vector<MeshTiles::Tile> sidewalk_sides;
+    std::vector<glm::vec3> bridge_deck_faces;
     std::vector<glm::vec3> parapet_faces;
 };
 

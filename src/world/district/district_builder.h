@@ -188,6 +188,9 @@ public:
     Pose node_pose(int64_t node) const;
 
     // --- static helpers ---
+    // A chunk's roads as its nodes take them; a pure function of the roads (so the district
+    // prefetch lays out the chunks around the spawn on its workers).
+    static ChunkRoadLayout lay_out_roads(ChunkRoads roads);
     static std::vector<int32_t> node_degrees(const std::vector<int32_t>& edge_a, const std::vector<int32_t>& edge_b,
                                              int64_t node_count);
     static std::vector<WaterMesh::Road> road_segments(const std::vector<glm::vec3>& positions,
@@ -242,7 +245,7 @@ private:
     void carry_out_(const ChunkStreamer::Change& change);
     void build_visual_(const ChunkKey& key);
     void prepare_roads_ahead_(const glm::vec3& pos);
-    void add_road_meshes_(kv::Node3D& chunk, const ChunkRoads& roads);
+    void add_road_meshes_(kv::Node3D& chunk, ChunkRoadLayout& roads);
     void add_collision_(const ChunkKey& key);
     void remove_collision_(const ChunkKey& key);
     void release_(const ChunkKey& key);

@@ -200,21 +200,23 @@ void DistrictBuilder::build_visual_(const ChunkKey& key) {
     if (stages_.roads) {
         const bool light = quality.level == QualitySettings::LOW;
         std::optional<ChunkRoads> ahead = roads_ahead_.take(key, light);
-        // The early roads are RoadMeshStage's at full detail.
+        // The early roads are RoadMeshStage's at full detail, laid out already.
+        std::optional<ChunkRoadLayout> laid;
         if (!ahead && early && !light && dynamic_cast<RoadMeshStage*>(stages_.roads.get()))
-            ahead = std::move(early->roads);
-        ChunkRoads roads =
-            ahead ? std::move(*ahead)
-                  : stages_.roads->build(
-                        ctx, extra_junction_nodes(data->edge_a, data->edge_b, node_degrees_, chunk.edge_refs), light);
-        if (kv::MeshInstance3D* r =
-                add_mesh(&node, "Roads", MeshTiles::ordered(roads.roads, ORDER_CELL_M), road_material, false))
+            laid = std::move(early->roads);
+        if (!laid)
+            laid = lay_out_roads(ahead ? std::move(*ahead)
+                                       : stages_.roads->build(ctx,
+                                                              extra_junction_nodes(data->edge_a, data->edge_b,
+                                                                                   node_degrees_, chunk.edge_refs),
+                                                              light));
+        if (kv::MeshInstance3D* r = add_mesh(&node, "Roads", laid->roads, road_material, false))
             r->add_to_group(GROUP_ROADS);
-        add_road_meshes_(node, roads);
-        add_mesh(&node, "Markings", MeshTiles::ordered(roads.markings, ORDER_CELL_M), marking_material, false);
-        add_mesh(&node, "Bridge", MeshTiles::ordered(roads.bridge, ORDER_CELL_M), bridge_material, false);
-        job.bridge_deck_faces = std::move(roads.bridge_deck_faces);
-        job.parapet_faces = std::move(roads.parapet_faces);
+        add_road_meshes_(node, *laid);
+        add_mesh(&node, "Markings", laid->markings, marking_material, false);
+        add_mesh(&node, "Bridge", laid->bridge, bridge_material, false);
+        job.bridge_deck_faces = std::move(laid->bridge_deck_faces);
+        job.parapet_faces = std::move(laid->parapet_faces);
     }
     node.add_new_child<kv::Node3D>("Buildings");
     if (stages_.landmarks) {
@@ -286,14 +288,35 @@ void DistrictBuilder::prepare_roads_ahead_(const glm::vec3& pos) {
     });
 }
 
+ChunkRoadLayout DistrictBuilder::lay_out_roads(ChunkRoads roads) {
+    ChunkRoadLayout out;
+    out.roads = MeshTiles::ordered(roads.roads, ORDER_CELL_M);
+    out.markings = MeshTiles::ordered(roads.markings, ORDER_CELL_M);
+    out.bridge = MeshTiles::ordered(roads.bridge, ORDER_CELL_M);
+    if (roads.detail)
+        for (size_t i = 0; i < roads.detail->surface_count(); ++i)
+            out.detail.push_back(MeshTiles::split(roads.detail->surface(i), DETAIL_CELL_M));
+    if (roads.sidewalks && roads.sidewalks->surface_count() > 0) {
+        MeshTiles::Facing f = MeshTiles::split_facing(roads.sidewalks->surface(0), 0.5f);
+        auto tops = std::make_shared<kv::Mesh>();
+        if (!f.up.positions.empty()) tops->add_surface(MeshTiles::ordered(f.up, ORDER_CELL_M));
+        for (size_t i = 1; i < roads.sidewalks->surface_count(); ++i)
+            tops->add_surface(MeshTiles::ordered(roads.sidewalks->surface(i), ORDER_CELL_M));
+        if (tops->surface_count() > 0) out.sidewalk_tops = std::move(tops);
+        out.sidewalk_sides = MeshTiles::split(f.other, DETAIL_CELL_M);
+    }
+    out.bridge_deck_faces = std::move(roads.bridge_deck_faces);
+    out.parapet_faces = std::move(roads.parapet_faces);
+    return out;
+}
+
 // The detail lies on the carriageway (drawn before it by its material's priority), one
 // "Cell_<col>_<row>" mesh per cell under "RoadDetail", each with its draw distance. The
 // sidewalks' tops are drawn at any distance, their kerb faces (12 cm high: less than a pixel
 // beyond that distance) in cells under "SidewalkSides" as the detail is.
-void DistrictBuilder::add_road_meshes_(kv::Node3D& chunk, const ChunkRoads& roads) {
-    auto cells = [&](const char* name, const kv::Surface& surface, const std::shared_ptr<kv::StandardMaterial>& m,
-                     bool road_surface) {
-        std::vector<MeshTiles::Tile> tiles = MeshTiles::split(surface, DETAIL_CELL_M);
+void DistrictBuilder::add_road_meshes_(kv::Node3D& chunk, ChunkRoadLayout& roads) {
+    auto cells = [&](const char* name, std::vector<MeshTiles::Tile>& tiles,
+                     const std::shared_ptr<kv::StandardMaterial>& m, bool road_surface) {
         if (tiles.empty()) return;
         auto* holder = chunk.add_new_child<kv::Node3D>(name);
         for (MeshTiles::Tile& tile : tiles) {
@@ -305,18 +328,10 @@ void DistrictBuilder::add_road_meshes_(kv::Node3D& chunk, const ChunkRoads& road
             if (road_surface) cell->add_to_group(GROUP_ROADS);
         }
     };
-    if (roads.detail)
-        for (size_t i = 0; i < roads.detail->surface_count(); ++i)
-            cells("RoadDetail", roads.detail->surface(i), road_detail_material, true);
-    if (roads.sidewalks && roads.sidewalks->surface_count() > 0) {
-        MeshTiles::Facing f = MeshTiles::split_facing(roads.sidewalks->surface(0), 0.5f);
-        auto tops = std::make_shared<kv::Mesh>();
-        if (!f.up.positions.empty()) tops->add_surface(MeshTiles::ordered(f.up, ORDER_CELL_M));
-        for (size_t i = 1; i < roads.sidewalks->surface_count(); ++i)
-            tops->add_surface(MeshTiles::ordered(roads.sidewalks->surface(i), ORDER_CELL_M));
-        if (tops->surface_count() > 0) add_mesh(&chunk, "Sidewalks", tops, sidewalk_material, false);
-        cells("SidewalkSides", f.other, sidewalk_material, false);
-    }
+    for (std::vector<MeshTiles::Tile>& tiles : roads.detail)
+        cells("RoadDetail", tiles, road_detail_material, true);
+    if (roads.sidewalk_tops) add_mesh(&chunk, "Sidewalks", roads.sidewalk_tops, sidewalk_material, false);
+    cells("SidewalkSides", roads.sidewalk_sides, sidewalk_material, false);
 }
 
 void DistrictBuilder::build_street_life_(const ChunkKey& key, ChunkJob& job) {

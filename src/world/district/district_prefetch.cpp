@@ -51,7 +51,8 @@ DistrictPrefetch::DistrictPrefetch(std::string dir) : dir_(std::move(dir)) {
                     chunk.record = data->load_chunk(chunk.key.col, chunk.key.row);
                     const std::vector<int32_t> extra = DistrictBuilder::extra_junction_nodes(
                         data->edge_a, data->edge_b, degrees, chunk.record.edge_refs);
-                    chunk.roads = RoadMeshStage::make(*data, heights, chunk.record, extra, false);
+                    chunk.roads =
+                        DistrictBuilder::lay_out_roads(RoadMeshStage::make(*data, heights, chunk.record, extra, false));
                 },
                 "spawn chunk");
         made_.graph = DistrictGraph::from_data(data);

@@ -35,13 +35,13 @@ class DistrictGraph;
 class DistrictPrefetch {
 public:
     // The chunks around the spawn, read, with their roads at full detail (as RoadMeshStage
-    // makes them): the chunks the first frame shows, within the normal preset's load radius
-    // and a margin of the bundle's spawn.
+    // makes them, laid out as the chunk's nodes take them): the chunks the first frame shows, within the normal
+    // preset's load radius and a margin of the bundle's spawn.
     static constexpr double SPAWN_REACH_M = Tunables::CHUNK_LOAD_RADIUS_M + 100.0;
     struct Chunk {
         ChunkKey key;
         ChunkRecord record;
-        ChunkRoads roads;
+        ChunkRoadLayout roads;
     };
 
     struct Made {
