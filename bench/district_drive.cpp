@@ -35,9 +35,12 @@
 // light (about 600) and the headlights (about 1,400), the moments that change which scene
 // programs the items take. The scene programs' work is printed with the frame figures: those
 // built on the spot and ahead, and the narrower programs' first draws, with their times.
+// --census=F,... prints, for each frame F, its triangles in the view and in the shadow map by
+// node name (each name hidden in turn and the frame drawn again, outside the frame times).
 //
 //   SDL_VIDEODRIVER=offscreen ./build/bench_district_drive [--models=none] [--frames=N] [--hide=NAME,...]
 //     [--resolution=WxH] [--no-run-culling] [--no-far-meshes] [--time-left=S] [--time-left-start=S]
+//     [--census=F,...]
 
 #include <benchmark/benchmark.h>
 
@@ -46,8 +49,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <epoxy/gl.h>
@@ -80,6 +85,7 @@ glm::ivec2 g_size(1280, 720);      // --resolution=
 bool g_far_meshes = true;          // --no-far-meshes
 double g_time_left_s = -1.0;       // --time-left=, negative: the evening runs
 double g_time_left_start_s = -1.0; // --time-left-start=, negative: from the shift's start
+std::vector<int> g_census;         // --census=F,...: frames whose triangles are told by node name
 
 // The road path from the spawn node to the farthest node within `radius_m` of road.
 std::vector<glm::vec3> drive_path(const korvane::DistrictGraph& g, int64_t from, double radius_m) {
@@ -182,6 +188,50 @@ void hide_named(kv::Node& node, const std::vector<std::string>& names) {
         }
         hide_named(*c, names);
     }
+}
+
+// The name a node is counted under: its own up to a "_<digit>" (Batch_3, Cell_2_5: Batch, Cell).
+std::string census_name(const std::string& name) {
+    for (size_t i = 0; i + 1 < name.size(); ++i)
+        if (name[i] == '_' && name[i + 1] >= '0' && name[i + 1] <= '9') return name.substr(0, i);
+    return name;
+}
+
+void collect_named(kv::Node& node, std::map<std::string, std::vector<kv::Node3D*>>& out) {
+    for (const auto& c : node.children()) {
+        if (auto* n3 = dynamic_cast<kv::Node3D*>(c.get()); n3 && n3->visible())
+            out[census_name(c->name())].push_back(n3);
+        collect_named(*c, out);
+    }
+}
+
+// The frame's triangles in the view and in the shadow map by what draws them: each name of the
+// world's nodes is hidden in turn and the frame drawn again (nested names overlap: Props holds
+// Lamps). Names under 500 triangles in the view are left out. Not counted in the frame times.
+void print_census(kv::GlRenderer& renderer, kv::SceneTree& tree, korvane::WorldRoot& world, glm::ivec2 size,
+                  int frame) {
+    renderer.render_frame(tree.root(), size);
+    const int64_t all = renderer.stats().triangles, all_shadow = renderer.stats().shadow_triangles;
+    std::map<std::string, std::vector<kv::Node3D*>> named;
+    collect_named(world, named);
+    std::vector<std::tuple<int64_t, int64_t, std::string, size_t>> rows;
+    for (auto& [name, nodes] : named) {
+        for (kv::Node3D* n : nodes)
+            n->set_visible(false);
+        renderer.render_frame(tree.root(), size);
+        for (kv::Node3D* n : nodes)
+            n->set_visible(true);
+        const int64_t view = all - renderer.stats().triangles, shadow = all_shadow - renderer.stats().shadow_triangles;
+        if (view >= 500) rows.emplace_back(view, shadow, name, nodes.size());
+    }
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return std::get<0>(a) > std::get<0>(b); });
+    std::printf(
+        "  frame %d: %lld triangles in the view, %lld in the shadow map; by node name (view / shadow, nodes):\n", frame,
+        static_cast<long long>(all), static_cast<long long>(all_shadow));
+    for (const auto& [view, shadow, name, count] : rows)
+        std::printf("    %-18s %7lld / %7lld  (%zu)\n", name.c_str(), static_cast<long long>(view),
+                    static_cast<long long>(shadow), count);
+    renderer.render_frame(tree.root(), size);
 }
 
 // Takes the far mesh from every multimesh under `node`.
@@ -293,6 +343,8 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
                 std::snprintf(file, sizeof file, "/douala_drive_%04d.png", f);
                 renderer->read_screen(size).save_png(std::string(shot_dir) + file);
             }
+            if (std::find(g_census.begin(), g_census.end(), f) != g_census.end())
+                print_census(*renderer, tree, *world, size, f);
             if (f % 10 == 0) { // the same frame again, pass by pass
                 renderer->set_pass_timing(kv::bench::pass_timing_mode());
                 renderer->render_frame(tree.root(), size);
@@ -414,6 +466,12 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "bench_district_drive: ignored %s (want WxH, 64x64 to 7680x4320)\n", argv[i]);
         } else if (std::strcmp(argv[i], "--no-run-culling") == 0) {
             g_run_culling = false;
+        } else if (std::strncmp(argv[i], "--census=", 9) == 0) {
+            for (const char* at = argv[i] + 9; *at;) {
+                g_census.push_back(std::atoi(at));
+                at += std::strcspn(at, ",");
+                if (*at) ++at;
+            }
         } else if (std::strcmp(argv[i], "--no-far-meshes") == 0) {
             g_far_meshes = false;
         } else if (std::strncmp(argv[i], "--time-left-start=", 18) == 0) {

@@ -255,9 +255,10 @@ void GlRenderer::gather_items(GlFrame& f) {
         r.drawn = !shadows_only && in_range(f.camera_position) && frustum.intersects(box);
         // Shadow-only geometry may be out of view and still cast into it.
         r.casts = shadows_only ? in_range(f.camera_position) : r.drawn;
-        // A still caster out of view may cast into the kept map.
-        if (keep && node.cast_shadow != ShadowCasting::OFF && node.extra_cull_margin_m <= 0.f && node.stayed_still())
-            r.still = in_range(still_eye);
+        // A still caster out of view may cast into the kept map. A cull margin alone does not
+        // make a node a moving caster (the district's instanced dressing has fixed bounds grown
+        // by one); what a vertex program moves is told by its material (depth_from_geometry).
+        if (keep && node.cast_shadow != ShadowCasting::OFF && node.stayed_still()) r.still = in_range(still_eye);
         return r;
     };
     for (MeshInstance3D* mi : f.meshes) {

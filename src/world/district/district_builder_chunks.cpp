@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "src/world/district/landmark_compositions.h"
 #include "src/world/district/landmark_placer.h"
 #include "src/world/district/mesh_tiles.h"
+#include "src/world/district/prop_far_meshes.h"
 #include "src/world/district/road_mesh_stage.h"
 #include "src/world/ground_cells.h"
 #include "src/world/static_body.h"
@@ -53,14 +55,23 @@ void order_by_cell(std::vector<BuildingRecord>& buildings, double cell_m) {
     buildings = std::move(out);
 }
 
+// Beyond PropFarMeshes::MARKET_FAR_FROM_M, a market's copies are drawn with the model's far mesh.
+void market_far_level(kv::MultiMeshInstance3D& node, const char* model) {
+    node.multimesh()->far_mesh = PropFarMeshes::of(model);
+    node.multimesh()->far_from_m = PropFarMeshes::MARKET_FAR_FROM_M;
+}
+
 // The parasols' thin poles of the placed landmarks (the markets) by cells, each drawn within
 // LANDMARK_POLE_RANGE_M of its own poles; the market stalls, and the carts and people among
 // them, by cells drawn within STALL_RANGE_M, the stalls' awnings ("StallAwnings", the same
 // copies) at any distance: beyond it, what shows of a market is its awnings and parasols.
+// Near or far, each awning is drawn once, by StallAwnings (which casts its shadow): the stalls'
+// cells draw the rest of the model.
 void dress_landmarks(kv::Node& holder) {
     for (const auto& landmark : holder.children()) {
         if (auto* poles = dynamic_cast<kv::MultiMeshInstance3D*>(landmark->find_child("ParasolPoles"))) {
             poles->visibility_range_end_m = DistrictBuilder::LANDMARK_POLE_RANGE_M;
+            market_far_level(*poles, "street/parasol");
             InstanceCells::split(*landmark, "ParasolPoles", DistrictBuilder::LANDMARK_CELL_M);
         }
         auto* stalls = dynamic_cast<kv::MultiMeshInstance3D*>(landmark->find_child("Stalls"));
@@ -71,7 +82,12 @@ void dress_landmarks(kv::Node& holder) {
         for (size_t i = 0; i < mm.drawn_count(); ++i)
             at.push_back(stalls->transform() * mm.instance_transform(i));
         auto awnings = LandmarkCompositions::multimesh_node("StallAwnings", awning, at);
-        awnings->cast_shadow = kv::ShadowCasting::OFF; // the near stalls cast theirs
+        if (std::shared_ptr<kv::Mesh> body = LandmarkCompositions::model_mesh("market_stall", "Body")) {
+            stalls->multimesh()->mesh = std::move(body);
+            market_far_level(*stalls, "market_stall");
+        } else {
+            awnings->cast_shadow = kv::ShadowCasting::OFF; // the near stalls cast theirs
+        }
         landmark->add_child(std::move(awnings));
         stalls->visibility_range_end_m = DistrictBuilder::STALL_RANGE_M;
         InstanceCells::split(*landmark, "Stalls", DistrictBuilder::LANDMARK_CELL_M);
@@ -79,6 +95,7 @@ void dress_landmarks(kv::Node& holder) {
         for (const char* name : {"Handcarts", "Crowd"})
             if (auto* group = dynamic_cast<kv::MultiMeshInstance3D*>(landmark->find_child(name))) {
                 group->visibility_range_end_m = DistrictBuilder::STALL_RANGE_M;
+                if (std::strcmp(name, "Handcarts") == 0) market_far_level(*group, "street/handcart");
                 InstanceCells::split(*landmark, name, DistrictBuilder::LANDMARK_CELL_M);
             }
     }

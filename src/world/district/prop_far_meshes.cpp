@@ -1,4 +1,5 @@
-// PropFarMeshes: the far meshes of the palm, the street lamp's pole and the utility pole. They
+// PropFarMeshes: the far meshes of the palm, the street lamp's pole, the utility pole and the
+// markets' stalls, carts and parasol poles. They
 // follow the shapes tools/modelgen gives these models (the same sizes, in the models' own
 // space), so that a copy looks the same on either side of FAR_FROM_M.
 
@@ -82,6 +83,35 @@ struct Triangles {
     }
 };
 
+// A block standing on `base` (the centre of its foot), its top inset by `ix` and `iz` on each
+// side (tools/modelgen's tapered box), without the face it stands on: seen from afar, from
+// above its foot, that face only ever shows its back.
+kv::Surface standing_block(const glm::vec3& base, const glm::vec3& size, float ix = 0.f, float iz = 0.f) {
+    const float x0 = base.x - size.x / 2.f, x1 = base.x + size.x / 2.f, z0 = base.z - size.z / 2.f,
+                z1 = base.z + size.z / 2.f, y0 = base.y, y1 = base.y + size.y;
+    const glm::vec3 b0{x0, y0, z0}, b1{x1, y0, z0}, b2{x1, y0, z1}, b3{x0, y0, z1};
+    const glm::vec3 t0{x0 + ix, y1, z0 + iz}, t1{x1 - ix, y1, z0 + iz}, t2{x1 - ix, y1, z1 - iz},
+        t3{x0 + ix, y1, z1 - iz};
+    const glm::vec3 centre = base + glm::vec3(0.f, size.y / 2.f, 0.f);
+    Triangles t;
+    auto quad = [&](const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec3& d) {
+        // Wound so that the face's normal points away from the block's centre.
+        if (glm::dot(glm::cross(b - a, c - a), (a + c) * 0.5f - centre) < 0.f) {
+            t.add(a, c, b, false);
+            t.add(a, d, c, false);
+        } else {
+            t.add(a, b, c, false);
+            t.add(a, c, d, false);
+        }
+    };
+    quad(t3, t2, t1, t0);
+    quad(b1, b0, t0, t1);
+    quad(b3, b2, t2, t3);
+    quad(b0, b3, t3, t0);
+    quad(b2, b1, t1, t2);
+    return t.s;
+}
+
 // The palm's crown: each frond's rising blade and hanging tip as one bent leaf, seen from
 // both sides, around the coconut bunch.
 kv::Surface fronds() {
@@ -127,6 +157,42 @@ std::shared_ptr<kv::Mesh> build(std::string_view model) {
         merger.add(box({0.f, 8.7f, 0.f}, {0.1f, 0.1f, 1.6f}), material("pal_wood"));
         merger.add(box({0.f, 7.9f, 0.f}, {0.08f, 0.08f, 1.2f}), material("pal_wood"));
         merger.add(prism({0.f, 6.1f, 0.5f}, {0.f, 6.9f, 0.5f}, 0.26f, 0.26f, true, true), material("pal_concrete"));
+    } else if (model == "market_stall") {
+        // The stall's body without its posts (a third of a pixel wide there); its awning is
+        // drawn on its own at any distance.
+        merger.add(standing_block({0.f, 0.f, -0.6f}, {3.7f, 0.95f, 1.2f}), material("pal_wood"));
+        merger.add(standing_block({0.f, 0.f, 1.1f}, {3.7f, 1.5f, 0.5f}), material("pal_wood"));
+        const char* heaps[] = {"pal_awning_b", "pal_leaf", "pal_awning_a", "pal_wall_a"};
+        for (int i = 0; i < 4; ++i)
+            merger.add(standing_block({-1.35f + float(i) * 0.9f, 0.95f, -0.6f}, {0.75f, 0.28f, 0.9f}, 0.18f, 0.22f),
+                       material(heaps[i]));
+        merger.add(standing_block({1.1f, 1.5f, 1.1f}, {0.9f, 0.4f, 0.4f}), material("pal_wall_c"));
+        merger.add(standing_block({-0.9f, 1.5f, 1.1f}, {0.7f, 0.3f, 0.4f}), material("pal_awning_b"));
+    } else if (model == "street/handcart") {
+        // The deck and its boards as one block, the load, and six-sided wheels; the shafts, legs
+        // and axle are a fifth of a pixel wide there.
+        const float len = 1.9f, wid = 0.95f, deck = 0.62f;
+        merger.add(standing_block({0.f, deck, 0.f}, {len, 0.31f, wid}), material("pal_wood"));
+        merger.add(standing_block({-0.4f, deck + 0.07f, -0.18f}, {0.75f, 0.42f, 0.5f}, 0.08f, 0.08f),
+                   material("pal_wall_c"));
+        merger.add(standing_block({0.4f, deck + 0.07f, 0.1f}, {0.8f, 0.45f, 0.55f}, 0.08f, 0.08f),
+                   material("pal_wall_c"));
+        merger.add(standing_block({-0.1f, deck + 0.5f, 0.f}, {0.7f, 0.3f, 0.45f}, 0.06f, 0.06f),
+                   material("pal_awning_b"));
+        merger.add(standing_block({0.55f, deck + 0.07f, -0.3f}, {0.25f, 0.4f, 0.18f}), material("pal_wall_b"));
+        const kv::Surface wheel = kv::Mesh::cylinder_surface(0.34f, 0.34f, 0.07f, 6, 1, true, true);
+        for (float side : {-1.f, 1.f}) {
+            const glm::mat4 at = glm::rotate(glm::translate(glm::mat4(1.f), {0.15f, 0.34f, side * (wid / 2.f + 0.06f)}),
+                                             glm::half_pi<float>(), glm::vec3(1.f, 0.f, 0.f));
+            merger.add(wheel, material("pal_dark"), at);
+        }
+    } else if (model == "street/parasol") {
+        // The pole's foot and the pole, as three-sided prisms (the foot's within the five-sided
+        // one's bounds).
+        merger.add(
+            prism(glm::vec3(0.f), {0.f, 0.28f, 0.f}, 0.17f / THREE_SIDED_WIDEN, 0.15f / THREE_SIDED_WIDEN, true, false),
+            material("pal_dark"));
+        merger.add(prism({0.f, 0.28f, 0.f}, {0.f, 2.43f, 0.f}, 0.03f, 0.03f, false, false), material("pal_wood"));
     } else {
         return nullptr;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // PropFarMeshes: the coarse meshes the district's instanced street furniture is drawn with
-// from afar (MultiMesh::far_mesh), beyond FAR_FROM_M of each copy. Palms, street lamp poles
+// from afar (MultiMesh::far_mesh), beyond FAR_FROM_M of each copy (the markets' dressing
+// beyond MARKET_FAR_FROM_M). Palms, street lamp poles
 // and utility poles stand by the hundred along the streets and each is a few pixels wide
 // there, yet cost as many triangles as the one beside the car: the far mesh keeps their
 // outline and colours (round parts as three-sided prisms, the trunk's lean, every frond as one
@@ -28,9 +29,15 @@ public:
     // At 120 m a pixel of the normal view is about 23 cm across: the parts left out are a
     // third of one, and the prisms' corners less than a pixel.
     static constexpr float FAR_FROM_M = 120.f;
+    // The markets' stalls, carts and parasol poles are seen from afar across their squares:
+    // beyond MARKET_FAR_FROM_M (a pixel is about 31 cm there) their far meshes leave out the
+    // parts under a third of a pixel (the stall's posts, the cart's shafts, legs and axle) and
+    // the faces that stand on something.
+    static constexpr float MARKET_FAR_FROM_M = 160.f;
 
-    // The far mesh of "palm", "streetlight" (its "Pole" part) or "street/utility_pole"; null
-    // for any other name or a model without its file.
+    // The far mesh of "palm", "streetlight" (its "Pole" part), "street/utility_pole",
+    // "market_stall" (its "Body" part), "street/handcart" or "street/parasol" (its "Pole"
+    // part); null for any other name or a model without its file.
     static std::shared_ptr<kv::Mesh> of(std::string_view model);
 };
 

@@ -128,6 +128,43 @@ TEST_F(KeptShadows, EveryFrameLooksAsWhenAllItsCastersAreDrawn) {
     }
 }
 
+// Copies that a cull margin grows (fixed bounds with room to spare) but that nothing moves are
+// still casters: once kept, a frame draws none of them into its map, and looks the same.
+TEST_F(KeptShadows, StillCopiesWithACullMarginAreDrawnOnlyIntoTheKeptMap) {
+    kv::Node root("Root");
+    auto* env = root.add_new_child<kv::WorldEnvironment>("Env");
+    env->environment = std::make_shared<kv::Environment>();
+    env->environment->draw_sky = false;
+    auto* camera = root.add_new_child<kv::Camera3D>("Camera");
+    camera->current = true;
+    camera->set_position({0.f, 6.f, 20.f});
+    camera->look_at({0.f, 0.f, 0.f});
+    auto* sun = root.add_new_child<kv::DirectionalLight3D>("Sun");
+    sun->shadows = true;
+    sun->shadow_max_distance_m = 60.f;
+    sun->aim(35.f, 40.f);
+    auto white = std::make_shared<kv::StandardMaterial>();
+    root.add_new_child<kv::MeshInstance3D>("Ground", kv::Mesh::plane({200.f, 200.f}, 10, 10), white)->cast_shadow =
+        kv::ShadowCasting::OFF;
+    auto posts = std::make_shared<kv::MultiMesh>();
+    posts->mesh = kv::Mesh::box({0.6f, 5.f, 0.6f});
+    posts->set_instance_count(12);
+    for (size_t i = 0; i < 12; ++i)
+        posts->set_instance_transform(i, glm::translate(glm::mat4(1.f), {-12.f + 2.f * float(i), 2.5f, 0.f}));
+    root.add_new_child<kv::MultiMeshInstance3D>("Posts", posts, white)->extra_cull_margin_m = 0.5f;
+
+    int redraws = 0;
+    for (int frame = 0; frame < kv::VisualInstance3D::STILL_CALLS + 2; ++frame)
+        both(root, redraws);
+    renderer_->set_keep_shadows(true);
+    renderer_->render_frame(&root, SIZE);
+    EXPECT_EQ(renderer_->stats().shadow_kept_redraws, 0);
+    EXPECT_EQ(renderer_->stats().shadow_triangles, 0);
+    EXPECT_GE(redraws, 1);
+    const auto [kept, direct] = both(root, redraws);
+    EXPECT_LT(kv::Image::differing_share(kept, direct, 24), 0.002);
+}
+
 TEST(StayedStill, CountsCallsWithTheSamePlaceAndGeometry) {
     kv::Node root("Root");
     auto* parent = root.add_new_child<kv::Node3D>("Parent");

@@ -1,7 +1,7 @@
 // The landmarks of the default district (assets/districts/douala_b, generated at set-up) as the
 // builder streams them in: a market's parasol poles (one to a canopy), its stalls, carts and
-// people are cut into cells with a draw distance, the stalls' awnings drawn beyond it; its
-// canopies stay one node.
+// people are cut into cells with a draw distance, the stalls' awnings drawn at any distance
+// (and only there: the stalls' cells hold the rest of the model); its canopies stay one node.
 
 #include <algorithm>
 #include <string>
@@ -15,6 +15,7 @@
 #include "engine/render/multi_mesh_instance_3d.h"
 #include "src/district/district_data.h"
 #include "src/world/district/district_builder.h"
+#include "src/world/district/landmark_compositions.h"
 #include "src/world/district/landmark_placer.h"
 #include "tests/support/douala_bundle.h"
 
@@ -66,8 +67,13 @@ TEST(LandmarkCellsDouala, AMarketsPolesAndStallsAreCutIntoCellsWithADrawDistance
     auto* awnings = market->find_child_as<kv::MultiMeshInstance3D>("StallAwnings");
     ASSERT_NE(awnings, nullptr);
     EXPECT_EQ(awnings->visibility_range_end_m, 0.f);
-    EXPECT_EQ(awnings->cast_shadow, kv::ShadowCasting::OFF);
+    EXPECT_EQ(awnings->cast_shadow, kv::ShadowCasting::ON);
     EXPECT_EQ(awnings->multimesh()->instance_count(), copies[1]);
+    // The awning is drawn once: by StallAwnings, not again with the stall under it.
+    const std::shared_ptr<kv::Mesh> body = LandmarkCompositions::model_mesh("market_stall", "Body");
+    ASSERT_NE(body, nullptr);
+    for (const auto& c : market->find_child("Stalls")->children())
+        EXPECT_EQ(static_cast<kv::MultiMeshInstance3D*>(c.get())->multimesh()->mesh, body) << c->name();
 }
 
 } // namespace

@@ -19,8 +19,15 @@ namespace {
 struct FarCase {
     const char* model;
     const char* part; // of the near mesh the copies are drawn with
+    bool as_tall = true;
 };
-const std::vector<FarCase> FAR_CASES = {{"palm", ""}, {"streetlight", "Pole"}, {"street/utility_pole", ""}};
+// The stall's posts, left out from afar, are what reaches up to its awning (drawn on its own).
+const std::vector<FarCase> FAR_CASES = {{"palm", ""},
+                                        {"streetlight", "Pole"},
+                                        {"street/utility_pole", ""},
+                                        {"market_stall", "Body", false},
+                                        {"street/handcart", ""},
+                                        {"street/parasol", "Pole"}};
 
 std::set<std::tuple<float, float, float>> colours_of(const kv::Mesh& mesh) {
     std::set<std::tuple<float, float, float>> out;
@@ -46,7 +53,9 @@ TEST(PropFarMeshes, StandInTheModelsBoundsInItsColoursWithFewerTriangles) {
             EXPECT_GE(fb.min[axis], nb.min[axis] - 0.01f) << "axis " << axis;
             EXPECT_LE(fb.max[axis], nb.max[axis] + 0.01f) << "axis " << axis;
         }
-        EXPECT_GT(fb.size().y, 0.95f * nb.size().y);
+        if (c.as_tall) {
+            EXPECT_GT(fb.size().y, 0.95f * nb.size().y);
+        }
         const auto near_colours = colours_of(*near);
         for (const auto& colour : colours_of(*far))
             EXPECT_TRUE(near_colours.count(colour)) << "a colour the model does not have";
