@@ -123,13 +123,14 @@ struct FrameRecord {
 
 // The scene programs' work over the drive (RenderStats), in every frame drawn.
 struct ProgramWork {
-    int built_now = 0, built_ahead = 0, first_draws = 0;
+    int built_now = 0, built_ahead = 0, first_draws = 0, warmed_up = 0;
     double built_now_ms = 0.0, built_ahead_ms = 0.0, first_draw_ms = 0.0, most_in_a_frame_ms = 0.0;
     int64_t narrow_draws = 0, scene_draws = 0;
     void add(const kv::RenderStats& s) {
         built_now += s.programs_built_now;
         built_ahead += s.programs_built_ahead;
         first_draws += s.programs_first_drawn;
+        warmed_up += s.programs_warmed_up;
         built_now_ms += s.programs_built_now_ms;
         built_ahead_ms += s.programs_built_ahead_ms;
         first_draw_ms += s.program_first_draw_ms;
@@ -407,11 +408,12 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
     state.counters["programs_built_ahead"] = programs.built_ahead;
     std::printf("  scene programs: %d built for the first frame (%.1f ms); then, in every frame drawn (the"
                 " pass-timed ones too): built on the spot %d (%.1f ms),"
-                " ahead %d (%.1f ms); narrower programs first drawn %d (%.1f ms); most in a frame %.1f ms;"
+                " ahead %d (%.1f ms); narrower programs first drawn %d (%d of them by a warm-up, %.1f ms);"
+                " most in a frame %.1f ms;"
                 " %.0f %% of the scene's draws with a narrower program\n",
                 first_frame_programs, first_frame_programs_ms, programs.built_now, programs.built_now_ms,
-                programs.built_ahead, programs.built_ahead_ms, programs.first_draws, programs.first_draw_ms,
-                programs.most_in_a_frame_ms,
+                programs.built_ahead, programs.built_ahead_ms, programs.first_draws, programs.warmed_up,
+                programs.first_draw_ms, programs.most_in_a_frame_ms,
                 programs.scene_draws > 0 ? 100.0 * double(programs.narrow_draws) / double(programs.scene_draws) : 0.0);
     std::printf("  per pass (%s, ms):",
                 kv::bench::pass_timing_mode() == kv::PassTiming::QUERIES ? "queries" : "finish");

@@ -287,6 +287,27 @@ Submitted submit_draw(GlResources& resources, const DrawItem& it, const std::vec
     return out;
 }
 
+// One primitive of the bound surface (for a multimesh, of its first copy) inside an empty
+// scissor box: nothing reaches the target, but the rasteriser builds its code for the bound
+// program and state as for any draw. False when the surface has too few vertices.
+bool warm_up_draw(GlResources& resources, const DrawItem& it) {
+    const bool lines = it.surface->primitive == PrimitiveType::LINES;
+    const GLsizei count = lines ? 2 : 3;
+    if (it.surface->vertex_count() < size_t(count)) return false;
+    const GLenum prim = lines ? GL_LINES : GL_TRIANGLES;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 0, 0);
+    if (it.multimesh) {
+        resources.bind_instances(*it.multimesh, 0);
+        glDrawArraysInstanced(prim, 0, count, 1);
+        resources.unbind_instances();
+    } else {
+        glDrawArrays(prim, 0, count);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    return true;
+}
+
 } // namespace
 
 namespace detail {
@@ -577,19 +598,10 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
     const GlShader* current = nullptr;
     BlendKey last_state{};
     bool state_set = false;
-    for (const DrawItem& it : items) {
-        const GlShader* s = it.program;
-        // A narrower program's first draw into this kind of target builds the rasteriser's code
-        // for its state on this thread: as many as fit in the frame's budget (at least one), the
-        // others draw with the general program until a later frame.
-        Material::ProgramSlot* first_draw =
-            it.narrow_slot && it.narrow_slot->drawn_into != target_kind_ ? it.narrow_slot : nullptr;
-        if (first_draw && first_draws_ > 0 && first_draw_ms_ >= FIRST_DRAW_BUDGET_MS) {
-            s = it.general_program;
-            first_draw = nullptr;
-        }
-        if (!s) continue;
-        const uint64_t first_draw0 = first_draw ? ticks_usec() : 0;
+    // Sets `s` up for the item and draws it, or with `warm_up` draws one triangle of it that the
+    // scissor throws away: the rasteriser still builds its code for the program and the item's
+    // state at that draw. False when it drew nothing.
+    auto draw_item = [&](const DrawItem& it, const GlShader* s, bool warm_up) {
         if (s != current) {
             using U = SceneUniform;
             current = s;
@@ -658,28 +670,73 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
         } else if (auto* cm = dynamic_cast<const ShaderMaterial*>(it.material)) {
             set_shader_params(*s, *cm, *resources_, 3);
         }
-        if (!resources_->bind_surface(*it.surface)) continue;
+        if (!resources_->bind_surface(*it.surface)) return false;
+        if (warm_up) return warm_up_draw(*resources_, it);
         const Frustum local_view(view_projection * it.model);
         const size_t left_out = ranges_to_draw(
             it, software_raster_, run_culling_, [&](const Aabb& run) { return side_in(local_view, run); }, ranges_,
             &f.camera_position);
         (it.multimesh ? stats_.instances_culled : stats_.runs_culled) += int(left_out);
-        if (ranges_.empty()) continue;
+        if (ranges_.empty()) return false;
         const Submitted n = submit_draw(*resources_, it, ranges_);
         if (it.narrow_slot && s == it.program) ++stats_.narrow_draws;
-        if (first_draw) {
-            first_draw->drawn_into = target_kind_;
-            const double ms = double(ticks_usec() - first_draw0) / 1000.0;
-            ++first_draws_;
-            first_draw_ms_ += ms;
-            ++stats_.programs_first_drawn;
-            stats_.program_first_draw_ms += ms;
-        }
         if (it.multimesh) stats_.instances_drawn += n.instances;
         stats_.triangles += n.triangles;
         hand_over_binned(n.triangles);
         ++stats_.scene_draw_calls;
         ++stats_.draw_calls;
+        return true;
+    };
+    // A narrower program's first draw into this kind of target builds the rasteriser's code for
+    // its state on this thread: as many as fit in the frame's budget, at least one a frame.
+    auto first_draw_fits = [&] { return first_draws_ == 0 || first_draw_ms_ < FIRST_DRAW_BUDGET_MS; };
+    auto first_drawn = [&](Material::ProgramSlot& slot, uint64_t since, bool warm_up) {
+        slot.drawn_into = target_kind_;
+        const double ms = double(ticks_usec() - since) / 1000.0;
+        ++first_draws_;
+        first_draw_ms_ += ms;
+        ++stats_.programs_first_drawn;
+        stats_.programs_warmed_up += warm_up ? 1 : 0;
+        stats_.program_first_draw_ms += ms;
+    };
+    // The materials (one item of each) whose narrower programs have not all been drawn into
+    // this kind of target: the general slot's mark says they have.
+    std::vector<const DrawItem*> to_warm;
+    for (const DrawItem& it : items) {
+        const GlShader* s = it.program;
+        // Until its first draw fits, an item whose narrower program is new here takes the general one.
+        Material::ProgramSlot* first =
+            it.narrow_slot && it.narrow_slot->drawn_into != target_kind_ ? it.narrow_slot : nullptr;
+        if (first && !first_draw_fits()) {
+            s = it.general_program;
+            first = nullptr;
+        }
+        if (!s) continue;
+        const uint64_t since = first ? ticks_usec() : 0;
+        if (draw_item(it, s, false) && first) first_drawn(*first, since, false);
+        Material::ProgramSlot& general = it.material->program_slots[it.multimesh != nullptr][0];
+        if (!it.material->unshaded && general.drawn_into != target_kind_ &&
+            std::none_of(to_warm.begin(), to_warm.end(), [&](const DrawItem* w) {
+                return &w->material->program_slots[w->multimesh != nullptr][0] == &general;
+            }))
+            to_warm.push_back(&it);
+    }
+    // Then, in what is left of the budget, the narrower programs no item needs yet are drawn once
+    // with the state of an item of their material, so that the frame that first needs one (the
+    // lamps or the headlights coming on, the twilight fill) finds it ready.
+    for (const DrawItem* it : to_warm) {
+        GlResources::NarrowProgram undrawn[3];
+        bool all_built = false;
+        const int n = resources_->undrawn_narrow_programs(*it->material, it->multimesh != nullptr,
+                                                          it->multimesh && it->multimesh->use_colors, target_kind_,
+                                                          undrawn, all_built);
+        int drawn = 0;
+        for (int i = 0; i < n && first_draw_fits(); ++i, ++drawn) {
+            const uint64_t since = ticks_usec();
+            if (draw_item(*it, undrawn[i].program, true)) first_drawn(*undrawn[i].slot, since, true);
+        }
+        if (all_built && drawn == n) it->material->program_slots[it->multimesh != nullptr][0].drawn_into = target_kind_;
+        if (!first_draw_fits()) break;
     }
     glBindVertexArray(0);
     glActiveTexture(GL_TEXTURE0);

@@ -63,6 +63,16 @@ public:
     // program, `slot` is set to the material's slot for it (ProgramSlot::drawn_into).
     const GlShader* narrow_program(const Material& m, bool instanced, bool instance_colors, bool point_lights,
                                    bool extra_dirs, Material::ProgramSlot** slot = nullptr);
+    // The material's narrower programs that are built but not yet drawn into the kind of target
+    // `target` (ProgramSlot::drawn_into), with their slots, for a warm-up draw before any item
+    // needs them; how many it put in `out`. `all_built` says whether none is still queued.
+    // Asks for none.
+    struct NarrowProgram {
+        const GlShader* program = nullptr;
+        Material::ProgramSlot* slot = nullptr;
+    };
+    int undrawn_narrow_programs(const Material& m, bool instanced, bool instance_colors, uint32_t target,
+                                NarrowProgram (&out)[3], bool& all_built);
     // Builds the queued programs, those a draw asked for first: at least one when any waits,
     // then more until `budget_ms` is spent. How many it built.
     int build_queued_programs(double budget_ms);
@@ -107,6 +117,9 @@ private:
         bool built = false, queued = false, needed = false;
     };
     SceneProgram* scene_entry(const Material& m, uint64_t variant);
+    // The material's slot for a narrower program, made anew when a switch changed.
+    Material::ProgramSlot& narrow_slot(const Material& m, bool instanced, bool instance_colors, bool point_lights,
+                                       bool extra_dirs);
     void build(SceneProgram& p, bool ahead);
     // Into the queue of programs a draw asked for (`now`) or of those built ahead.
     void queue(SceneProgram& p, bool now);

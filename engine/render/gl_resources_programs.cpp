@@ -184,15 +184,21 @@ const GlShader* GlResources::scene_program(const Material& m, bool instanced, bo
     return p->shader.get();
 }
 
-const GlShader* GlResources::narrow_program(const Material& m, bool instanced, bool instance_colors, bool point_lights,
-                                            bool extra_dirs, Material::ProgramSlot** slot_out) {
-    if (point_lights && extra_dirs) return nullptr;
+Material::ProgramSlot& GlResources::narrow_slot(const Material& m, bool instanced, bool instance_colors,
+                                                bool point_lights, bool extra_dirs) {
     const ViewSwitches view{shadow_taps, receive_shadows, extra_dir_specular, point_lights, extra_dirs};
     const uint64_t variant = variant_of(m, instanced, false, instance_colors, view);
     const uint64_t code_version = (variant & V_CUSTOM) ? m.version() : 0;
     Material::ProgramSlot& slot = m.program_slots[instanced][narrow_kind(point_lights, extra_dirs)];
     if (slot.owner != id_ || slot.variant != variant || slot.code_version != code_version)
         slot = Material::ProgramSlot{id_, variant, code_version, scene_entry(m, variant)};
+    return slot;
+}
+
+const GlShader* GlResources::narrow_program(const Material& m, bool instanced, bool instance_colors, bool point_lights,
+                                            bool extra_dirs, Material::ProgramSlot** slot_out) {
+    if (point_lights && extra_dirs) return nullptr;
+    Material::ProgramSlot& slot = narrow_slot(m, instanced, instance_colors, point_lights, extra_dirs);
     SceneProgram& p = *static_cast<SceneProgram*>(const_cast<void*>(slot.program));
     if (!p.built) {
         queue(p, true);
@@ -200,6 +206,19 @@ const GlShader* GlResources::narrow_program(const Material& m, bool instanced, b
     }
     if (slot_out && p.shader) *slot_out = &slot;
     return p.shader.get();
+}
+
+int GlResources::undrawn_narrow_programs(const Material& m, bool instanced, bool instance_colors, uint32_t target,
+                                         NarrowProgram (&out)[3], bool& all_built) {
+    int n = 0;
+    all_built = true;
+    for (const auto& [points, dirs] : {std::pair{false, true}, {true, false}, {false, false}}) {
+        Material::ProgramSlot& slot = narrow_slot(m, instanced, instance_colors, points, dirs);
+        const auto& p = *static_cast<const SceneProgram*>(slot.program);
+        all_built = all_built && p.built;
+        if (p.built && p.shader && slot.drawn_into != target) out[n++] = NarrowProgram{p.shader.get(), &slot};
+    }
+    return n;
 }
 
 int GlResources::build_queued_programs(double budget_ms) {

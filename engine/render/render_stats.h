@@ -42,13 +42,15 @@ struct RenderStats {
     int main_pictures_drawn = 0;
     // Scene programs built on the spot for a draw that needed them, and by the queue ahead of
     // need, with the time both took; narrower programs first drawn into a target (their
-    // first draw there builds the rasteriser's own code for that state) and the time those
-    // draws took; items drawn with a narrower program (GlResources::narrow_program).
+    // first draw there builds the rasteriser's own code for that state), of which by a
+    // warm-up draw before an item needed them, and the time those draws took; items drawn
+    // with a narrower program (GlResources::narrow_program).
     int programs_built_now = 0;
     int programs_built_ahead = 0;
     double programs_built_now_ms = 0.0;
     double programs_built_ahead_ms = 0.0;
     int programs_first_drawn = 0;
+    int programs_warmed_up = 0;
     double program_first_draw_ms = 0.0;
     int narrow_draws = 0;
     double cpu_ms = 0.0;    // time spent issuing the frame

@@ -25,9 +25,16 @@ constexpr glm::ivec2 SHOT{160, 120};
 
 class NarrowPrograms : public kv::GlTestContext {
 protected:
-    // A sun (and a second one, a fill without highlights, off), a lamp and two boxes of one
-    // material: one in the lamp's reach, one out of it.
-    kv::Viewport* lit_scene(kv::Node& root, bool fog) {
+    static std::shared_ptr<kv::StandardMaterial> box_material() {
+        auto m = std::make_shared<kv::StandardMaterial>();
+        m->albedo = {0.7f, 0.6f, 0.5f, 1.f};
+        m->roughness = 0.4f;
+        return m;
+    }
+
+    // A sun (and a second one, a fill without highlights, off), a lamp and two boxes of `m`:
+    // one in the lamp's reach, one out of it.
+    kv::Viewport* lit_scene(kv::Node& root, const std::shared_ptr<kv::StandardMaterial>& m) {
         const kv::test::ShotView shot = kv::test::add_shot_view(root, SHOT, 0.05f);
         shot.camera->set_position({0.f, 8.f, 4.f});
         shot.camera->look_at({0.f, 0.f, 0.f});
@@ -43,10 +50,6 @@ protected:
         lamp->set_position({-2.f, 1.5f, 0.f});
         lamp->range_m = 3.f;
         lamp->energy = 3.f;
-        auto m = std::make_shared<kv::StandardMaterial>();
-        m->albedo = {0.7f, 0.6f, 0.5f, 1.f};
-        m->roughness = 0.4f;
-        m->fog = fog;
         for (float x : {-2.f, 3.f}) {
             auto* box = shot.view->add_new_child<kv::MeshInstance3D>("Box", kv::Mesh::box({1.5f, 1.f, 1.5f}), m);
             box->set_position({x, 0.5f, 0.f});
@@ -83,7 +86,7 @@ bool same_pixels(const kv::Image& a, const kv::Image& b) {
 // directional light and with two, the lamp reaching one box or neither.
 TEST_F(NarrowPrograms, AnItemDrawsTheSamePictureWithItsGeneralProgramAsWithItsNarrowerOne) {
     kv::Node root("Root");
-    kv::Viewport* view = lit_scene(root, true);
+    kv::Viewport* view = lit_scene(root, box_material());
     const kv::Image general = render_shot(*view, "narrow_general");
     EXPECT_EQ(renderer_->stats().narrow_draws, 0);
     EXPECT_GE(renderer_->stats().scene_draw_calls, 2);
@@ -116,7 +119,9 @@ TEST_F(NarrowPrograms, TheQueueBuildsEachNarrowerProgramOnceAndNoneOnTheSpot) {
     for (int i = 0; i < 10; ++i)
         renderer_->render_viewport(*nothing.view);
     kv::Node root("Root");
-    kv::Viewport* view = lit_scene(root, false); // a material no other test here draws
+    auto m = box_material();
+    m->fog = false; // a material no other test here draws
+    kv::Viewport* view = lit_scene(root, m);
     renderer_->render_viewport(*view);
     const int general_built = renderer_->stats().programs_built_now;
     EXPECT_GE(general_built, 1);
@@ -135,6 +140,31 @@ TEST_F(NarrowPrograms, TheQueueBuildsEachNarrowerProgramOnceAndNoneOnTheSpot) {
     EXPECT_EQ(work.programs_built_now, 0);
     // Without the lamps, without the fill, without both: three, each once.
     EXPECT_EQ(work.programs_built_ahead, 3);
+}
+
+// The narrower programs no item needs yet are drawn once ahead (a warm-up that leaves the
+// picture alone), so the frame where the fill light comes on draws its boxes with theirs at
+// once and no first draw of a program falls in it.
+TEST_F(NarrowPrograms, ANarrowerProgramIsDrawnAheadSoTheFrameThatFirstNeedsItHasItReady) {
+    kv::Node root("Root");
+    auto m = box_material();
+    m->alpha_scissor = 0.1f; // a material of its own here (it cuts nothing out): its programs are new
+    kv::Viewport* view = lit_scene(root, m);
+    int warmed = 0;
+    for (int i = 0; i < 40; ++i) {
+        renderer_->render_viewport(*view);
+        warmed += renderer_->stats().programs_warmed_up;
+    }
+    EXPECT_GE(warmed, 1);
+    const kv::Image one_sun = view->get_image();
+    fill->energy = 0.6f;
+    renderer_->render_viewport(*view);
+    EXPECT_EQ(renderer_->stats().programs_first_drawn, 0);
+    EXPECT_EQ(renderer_->stats().programs_built_now, 0);
+    EXPECT_EQ(renderer_->stats().narrow_draws, 1); // the box out of the lamp's reach
+    fill->energy = 0.f;
+    renderer_->render_viewport(*view);
+    EXPECT_TRUE(same_pixels(view->get_image(), one_sun));
 }
 
 } // namespace
