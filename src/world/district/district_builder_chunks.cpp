@@ -55,9 +55,10 @@ void order_by_cell(std::vector<BuildingRecord>& buildings, double cell_m) {
     buildings = std::move(out);
 }
 
-// Beyond PropFarMeshes::MARKET_FAR_FROM_M, a market's copies are drawn with the model's far mesh.
-void market_far_level(kv::MultiMeshInstance3D& node, const char* model) {
-    node.multimesh()->far_mesh = PropFarMeshes::of(model);
+// Beyond PropFarMeshes::MARKET_FAR_FROM_M, a market's copies are drawn with the model's (or the
+// part's) far mesh.
+void market_far_level(kv::MultiMeshInstance3D& node, const char* model, const char* part = "") {
+    node.multimesh()->far_mesh = PropFarMeshes::of(model, part);
     node.multimesh()->far_from_m = PropFarMeshes::MARKET_FAR_FROM_M;
 }
 
@@ -69,6 +70,8 @@ void market_far_level(kv::MultiMeshInstance3D& node, const char* model) {
 // cells draw the rest of the model.
 void dress_landmarks(kv::Node& holder) {
     for (const auto& landmark : holder.children()) {
+        if (auto* canopies = dynamic_cast<kv::MultiMeshInstance3D*>(landmark->find_child("ParasolCanopies")))
+            market_far_level(*canopies, "street/parasol", "Canopy");
         if (auto* poles = dynamic_cast<kv::MultiMeshInstance3D*>(landmark->find_child("ParasolPoles"))) {
             poles->visibility_range_end_m = DistrictBuilder::LANDMARK_POLE_RANGE_M;
             market_far_level(*poles, "street/parasol");

@@ -125,7 +125,7 @@ kv::Surface fronds() {
     return t.s;
 }
 
-std::shared_ptr<kv::Mesh> build(std::string_view model) {
+std::shared_ptr<kv::Mesh> build(std::string_view model, std::string_view part) {
     if (!ModelLibrary::has_model(model)) return nullptr;
     std::unique_ptr<kv::Node3D> instance = ModelLibrary::instantiate(model, false);
     ModelLibrary::share_materials(*instance);
@@ -186,6 +186,19 @@ std::shared_ptr<kv::Mesh> build(std::string_view model) {
                                              glm::half_pi<float>(), glm::vec3(1.f, 0.f, 0.f));
             merger.add(wheel, material("pal_dark"), at);
         }
+    } else if (model == "street/parasol" && part == "Canopy") {
+        // The cone of eight faces instead of sixteen, its corners on the wedges' edges (the
+        // parasol material stripes the canopy by eighths of a turn): under a third of a pixel
+        // from the sixteen-sided one's outline there.
+        Triangles t;
+        const glm::vec3 apex(0.f, 1.95f + 0.45f, 0.f);
+        auto rim = [](int i) {
+            const float a = glm::two_pi<float>() * float(i) / 8.f;
+            return glm::vec3(std::cos(a) * 1.25f, 1.95f, -std::sin(a) * 1.25f);
+        };
+        for (int i = 0; i < 8; ++i)
+            t.add(rim(i), rim(i + 1), apex, false);
+        merger.add(t.s, material("pal_awning_a"));
     } else if (model == "street/parasol") {
         // The pole's foot and the pole, as three-sided prisms (the foot's within the five-sided
         // one's bounds).
@@ -196,15 +209,17 @@ std::shared_ptr<kv::Mesh> build(std::string_view model) {
     } else {
         return nullptr;
     }
-    return missing ? nullptr : merger.build("far_" + std::string(model));
+    return missing ? nullptr
+                   : merger.build("far_" + std::string(model) + (part.empty() ? "" : "_" + std::string(part)));
 }
 
 } // namespace
 
-std::shared_ptr<kv::Mesh> PropFarMeshes::of(std::string_view model) {
-    static std::map<std::string, std::shared_ptr<kv::Mesh>, std::less<>> made;
-    auto it = made.find(model);
-    if (it == made.end()) it = made.emplace(std::string(model), build(model)).first;
+std::shared_ptr<kv::Mesh> PropFarMeshes::of(std::string_view model, std::string_view part) {
+    static std::map<std::pair<std::string, std::string>, std::shared_ptr<kv::Mesh>> made;
+    const std::pair<std::string, std::string> key(model, part == "Canopy" ? part : std::string_view());
+    auto it = made.find(key);
+    if (it == made.end()) it = made.emplace(key, build(key.first, key.second)).first;
     return it->second;
 }
 

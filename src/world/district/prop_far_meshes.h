@@ -29,16 +29,17 @@ public:
     // At 120 m a pixel of the normal view is about 23 cm across: the parts left out are a
     // third of one, and the prisms' corners less than a pixel.
     static constexpr float FAR_FROM_M = 120.f;
-    // The markets' stalls, carts and parasol poles are seen from afar across their squares:
-    // beyond MARKET_FAR_FROM_M (a pixel is about 31 cm there) their far meshes leave out the
-    // parts under a third of a pixel (the stall's posts, the cart's shafts, legs and axle) and
-    // the faces that stand on something.
+    // The markets' stalls, carts and parasols are seen from afar across their squares: beyond
+    // MARKET_FAR_FROM_M (a pixel is about 31 cm there) their far meshes leave out the parts
+    // under a third of a pixel (the stall's posts, the cart's shafts, legs and axle) and the
+    // faces that stand on something, and the canopy has half its faces.
     static constexpr float MARKET_FAR_FROM_M = 160.f;
 
     // The far mesh of "palm", "streetlight" (its "Pole" part), "street/utility_pole",
     // "market_stall" (its "Body" part), "street/handcart" or "street/parasol" (its "Pole"
-    // part); null for any other name or a model without its file.
-    static std::shared_ptr<kv::Mesh> of(std::string_view model);
+    // part, or with `part` "Canopy" its canopy); null for any other name or a model without
+    // its file. `part` names only the parasol's canopy.
+    static std::shared_ptr<kv::Mesh> of(std::string_view model, std::string_view part = {});
 };
 
 } // namespace korvane

@@ -17,6 +17,7 @@
 #include "src/world/district/district_builder.h"
 #include "src/world/district/landmark_compositions.h"
 #include "src/world/district/landmark_placer.h"
+#include "src/world/district/prop_far_meshes.h"
 #include "tests/support/douala_bundle.h"
 
 namespace korvane {
@@ -74,6 +75,26 @@ TEST(LandmarkCellsDouala, AMarketsPolesAndStallsAreCutIntoCellsWithADrawDistance
     ASSERT_NE(body, nullptr);
     for (const auto& c : market->find_child("Stalls")->children())
         EXPECT_EQ(static_cast<kv::MultiMeshInstance3D*>(c.get())->multimesh()->mesh, body) << c->name();
+
+    // Seen across the square, the stalls, carts, parasol poles and canopies take their far
+    // meshes.
+    struct Far {
+        const char* name;
+        std::shared_ptr<kv::Mesh> mesh;
+    };
+    for (const Far& far :
+         {Far{"Stalls", PropFarMeshes::of("market_stall")}, Far{"Handcarts", PropFarMeshes::of("street/handcart")},
+          Far{"ParasolPoles", PropFarMeshes::of("street/parasol")}}) {
+        ASSERT_NE(far.mesh, nullptr) << far.name;
+        for (const auto& c : market->find_child(far.name)->children()) {
+            const kv::MultiMesh& mm = *static_cast<kv::MultiMeshInstance3D*>(c.get())->multimesh();
+            EXPECT_EQ(mm.far_mesh, far.mesh) << far.name;
+            EXPECT_EQ(mm.far_from_m, PropFarMeshes::MARKET_FAR_FROM_M) << far.name;
+        }
+    }
+    const kv::MultiMesh& canopies = *market->find_child_as<kv::MultiMeshInstance3D>("ParasolCanopies")->multimesh();
+    EXPECT_EQ(canopies.far_mesh, PropFarMeshes::of("street/parasol", "Canopy"));
+    EXPECT_EQ(canopies.far_from_m, PropFarMeshes::MARKET_FAR_FROM_M);
 }
 
 } // namespace

@@ -27,7 +27,8 @@ const std::vector<FarCase> FAR_CASES = {{"palm", ""},
                                         {"street/utility_pole", ""},
                                         {"market_stall", "Body", false},
                                         {"street/handcart", ""},
-                                        {"street/parasol", "Pole"}};
+                                        {"street/parasol", "Pole"},
+                                        {"street/parasol", "Canopy"}};
 
 std::set<std::tuple<float, float, float>> colours_of(const kv::Mesh& mesh) {
     std::set<std::tuple<float, float, float>> out;
@@ -42,7 +43,7 @@ TEST(PropFarMeshes, StandInTheModelsBoundsInItsColoursWithFewerTriangles) {
         SCOPED_TRACE(c.model);
         if (!ModelLibrary::has_model(c.model)) GTEST_SKIP() << "the generated model set is not in assets/models";
         const std::shared_ptr<kv::Mesh> near = ModelLibrary::merged_mesh(c.model, c.part);
-        const std::shared_ptr<kv::Mesh> far = PropFarMeshes::of(c.model);
+        const std::shared_ptr<kv::Mesh> far = PropFarMeshes::of(c.model, c.part);
         ASSERT_NE(far, nullptr);
         ASSERT_EQ(far->surface_count(), near->surface_count());
         EXPECT_EQ(far->surface_material(0), near->surface_material(0)) << "drawn in the same state";
@@ -61,13 +62,14 @@ TEST(PropFarMeshes, StandInTheModelsBoundsInItsColoursWithFewerTriangles) {
             EXPECT_TRUE(near_colours.count(colour)) << "a colour the model does not have";
     }
     EXPECT_EQ(PropFarMeshes::of("street/kiosk"), nullptr);
+    EXPECT_NE(PropFarMeshes::of("street/parasol", "Canopy"), PropFarMeshes::of("street/parasol"));
 }
 
 class PropFarMeshesWithoutModels : public kv_test::NoModelFiles {};
 
 TEST_F(PropFarMeshesWithoutModels, GiveNoneForTheStandIns) {
     for (const FarCase& c : FAR_CASES)
-        EXPECT_EQ(PropFarMeshes::of(c.model), nullptr) << c.model;
+        EXPECT_EQ(PropFarMeshes::of(c.model, c.part), nullptr) << c.model;
 }
 
 } // namespace
