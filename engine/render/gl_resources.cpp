@@ -265,29 +265,23 @@ const GlShader* GlResources::program(const std::string& name, const char* vertex
 bool GlResources::draw_sample_mean(uint32_t picture, int samples) {
     const GlShader* mean = program(str_format("sample_mean %d", samples), glsl::FULLSCREEN_VERTEX,
                                    {str_format("#define SAMPLES %d\n", samples), glsl::SAMPLE_MEAN_FRAGMENT});
-    if (!mean) return false;
-    mean->use();
-    mean->set("u_picture", 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, picture);
-    glBindVertexArray(vertex_array_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBindVertexArray(0);
-    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
-    return true;
+    return draw_picture(mean, GL_TEXTURE_2D_MULTISAMPLE, picture);
 }
 
 bool GlResources::draw_copy(uint32_t picture) {
-    const GlShader* copy = program("copy", glsl::FULLSCREEN_VERTEX, {glsl::COPY_FRAGMENT});
-    if (!copy) return false;
-    copy->use();
-    copy->set("u_picture", 0);
+    return draw_picture(program("copy", glsl::FULLSCREEN_VERTEX, {glsl::COPY_FRAGMENT}), GL_TEXTURE_2D, picture);
+}
+
+bool GlResources::draw_picture(const GlShader* shader, uint32_t target, uint32_t picture) {
+    if (!shader) return false;
+    shader->use();
+    shader->set("u_picture", 0);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, picture);
+    glBindTexture(target, picture);
     glBindVertexArray(vertex_array_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindTexture(target, 0);
     return true;
 }
 

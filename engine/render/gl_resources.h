@@ -104,6 +104,10 @@ public:
     bool extra_dir_specular = true;
 
 private:
+    // One full-screen triangle drawn by `shader` reading the texture `picture` bound to
+    // `target` as u_picture; false when the shader did not build.
+    bool draw_picture(const GlShader* shader, uint32_t target, uint32_t picture);
+
     uint64_t id_ = 0; // the context's number in the GPU books; a material's cached program names it too
     uint32_t white_ = 0;
     uint32_t vertex_array_ = 0; // for fullscreen draws (no attributes)
