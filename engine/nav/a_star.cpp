@@ -75,6 +75,11 @@ void AStar::add_point(int64_t id, const glm::vec3& position, double weight_scale
     points_[slot].weight_scale = weight_scale;
 }
 
+void AStar::reserve(size_t points) {
+    points_.reserve(points);
+    index_.reserve(points);
+}
+
 bool AStar::has_point(int64_t id) const { return slot_of(id) >= 0; }
 
 void AStar::remove_point(int64_t id) {

@@ -28,6 +28,8 @@ public:
     // Re-adding an id updates its position and weight and keeps its links. Negative ids
     // and negative or non-finite weight scales are refused with a warning.
     void add_point(int64_t id, const glm::vec3& position, double weight_scale = 1.0);
+    // Room for `points` points, so that adding that many allocates once.
+    void reserve(size_t points);
     bool has_point(int64_t id) const;
     // Also removes every link to and from the point.
     void remove_point(int64_t id);

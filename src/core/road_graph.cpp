@@ -74,6 +74,7 @@ void RoadGraph::reset_ids(int32_t id_count) {
     edge_count_ = 0;
     node_count_ = 0;
     astar_ = std::make_shared<kv::AStar>();
+    astar_->reserve(size_t(id_count));
 }
 
 void RoadGraph::add_node(int32_t id, const glm::vec3& pos) {

@@ -99,6 +99,18 @@ std::shared_ptr<DistrictGraph> DistrictGraph::from_data(std::shared_ptr<const Di
         g->add_node(int32_t(i), d->node_positions[size_t(i)]);
 
     const int64_t e = d->edge_count();
+    // Room for every edge up front: the lists and the table grow once, not edge by edge.
+    g->pair_edge_.reserve(size_t(std::max<int64_t>(e, 0)));
+    {
+        std::vector<int32_t> ends(size_t(n), 0);
+        for (int64_t j = 0; j < e; ++j)
+            for (int32_t node : {d->edge_a[size_t(j)], d->edge_b[size_t(j)]})
+                if (node >= 0 && node < n) ++ends[size_t(node)];
+        for (int64_t i = 0; i < n; ++i) {
+            g->node_edges_[size_t(i)].reserve(size_t(ends[size_t(i)]));
+            g->neighbors[size_t(i)].reserve(size_t(ends[size_t(i)]));
+        }
+    }
     int64_t index_entries = 0;
     for (int64_t j = 0; j < e; ++j) {
         const int32_t a = d->edge_a[size_t(j)];

@@ -14,7 +14,6 @@
 #include "engine/core/clock.h"
 #include "engine/core/format.h"
 #include "engine/core/log.h"
-#include "engine/core/worker_pool.h"
 #include "engine/geom/polygon.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/shader_material.h"
@@ -92,6 +91,7 @@ void DistrictBuilder::clear_() {
     graph.reset();
     places.reset();
     node_degrees_.clear();
+    bridge_heights_.clear();
     chunk_activations = 0;
     buildings_loaded = 0;
     last_chunk_build_ms = max_chunk_build_ms = max_build_ms = max_frame_build_ms = build_ms = 0.0;
@@ -103,63 +103,36 @@ bool DistrictBuilder::build(const std::string& data_dir, int64_t seed) {
     clear_();
     if (seed >= 0) world_seed = seed;
     load_error.clear();
-    // What only reads the bundle may have been made already, since the program started.
+    // What only reads the bundle may have been made already, since the program started; else
+    // it is made now, on workers.
     std::optional<DistrictPrefetch::Made> early = DistrictPrefetch::take(data_dir);
     if (early) load_error = early->problem;
     std::shared_ptr<const DistrictData> loaded = early ? early->data : DistrictData::load_from(data_dir, &load_error);
     if (!loaded) return false;
-    // Else it is made on workers while this thread goes on with the rest: the road graph, the
-    // water and banks, the ground's mesh and the asphalt texture. Each is waited for where it
-    // is first needed; the pool waits for all of them when it goes.
-    std::shared_ptr<DistrictGraph> made_graph;
-    WaterMesh::Result water;
-    std::optional<kv::PreparedMesh> bank_walls;
-    std::shared_ptr<kv::Mesh> ground;
-    if (early) {
-        made_graph = std::move(early->graph);
-        water = std::move(early->water);
-        bank_walls = std::move(early->bank_walls);
-        ground = std::move(early->ground);
-        spawn_chunks_ = std::move(early->spawn_chunks);
-    }
-    kv::WorkerPool pool;
-    auto start_task = [&pool, made = early.has_value()](std::function<void()> fn, const char* what) {
-        if (made) return kv::WorkerPool::TaskId(-1);
-        const kv::WorkerPool::TaskId id = pool.add_task(fn, what);
-        if (id < 0) fn(); // no thread: here and now
-        return id;
-    };
-    auto finish = [&pool](kv::WorkerPool::TaskId id) {
-        if (id >= 0) pool.wait_for_task_completion(id);
-    };
-    const auto graph_task = start_task([&] { made_graph = DistrictGraph::from_data(loaded); }, "district graph");
-    const auto water_task = start_task([&] { water = water_mesh(*loaded); }, "district water");
-    const auto ground_task = start_task([&] { ground = ground_mesh(*loaded); }, "district ground");
-    const auto asphalt_task = start_task([] { RoadMesh::asphalt_texture(); }, "asphalt");
+    DistrictPrefetch::Made made = early ? std::move(*early) : DistrictPrefetch::make(loaded, false);
+    spawn_chunks_ = std::move(made.spawn_chunks);
     data = loaded;
     places = PlaceCatalog::from_data(data);
-    node_degrees_ = node_degrees(data->edge_a, data->edge_b, data->node_count());
+    node_degrees_ = std::move(made.node_degrees);
+    bridge_heights_ = std::move(made.bridge_heights);
     for (ChunkStage* s :
          std::initializer_list<ChunkStage*>{stages_.roads.get(), stages_.landmarks.get(), stages_.props.get(),
                                             stages_.street_life.get(), stages_.buildings.get()})
         if (s) s->prepare(*this);
     // A bundle whose road graph is refused (its error is logged) builds nothing either.
-    finish(graph_task);
-    if (!made_graph) {
+    if (!made.graph) {
         load_error = "its road graph was refused (edges too long for a district)";
         data.reset();
         places.reset();
         node_degrees_.clear();
+        bridge_heights_.clear();
         return false;
     }
-    graph = std::move(made_graph);
-    finish(asphalt_task);
+    graph = std::move(made.graph);
     make_materials_();
     if (!data->chunk_keys().empty()) billboard_materials();
-    finish(ground_task);
-    build_ground_(std::move(ground));
-    finish(water_task);
-    build_water_(water, std::move(bank_walls));
+    build_ground_(std::move(made.ground));
+    build_water_(made.water, std::move(made.bank_walls));
     add_child(create_boundary_walls(data->outline, physics_));
     chunks_root_ = add_new_child<kv::Node3D>("Chunks");
     streamer = std::make_shared<ChunkStreamer>();

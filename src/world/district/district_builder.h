@@ -181,6 +181,8 @@ public:
     // The three advert materials of billboard gantries, made on first need.
     const std::vector<std::shared_ptr<kv::Material>>& billboard_materials();
     const std::vector<int32_t>& node_degree_table() const { return node_degrees_; }
+    // The deck height of every node a bridge touches (RoadMesh::bridge_node_heights).
+    const RoadMesh::NodeHeights& bridge_height_table() const { return bridge_heights_; }
 
     Pose spawn_pose() const;
     int64_t place_access_node(const std::string& id) const;
@@ -268,6 +270,7 @@ private:
     std::weak_ptr<void> tracked_alive_;
     kv::Node3D* chunks_root_ = nullptr;
     std::vector<int32_t> node_degrees_;
+    RoadMesh::NodeHeights bridge_heights_;
     std::map<ChunkKey, kv::Node3D*> chunk_nodes_;
     std::map<ChunkKey, ChunkJob> jobs_;
     std::vector<ChunkKey> work_order_;

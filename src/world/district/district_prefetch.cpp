@@ -6,7 +6,6 @@
 #include "src/district/route_planner.h"
 #include "src/world/district/chunk_streamer.h"
 #include "src/world/district/district_builder.h"
-#include "src/world/district/road_mesh.h"
 #include "src/world/district/road_mesh_stage.h"
 
 namespace korvane {
@@ -15,52 +14,68 @@ namespace {
 DistrictPrefetch* g_installed = nullptr; // set and cleared on the main thread
 } // namespace
 
-DistrictPrefetch::DistrictPrefetch(std::string dir) : dir_(std::move(dir)) {
-    g_installed = this;
-    // The same pieces, made the same way, as DistrictBuilder::build makes them itself.
-    worker_ = std::thread([this] {
-        made_.data = DistrictData::load_from(dir_, &made_.problem);
-        if (!made_.data) return;
-        const std::shared_ptr<const DistrictData> data = made_.data;
-        // What the road builds of the chunks around the spawn read, as the builder derives it.
-        const RoadMesh::NodeHeights heights =
-            RoadMesh::bridge_node_heights(data->node_positions, data->edge_a, data->edge_b, data->edge_flags);
-        const std::vector<int32_t> degrees =
-            DistrictBuilder::node_degrees(data->edge_a, data->edge_b, data->node_count());
+DistrictPrefetch::Made DistrictPrefetch::make(std::shared_ptr<const DistrictData> data, bool spawn_chunks) {
+    Made out;
+    out.data = std::move(data);
+    const DistrictData& d = *out.data;
+    out.bridge_heights = RoadMesh::bridge_node_heights(d.node_positions, d.edge_a, d.edge_b, d.edge_flags);
+    out.node_degrees = DistrictBuilder::node_degrees(d.edge_a, d.edge_b, d.node_count());
+    if (spawn_chunks) {
         ChunkStreamer reach;
-        reach.setup(data->chunk_keys(), data->chunk_size_m, data->chunk_origin());
-        const glm::vec3 spawn(float(data->spawn.x), 0.f, float(data->spawn.z));
-        for (const ChunkKey& key : data->chunk_keys())
+        reach.setup(d.chunk_keys(), d.chunk_size_m, d.chunk_origin());
+        const glm::vec3 spawn(float(d.spawn.x), 0.f, float(d.spawn.z));
+        for (const ChunkKey& key : d.chunk_keys())
             if (reach.distance2_to(key, spawn) <= SPAWN_REACH_M * SPAWN_REACH_M)
-                made_.spawn_chunks.push_back(Chunk{key, {}, {}});
-        kv::WorkerPool pool; // goes first: its tasks read the above
+                out.spawn_chunks.push_back(Chunk{key, {}, {}});
+    }
+    {
+        kv::WorkerPool pool; // waits for its tasks at the end of this block, before `out` goes
         auto run = [&pool](std::function<void()> fn, const char* what) {
             if (pool.add_task(fn, what) < 0) fn();
         };
         run(
-            [this, data] {
-                made_.water = DistrictBuilder::water_mesh(*data);
-                if (!data->water.empty()) made_.bank_walls = kv::PreparedMesh::make(made_.water.bank_faces, true);
+            [&out, &d] {
+                out.water = DistrictBuilder::water_mesh(d);
+                if (!d.water.empty()) out.bank_walls = kv::PreparedMesh::make(out.water.bank_faces, true);
             },
             "district water");
-        run([this, data] { made_.ground = DistrictBuilder::ground_mesh(*data); }, "district ground");
+        run([&out, &d] { out.ground = DistrictBuilder::ground_mesh(d); }, "district ground");
         run([] { RoadMesh::asphalt_texture(); }, "asphalt");
-        for (Chunk& chunk : made_.spawn_chunks)
+        for (Chunk& chunk : out.spawn_chunks)
             run(
-                [&chunk, &heights, &degrees, data] {
-                    chunk.record = data->load_chunk(chunk.key.col, chunk.key.row);
+                [&chunk, &out, &d] {
+                    chunk.record = d.load_chunk(chunk.key.col, chunk.key.row);
                     const std::vector<int32_t> extra = DistrictBuilder::extra_junction_nodes(
-                        data->edge_a, data->edge_b, degrees, chunk.record.edge_refs);
-                    chunk.roads =
-                        DistrictBuilder::lay_out_roads(RoadMeshStage::make(*data, heights, chunk.record, extra, false));
+                        d.edge_a, d.edge_b, out.node_degrees, chunk.record.edge_refs);
+                    chunk.roads = DistrictBuilder::lay_out_roads(
+                        RoadMeshStage::make(d, out.bridge_heights, chunk.record, extra, false));
                 },
                 "spawn chunk");
-        made_.graph = DistrictGraph::from_data(data);
-        // The planner's copy of the graph, which the district's session would make first thing.
-        if (made_.graph)
-            if (const std::vector<int32_t> ids = made_.graph->node_ids(); ids.size() >= 2)
-                RoutePlanner::plan(made_.graph, ids[0], ids[1]);
-    }); // the pool waits for its tasks before the thread ends
+        out.graph = DistrictGraph::from_data(out.data);
+    }
+    return out;
+}
+
+DistrictPrefetch::DistrictPrefetch(std::string dir) : dir_(std::move(dir)) {
+    g_installed = this;
+    worker_ = std::thread([this] {
+        std::string problem;
+        std::shared_ptr<const DistrictData> data = DistrictData::load_from(dir_, &problem);
+        Made made = data ? make(std::move(data), true) : Made{};
+        made.problem = std::move(problem);
+        const std::shared_ptr<const DistrictGraph> graph = made.graph;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            made_ = std::move(made);
+            ready_ = true;
+        }
+        ready_cv_.notify_all();
+        // Then the route planner's copy of the graph, which the district's session makes first
+        // thing: the build goes on meanwhile, and the session waits only for what is left of it.
+        if (graph)
+            if (const std::vector<int32_t> ids = graph->node_ids(); ids.size() >= 2)
+                RoutePlanner::plan(graph, ids[0], ids[1]);
+    });
 }
 
 DistrictPrefetch::~DistrictPrefetch() {
@@ -73,10 +88,10 @@ std::optional<DistrictPrefetch::Made> DistrictPrefetch::take(const std::string& 
 }
 
 std::optional<DistrictPrefetch::Made> DistrictPrefetch::take_(const std::string& dir) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     if (taken_ || dir != dir_) return std::nullopt;
     taken_ = true;
-    if (worker_.joinable()) worker_.join();
+    ready_cv_.wait(lock, [this] { return ready_; });
     return std::move(made_);
 }
 

@@ -1,26 +1,27 @@
 #pragma once
 // DistrictPrefetch: what a district's build makes from its bundle alone (the bundle read, its
-// road graph and the route planner's copy of it, the water and banks with their collision
+// road graph, the nodes' bridge heights and degrees, the water and banks with their collision
 // mesh, the ground's mesh, the asphalt texture, and the chunks around the spawn read with
-// their roads), started on worker
-// threads as soon as the program knows which district it will show, so that they are made
-// while the window opens and the scenes are put together. DistrictBuilder::build takes them
-// for the same folder; a build of another folder, or with nothing started, makes its own.
+// their roads), started on worker threads as soon as the program knows which district it will
+// show, so that they are made while the window opens and the scenes are put together; then the
+// route planner's copy of the graph. DistrictBuilder::build takes them for the same folder; a
+// build of another folder, or with nothing started, makes its own with make().
 // One prefetch at a time, installed by the composition root; it waits for its workers when
 // it goes.
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
-
 #include <vector>
 
 #include "engine/physics/prepared_mesh.h"
 #include "src/core/tunables.h"
 #include "src/district/district_records.h"
 #include "src/world/district/chunk_stages.h"
+#include "src/world/district/road_mesh.h"
 #include "src/world/district/water_mesh.h"
 
 namespace kv {
@@ -51,8 +52,14 @@ public:
         WaterMesh::Result water;
         std::optional<kv::PreparedMesh> bank_walls; // the banks' collision mesh, its tree built
         std::shared_ptr<kv::Mesh> ground;
-        std::vector<Chunk> spawn_chunks;
+        RoadMesh::NodeHeights bridge_heights;
+        std::vector<int32_t> node_degrees;
+        std::vector<Chunk> spawn_chunks; // empty unless asked for
     };
+
+    // The pieces of `data` (not null) made on workers and the calling thread, waited for: the
+    // build's own way when nothing was made ahead, and the prefetch's.
+    static Made make(std::shared_ptr<const DistrictData> data, bool spawn_chunks);
 
     // Starts on workers at once, for the bundle folder `dir`, and installs itself.
     explicit DistrictPrefetch(std::string dir);
@@ -71,6 +78,8 @@ private:
     Made made_;
     std::thread worker_;
     std::mutex mutex_;
+    std::condition_variable ready_cv_;
+    bool ready_ = false; // made_ is filled in
     bool taken_ = false;
 };
 

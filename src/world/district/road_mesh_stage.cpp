@@ -7,11 +7,7 @@
 
 namespace korvane {
 
-void RoadMeshStage::prepare(const DistrictBuilder& builder) {
-    bridge_heights_.clear();
-    if (const DistrictData* d = builder.data.get())
-        bridge_heights_ = RoadMesh::bridge_node_heights(d->node_positions, d->edge_a, d->edge_b, d->edge_flags);
-}
+void RoadMeshStage::prepare(const DistrictBuilder& builder) { bridge_heights_ = builder.bridge_height_table(); }
 
 ChunkRoads RoadMeshStage::build(const ChunkContext& ctx, const std::vector<int32_t>& extra_junctions,
                                 bool light_detail) {

@@ -1,6 +1,7 @@
 #pragma once
-// RoadMeshStage: the road stage of the district chunks. Once per district build it derives
-// the deck height of every node a bridge touches, so that an approach road in a chunk without
+// RoadMeshStage: the road stage of the district chunks. Once per district build it takes the
+// builder's deck height of every node a bridge touches (made with the bundle's other pieces,
+// DistrictPrefetch::make), so that an approach road in a chunk without
 // the bridge still knows how high the deck at its end is; per chunk it runs the road build
 // and hands the builder its meshes and the bridge and parapet collision faces.
 
