@@ -370,7 +370,7 @@ void GlRenderer::draw_view(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo, bool 
         }
         if (sky) {
             GlPassScope timing(*pass_timer_, RenderPass::SKY);
-            draw_sky(f);
+            draw_sky(f, size);
         }
         {
             GlPassScope timing(*pass_timer_, RenderPass::TRANSPARENT);

@@ -115,7 +115,7 @@ private:
     // The sky's program (null when it does not build) and its drawing over what the opaque
     // pass left at the far plane.
     const GlShader* sky_program() const;
-    void draw_sky(GlFrame& frame);
+    void draw_sky(GlFrame& frame, glm::ivec2 size);
     void apply_glow_and_post(GlFrame& frame, glm::ivec2 size, uint32_t dest_fbo);
     ViewTarget& target_for(const Viewport* vp);
     static uint32_t hdr_format();

@@ -1,6 +1,6 @@
 // The drawing passes of a view: the sun's shadow map, the lit opaque and transparent
-// items (render state, lights, fog and material values per draw), the gradient sky, and
-// the glow chain with tone mapping and colour adjustment into the target.
+// items (render state, lights, fog and material values per draw), and the glow chain with
+// tone mapping and colour adjustment into the target.
 
 #include "engine/render/gl_renderer.h"
 
@@ -740,57 +740,6 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
     }
     glBindVertexArray(0);
     glActiveTexture(GL_TEXTURE0);
-}
-
-const GlShader* GlRenderer::sky_program() const {
-    return resources_->program("sky", glsl::SKY_VERTEX, {glsl::SKY_FRAGMENT});
-}
-
-void GlRenderer::draw_sky(GlFrame& f) {
-    const Environment& env = *f.environment;
-    const GlShader* sky = sky_program();
-    if (!sky) return;
-    glm::mat4 rot_view = glm::mat4(glm::mat3(f.view));
-    sky->use();
-    sky->set("u_inverse_view_projection", glm::inverse(f.projection * rot_view));
-    // The fog mixed over the sky is a blend of constants: c * (1 - share) + fog * share.
-    const float fog_share = env.fog_enabled ? std::clamp(env.fog_sky_affect, 0.f, 1.f) : 0.f;
-    const float sky_scale = env.sky_energy * (1.f - fog_share), ground_scale = env.ground_energy * (1.f - fog_share);
-    sky->set("u_sky_top", env.sky_top_color * sky_scale);
-    sky->set("u_sky_horizon", env.sky_horizon_color * sky_scale);
-    sky->set("u_sky_exponent", 1.f / std::max(env.sky_curve, 1e-3f));
-    sky->set("u_ground_horizon", env.ground_horizon_color * ground_scale);
-    sky->set("u_ground_bottom", env.ground_bottom_color * ground_scale);
-    sky->set("u_ground_exponent", 1.f / std::max(env.ground_curve, 1e-3f));
-    sky->set("u_fog_add", env.fog_color * fog_share);
-    int n = 0;
-    glm::vec3 dirs[2], cols[2];
-    for (DirectionalLight3D* s : f.suns) {
-        if (n == 2) break;
-        if (!s->in_sky || s->energy <= 0.f) continue;
-        dirs[n] = s->direction();
-        cols[n] = s->color * s->energy * (1.f - fog_share);
-        ++n;
-    }
-    sky->set("u_sun_count", n);
-    for (int i = 0; i < n; ++i) {
-        sky->set(str_format("u_sun_direction[%d]", i), dirs[i]);
-        sky->set(str_format("u_sun_color[%d]", i), cols[i]);
-    }
-    const float sun_edge = std::max(glm::radians(env.sun_angle_max_deg), 1e-3f);
-    sky->set("u_sun_inverse_edge", 1.f / sun_edge);
-    // The disc (0.0087 rad) shows even inside a smaller halo.
-    sky->set("u_sun_cos_max", std::cos(std::min(std::max(sun_edge, 0.0087f), glm::pi<float>())));
-    sky->set("u_sun_exponent", 1.f / std::max(env.sun_curve, 1e-3f));
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_FALSE);
-    glBindVertexArray(empty_vao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats_.draw_calls;
-    glDepthFunc(GL_LESS);
 }
 
 void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo) {

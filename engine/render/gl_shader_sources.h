@@ -15,6 +15,8 @@ extern const char* const SAMPLE_MEAN_FRAGMENT;
 extern const char* const COPY_FRAGMENT;
 extern const char* const SKY_VERTEX;
 extern const char* const SKY_FRAGMENT;
+extern const char* const SKY_HALO_VERTEX;
+extern const char* const SKY_HALO_FRAGMENT;
 extern const char* const GLOW_EXTRACT_FRAGMENT;
 extern const char* const BLUR_FRAGMENT;
 extern const char* const TONEMAP_FUNCTION;
