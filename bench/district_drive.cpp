@@ -34,13 +34,19 @@
 // 105, the 2,000 frames cross the street lamps coming on (about frame 300), the twilight fill
 // light (about 600) and the headlights (about 1,400), the moments that change which scene
 // programs the items take. The scene programs' work is printed with the frame figures: those
-// built on the spot and ahead, and the narrower programs' first draws, with their times.
+// built on the spot and ahead, and the narrower programs' first draws, with their times, and
+// the work frames could not afford (GlRenderer::set_frame_budget_ms) after the first and the last.
+// --menu-seconds=S (3 by default, 0 for none): before the drive, the car stands at the spawn for S
+// seconds of frames under the main menu's picture period (its 3D picture drawn anew 20 times a
+// second, the frames between copying it), as the game stands behind its menu before a shift:
+// the renderer does the scene programs' work in the frames that can afford it (the frames
+// after a copy), and the drive starts with what the menu got done. Not counted in the times.
 // --census=F,... prints, for each frame F, its triangles in the view and in the shadow map by
 // node name (each name hidden in turn and the frame drawn again, outside the frame times).
 //
 //   SDL_VIDEODRIVER=offscreen ./build/bench_district_drive [--models=none] [--frames=N] [--hide=NAME,...]
 //     [--resolution=WxH] [--no-run-culling] [--no-far-meshes] [--time-left=S] [--time-left-start=S]
-//     [--census=F,...]
+//     [--menu-seconds=S] [--census=F,...]
 
 #include <benchmark/benchmark.h>
 
@@ -72,6 +78,7 @@
 #include "src/core/launch_options.h"
 #include "src/district/district_data.h"
 #include "src/district/district_graph.h"
+#include "src/vehicle/camera_rig.h"
 #include "src/vehicle/car_controller.h"
 #include "src/world/district/district_builder.h"
 #include "src/world/world_root.h"
@@ -86,6 +93,7 @@ bool g_far_meshes = true;          // --no-far-meshes
 double g_time_left_s = -1.0;       // --time-left=, negative: the evening runs
 double g_time_left_start_s = -1.0; // --time-left-start=, negative: from the shift's start
 std::vector<int> g_census;         // --census=F,...: frames whose triangles are told by node name
+double g_menu_s = 3.0;             // --menu-seconds=
 
 // The road path from the spawn node to the farthest node within `radius_m` of road.
 std::vector<glm::vec3> drive_path(const korvane::DistrictGraph& g, int64_t from, double radius_m) {
@@ -266,6 +274,10 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
     ProgramWork programs;
     int first_frame_programs = 0;
     double first_frame_programs_ms = 0.0;
+    // The program work put off (GlRenderer::set_frame_budget_ms) in the drive's first frame and in
+    // its last: queued programs, narrower programs not yet first drawn.
+    ProgramWork menu_programs; // in the frames before the drive (--menu-seconds=)
+    int queued_first = 0, waiting_first = 0, queued_last = 0, waiting_last = 0;
     const char* shot_dir = std::getenv("KORVANE_SHOT_DIR");
     for (auto _ : state) {
         kv::SceneTree tree;
@@ -286,6 +298,20 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
         glFinish();
         first_frame_programs = renderer->stats().programs_built_now;
         first_frame_programs_ms = renderer->stats().programs_built_now_ms;
+        kv::Camera3D* camera = world->camera_rig ? world->camera_rig->camera() : nullptr;
+        if (camera && g_menu_s > 0.0) {
+            camera->picture_period_s = korvane::CameraRig::MENU_PICTURE_PERIOD_S;
+            for (int f = 0; f < int(g_menu_s * 60.0); ++f) {
+                if (g_time_left_s >= 0.0 && game) game->debug_force_time_left(g_time_left_s);
+                tree.physics_step(1.0 / 60.0);
+                tree.process_frame(1.0 / 60.0, 1.0 / 60.0);
+                renderer->render_frame(tree.root(), size);
+                glFinish();
+                menu_programs.add(renderer->stats());
+            }
+            camera->picture_period_s = 0.0;
+            if (g_time_left_start_s >= 0.0 && game) game->debug_force_time_left(g_time_left_start_s);
+        }
         for (int f = 0; f < g_frames && seg + 1 < path.size(); ++f) {
             FrameRecord rec;
             rec.frame = f;
@@ -329,6 +355,12 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
             rec.program_ms = renderer->stats().programs_built_now_ms + renderer->stats().programs_built_ahead_ms +
                              renderer->stats().program_first_draw_ms;
             programs.add(renderer->stats());
+            queued_last = renderer->stats().programs_queued;
+            waiting_last = renderer->stats().first_draws_waiting;
+            if (f == 0) {
+                queued_first = queued_last;
+                waiting_first = waiting_last;
+            }
             rec.chunks = world->district_builder->chunk_activations - rec.chunks;
             rec.upload_kb =
                 (double(renderer->stats().buffer_bytes + renderer->stats().texture_bytes) - rec.upload_kb) / 1024.0;
@@ -410,11 +442,16 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
                 " pass-timed ones too): built on the spot %d (%.1f ms),"
                 " ahead %d (%.1f ms); narrower programs first drawn %d (%d of them by a warm-up, %.1f ms);"
                 " most in a frame %.1f ms;"
-                " %.0f %% of the scene's draws with a narrower program\n",
+                " %.0f %% of the scene's draws with a narrower program; put off for want of time (queued to"
+                " build / first draws waiting): in the first frame %d / %d, in the last %d / %d; before the drive"
+                " (%.1f s as behind the menu): built %d (%.1f ms), first drawn %d (%.1f ms)\n",
                 first_frame_programs, first_frame_programs_ms, programs.built_now, programs.built_now_ms,
                 programs.built_ahead, programs.built_ahead_ms, programs.first_draws, programs.warmed_up,
                 programs.first_draw_ms, programs.most_in_a_frame_ms,
-                programs.scene_draws > 0 ? 100.0 * double(programs.narrow_draws) / double(programs.scene_draws) : 0.0);
+                programs.scene_draws > 0 ? 100.0 * double(programs.narrow_draws) / double(programs.scene_draws) : 0.0,
+                queued_first, waiting_first, queued_last, waiting_last, g_menu_s, menu_programs.built_ahead,
+                menu_programs.built_ahead_ms, menu_programs.first_draws, menu_programs.first_draw_ms);
+    state.counters["programs_waiting"] = queued_last + waiting_last;
     std::printf("  per pass (%s, ms):",
                 kv::bench::pass_timing_mode() == kv::PassTiming::QUERIES ? "queries" : "finish");
     for (int p = 0; p < kv::RenderStats::PASS_COUNT; ++p) {
@@ -453,6 +490,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--frames=", 9) == 0) {
             g_frames = std::clamp(std::atoi(argv[i] + 9), 1, 2000);
+        } else if (std::strncmp(argv[i], "--menu-seconds=", 15) == 0) {
+            g_menu_s = std::clamp(std::atof(argv[i] + 15), 0.0, 600.0);
         } else if (std::strncmp(argv[i], "--hide=", 7) == 0) {
             std::string list = argv[i] + 7;
             for (size_t at = 0; at <= list.size();) {

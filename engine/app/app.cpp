@@ -1,5 +1,7 @@
 #include "engine/app/app.h"
 
+#include <algorithm>
+
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -98,6 +100,7 @@ int App::run() {
 
 bool App::iterate(double real_delta_s) {
     SceneTree& tree = *tree_;
+    const uint64_t began = ticks_usec();
     if (events_) {
         bool close = events_->poll([&](const InputEvent& e) { tree.dispatch_input(e); });
         for (WindowNotice notice : events_->take_notices())
@@ -127,6 +130,8 @@ bool App::iterate(double real_delta_s) {
     if (!AudioServer::instance().device_open()) AudioServer::instance().advance(real);
     InputMap::instance().end_frame();
     draw();
+    const uint64_t spent = ticks_usec() - began, slept = window_ ? window_->last_cap_wait_us() : 0;
+    last_frame_ms_ = double(spent - std::min(slept, spent)) / 1000.0;
     // The engine's clock starts with the program (engine/core/clock.cpp).
     if (options_.launch_time() && frames_run_ == 0 && window_)
         print_line(str_format("LAUNCH first_frame_ms=%.1f", double(ticks_usec()) / 1000.0));

@@ -70,6 +70,9 @@ public:
 
     uint64_t frames_run() const { return frames_run_; }
     int last_physics_steps() const { return last_steps_; }
+    // The real time the last whole frame took (events, passes, drawing), less what its swap
+    // slept for a frame-rate cap, in ms; 0 before the first frame.
+    double last_frame_ms() const { return last_frame_ms_; }
 
 private:
     void draw();
@@ -89,6 +92,7 @@ private:
     bool sdl_started_ = false;
     uint64_t frames_run_ = 0;
     int last_steps_ = 0;
+    double last_frame_ms_ = 0.0;
 };
 
 } // namespace kv

@@ -98,12 +98,14 @@ float GlWindow::content_scale() const {
 
 void GlWindow::swap() {
     SDL_GL_SwapWindow(window_);
+    last_wait_us_ = 0;
     if (fps_cap_ > 0) {
         uint64_t frame_us = 1000000ull / uint64_t(fps_cap_);
         uint64_t now = ticks_usec();
         if (last_swap_us_ != 0 && now - last_swap_us_ < frame_us) {
             uint64_t wait_us = frame_us - (now - last_swap_us_);
             SDL_Delay(Uint32(wait_us / 1000));
+            last_wait_us_ = ticks_usec() - now;
             now = ticks_usec();
         }
         last_swap_us_ = now;

@@ -36,6 +36,8 @@ public:
     // 0 removes the cap.
     void set_frame_rate_cap(int fps);
     int frame_rate_cap() const { return fps_cap_; }
+    // How long the last swap slept for the cap, in microseconds.
+    uint64_t last_cap_wait_us() const { return last_wait_us_; }
 
 private:
     GlWindow() = default;
@@ -43,6 +45,7 @@ private:
     void* context_ = nullptr;
     int fps_cap_ = 0;
     uint64_t last_swap_us_ = 0;
+    uint64_t last_wait_us_ = 0;
 };
 
 } // namespace kv

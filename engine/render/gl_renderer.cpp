@@ -149,6 +149,7 @@ void GlRenderer::render_frame(Node* root, glm::ivec2 size, const std::vector<con
         draw_view(frame, size, 0, false, 0, true);
     }
     in_frame_ = false;
+    stats_.programs_queued = int(resources_->queued_programs());
     stats_.cpu_ms = double(ticks_usec() - t0) / 1000.0;
     pass_timer_->collect(stats_);
 }
@@ -165,10 +166,22 @@ void GlRenderer::begin_stats() {
     stats_.texture_bytes = tex_bytes;
     stats_.buffer_bytes = buf_bytes;
     resources_->collect_garbage();
-    first_draws_ = 0;
-    first_draw_ms_ = 0.0;
-    // Not before the first frame is drawn: the launch waits for that one.
-    if (frame_no > 1) resources_->build_queued_programs(BUILD_AHEAD_MS);
+    // The program work this frame can afford: what the last frame left of the budget, when it
+    // took at most half of it. None in the first frame, which the launch waits for.
+    const uint64_t now = ticks_usec();
+    const double last_ms = told_last_frame_ms_ >= 0.0 ? told_last_frame_ms_
+                           : frame_began_us_          ? double(now - frame_began_us_) / 1000.0
+                                                      : frame_budget_ms_;
+    frame_began_us_ = now;
+    told_last_frame_ms_ = -1.0;
+    program_allowance_ms_ = frame_no > 1 && last_ms < 0.5 * frame_budget_ms_ ? frame_budget_ms_ - last_ms : 0.0;
+    program_work_ms_ = 0.0;
+    program_work_done_ = 0;
+    if (program_allowance_ms_ > 0.0) {
+        const uint64_t t0 = ticks_usec();
+        program_work_done_ += resources_->build_queued_programs(program_allowance_ms_);
+        program_work_ms_ += double(ticks_usec() - t0) / 1000.0;
+    }
 }
 
 GlRenderer::ViewTarget& GlRenderer::target_for(const Viewport* vp) {
@@ -188,6 +201,7 @@ void GlRenderer::render_viewport(Viewport& vp) {
     render_viewport_now(vp);
     if (own_frame) {
         in_frame_ = false;
+        stats_.programs_queued = int(resources_->queued_programs());
         stats_.cpu_ms = double(ticks_usec() - t0) / 1000.0;
         pass_timer_->collect(stats_);
     }

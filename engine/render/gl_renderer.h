@@ -72,6 +72,16 @@ public:
     // The main view keeps the still casters' part of its shadow map from frame to frame
     // (shadow_cache.h); off: every frame draws all its casters. On by default; for comparing.
     void set_keep_shadows(bool enabled) { keep_shadows_ = enabled; }
+    // The time a frame may take, in ms (a 60 Hz frame by default). The scene programs' work on
+    // this thread (building the queued programs, and the narrower programs' first draws, where
+    // the software rasteriser makes its code for a program: tens of ms) is done only in a frame
+    // that follows one well under it (at most half of it, measured between the starts of the
+    // two frames): in what that one left of the budget, at least one piece of work. In any
+    // other frame none is done, and an item keeps drawing with its general program. 0: never.
+    void set_frame_budget_ms(double ms) { frame_budget_ms_ = ms; }
+    // The time the last frame took, as its caller measured it (without what it slept for a
+    // frame-rate cap), for the next frame drawn; without it, the time between the two frames' starts.
+    void set_last_frame_ms(double ms) { told_last_frame_ms_ = ms; }
 
     // Draws a whole frame into the default framebuffer of `size` pixels.
     void render_frame(Node* root, glm::ivec2 size, const std::vector<const Canvas*>& overlays = {});
@@ -155,13 +165,17 @@ private:
     // The quality record in force for the frame being drawn.
     RenderQuality quality_;
     int max_lights_ = 8;
-    // The scene programs' work on this thread a frame, from the second frame on: the queue
-    // builds programs ahead for at least one and at most this long (GlResources), and the
-    // narrower programs' first draws into a target take at least one and at most this long.
-    static constexpr double BUILD_AHEAD_MS = 2.0;
-    static constexpr double FIRST_DRAW_BUDGET_MS = 2.0;
-    int first_draws_ = 0;
-    double first_draw_ms_ = 0.0;
+    // The scene programs' work this frame may take (set_frame_budget_ms; 0: none), what it has
+    // taken, and how many pieces of work it has done.
+    double frame_budget_ms_ = 1000.0 / 60.0;
+    uint64_t frame_began_us_ = 0;
+    double told_last_frame_ms_ = -1.0;
+    double program_allowance_ms_ = 0.0;
+    double program_work_ms_ = 0.0;
+    int program_work_done_ = 0;
+    bool program_work_fits() const {
+        return program_allowance_ms_ > 0.0 && (program_work_done_ == 0 || program_work_ms_ < program_allowance_ms_);
+    }
     // The kind of target the view draws into (its samples + 1): a program's first draw into
     // another builds the rasteriser's code again.
     uint32_t target_kind_ = 0;

@@ -688,13 +688,12 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
         return true;
     };
     // A narrower program's first draw into this kind of target builds the rasteriser's code for
-    // its state on this thread: as many as fit in the frame's budget, at least one a frame.
-    auto first_draw_fits = [&] { return first_draws_ == 0 || first_draw_ms_ < FIRST_DRAW_BUDGET_MS; };
+    // its state on this thread: only in a frame that can afford it (set_frame_budget_ms).
     auto first_drawn = [&](Material::ProgramSlot& slot, uint64_t since, bool warm_up) {
         slot.drawn_into = target_kind_;
         const double ms = double(ticks_usec() - since) / 1000.0;
-        ++first_draws_;
-        first_draw_ms_ += ms;
+        ++program_work_done_;
+        program_work_ms_ += ms;
         ++stats_.programs_first_drawn;
         stats_.programs_warmed_up += warm_up ? 1 : 0;
         stats_.program_first_draw_ms += ms;
@@ -702,12 +701,14 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
     // The materials (one item of each) whose narrower programs have not all been drawn into
     // this kind of target: the general slot's mark says they have.
     std::vector<const DrawItem*> to_warm;
+    std::vector<const Material::ProgramSlot*> waiting; // first draws put off this frame
     for (const DrawItem& it : items) {
         const GlShader* s = it.program;
         // Until its first draw fits, an item whose narrower program is new here takes the general one.
         Material::ProgramSlot* first =
             it.narrow_slot && it.narrow_slot->drawn_into != target_kind_ ? it.narrow_slot : nullptr;
-        if (first && !first_draw_fits()) {
+        if (first && !program_work_fits()) {
+            if (std::find(waiting.begin(), waiting.end(), first) == waiting.end()) waiting.push_back(first);
             s = it.general_program;
             first = nullptr;
         }
@@ -731,13 +732,16 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
                                                           it->multimesh && it->multimesh->use_colors, target_kind_,
                                                           undrawn, all_built);
         int drawn = 0;
-        for (int i = 0; i < n && first_draw_fits(); ++i, ++drawn) {
+        for (int i = 0; i < n && program_work_fits(); ++i, ++drawn) {
             const uint64_t since = ticks_usec();
             if (draw_item(*it, undrawn[i].program, true)) first_drawn(*undrawn[i].slot, since, true);
         }
         if (all_built && drawn == n) it->material->program_slots[it->multimesh != nullptr][0].drawn_into = target_kind_;
-        if (!first_draw_fits()) break;
+        for (int i = drawn; i < n; ++i)
+            if (std::find(waiting.begin(), waiting.end(), undrawn[i].slot) == waiting.end())
+                waiting.push_back(undrawn[i].slot);
     }
+    stats_.first_draws_waiting += int(waiting.size());
     glBindVertexArray(0);
     glActiveTexture(GL_TEXTURE0);
 }

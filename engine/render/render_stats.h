@@ -53,6 +53,11 @@ struct RenderStats {
     int programs_warmed_up = 0;
     double program_first_draw_ms = 0.0;
     int narrow_draws = 0;
+    // The program work this frame could not afford (GlRenderer::set_frame_budget_ms): programs
+    // still queued to be built, and narrower programs built but not yet drawn into the targets
+    // of the items that would take them (those items drew with their general programs).
+    int programs_queued = 0;
+    int first_draws_waiting = 0;
     double cpu_ms = 0.0;    // time spent issuing the frame
     double gather_ms = 0.0; // of which walking the trees and gathering, culling and sorting the views' items
     // GPU milliseconds per pass (RenderPass order), with pass timing on; 0 otherwise. The

@@ -63,6 +63,9 @@ int main(int argc, char** argv) {
                 kv::GlWindow* window = app.window();
                 if (!window || !gui) return;
                 gui->set_size(glm::vec2(window->drawable_size()));
+                // Whether this frame can afford the scene programs' work: the last one's time
+                // without the menu's frame-rate cap.
+                if (app.frames_run() > 0) renderer->set_last_frame_ms(app.last_frame_ms());
                 renderer->render_frame(app.tree().root(), window->drawable_size(), {&gui->build_canvas()});
                 kv::FrameMonitor::frame_drawn(renderer->stats());
                 if (kv::ScreenGrab::wanted()) kv::ScreenGrab::deliver(renderer->read_screen(window->drawable_size()));

@@ -25,6 +25,15 @@ constexpr glm::ivec2 SHOT{160, 120};
 
 class NarrowPrograms : public kv::GlTestContext {
 protected:
+    // Every frame here can afford the program work, whatever the load of the machine.
+    void SetUp() override {
+        kv::GlTestContext::SetUp();
+        if (renderer_) renderer_->set_frame_budget_ms(1e9);
+    }
+    void TearDown() override {
+        if (renderer_) renderer_->set_frame_budget_ms(1000.0 / 60.0);
+    }
+
     static std::shared_ptr<kv::StandardMaterial> box_material() {
         auto m = std::make_shared<kv::StandardMaterial>();
         m->albedo = {0.7f, 0.6f, 0.5f, 1.f};
@@ -165,6 +174,31 @@ TEST_F(NarrowPrograms, ANarrowerProgramIsDrawnAheadSoTheFrameThatFirstNeedsItHas
     fill->energy = 0.f;
     renderer_->render_viewport(*view);
     EXPECT_TRUE(same_pixels(view->get_image(), one_sun));
+}
+
+// A frame that cannot afford the program work (here every frame: a budget of 0) builds no
+// queued program and first-draws none: its items keep their general programs and the picture
+// stays the same. Once frames can afford it, the narrower programs come in.
+TEST_F(NarrowPrograms, AFrameOverItsBudgetBuildsAndFirstDrawsNoProgram) {
+    kv::Node root("Root");
+    auto m = box_material();
+    m->specular = 0.3f; // a material of its own here: its narrower programs were never drawn for it
+    kv::Viewport* view = lit_scene(root, m);
+    renderer_->set_frame_budget_ms(0.0);
+    const kv::Image general = render_shot(*view, "over_budget_general");
+    for (int i = 0; i < 20; ++i) {
+        renderer_->render_viewport(*view);
+        const kv::RenderStats& s = renderer_->stats();
+        EXPECT_EQ(s.programs_built_ahead, 0) << "frame " << i;
+        EXPECT_EQ(s.programs_first_drawn, 0) << "frame " << i;
+        EXPECT_EQ(s.narrow_draws, 0) << "frame " << i;
+        EXPECT_GE(s.programs_queued + s.first_draws_waiting, 1) << "frame " << i; // told, not done
+    }
+    EXPECT_TRUE(same_pixels(view->get_image(), general));
+
+    renderer_->set_frame_budget_ms(1e9);
+    draw_until_narrow(*view, 10);
+    EXPECT_TRUE(same_pixels(view->get_image(), general));
 }
 
 } // namespace
