@@ -18,16 +18,6 @@
 
 namespace kv {
 
-namespace {
-
-// The sky's grid: cells at most the tiles a software rasteriser works in (few blocks are
-// shaded twice along the cells' edges), and at least so many across and up the view, so
-// that a small view's cells span no wider an angle of it.
-constexpr int SKY_CELL_PX = 64;
-constexpr glm::ivec2 SKY_MIN_CELLS{8, 12};
-
-} // namespace
-
 const GlShader* GlRenderer::sky_program() const {
     return resources_->program("sky", glsl::SKY_VERTEX, {glsl::SKY_FRAGMENT});
 }
@@ -40,9 +30,6 @@ void GlRenderer::draw_sky(GlFrame& f, glm::ivec2 size) {
     const glm::mat4 inverse = glm::inverse(view_projection);
     sky->use();
     sky->set("u_inverse_view_projection", inverse);
-    const glm::ivec2 cells = glm::max((glm::max(size, glm::ivec2(1)) + SKY_CELL_PX - 1) / SKY_CELL_PX, SKY_MIN_CELLS);
-    sky->set("u_columns", cells.x);
-    sky->set("u_cell_uv", glm::vec2(1.f) / glm::vec2(cells));
     // The fog mixed over the sky is a blend of constants: c * (1 - share) + fog * share.
     const float fog_share = env.fog_enabled ? std::clamp(env.fog_sky_affect, 0.f, 1.f) : 0.f;
     const float sky_scale = env.sky_energy * (1.f - fog_share), ground_scale = env.ground_energy * (1.f - fog_share);
@@ -59,7 +46,7 @@ void GlRenderer::draw_sky(GlFrame& f, glm::ivec2 size) {
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glBindVertexArray(empty_vao_);
-    glDrawArrays(GL_TRIANGLES, 0, cells.x * cells.y * 6);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.draw_calls;
 
     // Each sun's halo is added within the box its edge angle reaches, if any of it is in view.
@@ -76,7 +63,7 @@ void GlRenderer::draw_sky(GlFrame& f, glm::ivec2 size) {
         const SunHaloBox box = SunHaloBox::find(view_projection, toward, halo_edge, size);
         if (box.empty()) continue;
         if (!halo) {
-            halo = resources_->program("sky_halo", glsl::SKY_HALO_VERTEX, {glsl::SKY_HALO_FRAGMENT});
+            halo = resources_->program("sky_halo", glsl::SKY_VERTEX, {glsl::SKY_HALO_FRAGMENT});
             if (!halo) break;
             halo->use();
             halo->set("u_inverse_view_projection", inverse);

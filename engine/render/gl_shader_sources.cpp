@@ -431,49 +431,10 @@ void main() {
 }
 )";
 
-// The sky is drawn as a grid of cells (u_columns across, each u_cell_uv of the view) made
-// from the vertex index alone. The elevation of the view ray, smooth across a cell, is
-// worked out at the corners (the ray through a screen position is a linear function of it:
-// the far plane's point has the same w everywhere) and interpolated.
+// The sky's view ray is a linear function of the screen position (the far plane's point
+// has the same w everywhere), so it is worked out at the three corners and interpolated.
+// The suns' halos are drawn with it too.
 const char* const SKY_VERTEX = R"(
-uniform mat4 u_inverse_view_projection;
-uniform int u_columns;
-uniform vec2 u_cell_uv;
-out float v_elevation; // -1 (down) .. 1 (up)
-void main() {
-    const ivec2 CORNER[6] = ivec2[6](ivec2(0, 0), ivec2(1, 0), ivec2(1, 1), ivec2(0, 0), ivec2(1, 1), ivec2(0, 1));
-    int cell = gl_VertexID / 6;
-    ivec2 corner = ivec2(cell % u_columns, cell / u_columns) + CORNER[gl_VertexID - cell * 6];
-    vec2 p = vec2(corner) * u_cell_uv;
-    vec4 far = u_inverse_view_projection * vec4(p * 2.0 - 1.0, 1.0, 1.0);
-    v_elevation = asin(clamp(normalize(far.xyz / far.w).y, -1.0, 1.0)) / 1.5707963;
-    gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
-}
-)";
-
-// The gradients, the energies and the fog's share are folded into the uniforms on the CPU
-// (draw_sky): per pixel one curve, above or below the horizon.
-const char* const SKY_FRAGMENT = R"(
-in float v_elevation;
-out vec4 o_color;
-uniform vec3 u_sky_top;         // times the sky's energy, the fog's share taken out
-uniform vec3 u_sky_horizon;     // as u_sky_top
-uniform float u_sky_exponent;   // 1 / the sky's curve
-uniform vec3 u_ground_horizon;  // times the ground's energy, the fog's share taken out
-uniform vec3 u_ground_bottom;   // as u_ground_horizon
-uniform float u_ground_exponent;
-uniform vec3 u_fog_add;         // the fog's colour times its share of the sky
-void main() {
-    bool up = v_elevation >= 0.0;
-    float k = 1.0 - pow(1.0 - min(abs(v_elevation), 1.0), up ? u_sky_exponent : u_ground_exponent);
-    vec3 c = mix(up ? u_sky_horizon : u_ground_horizon, up ? u_sky_top : u_ground_bottom, clamp(k, 0.0, 1.0));
-    o_color = vec4(c + u_fog_add, 1.0);
-}
-)";
-
-// One sun's halo, added over the sky within the screen box its edge angle can reach (a
-// scissor box, SunHaloBox): the view ray of a full-screen triangle, as for the sky.
-const char* const SKY_HALO_VERTEX = R"(
 uniform mat4 u_inverse_view_projection;
 out vec3 v_ray;
 void main() {
@@ -484,8 +445,33 @@ void main() {
 }
 )";
 
-// A small bright disc with a halo that fades out at the edge angle; the angle itself only
-// where the halo reaches. Added (blended one to one), the picture's alpha left as it is.
+// The gradients, the energies and the fog's share are folded into the uniforms on the CPU
+// (draw_sky): per pixel one curve, above or below the horizon. The suns' halos are drawn
+// over it, each where it can reach (SKY_HALO_FRAGMENT).
+const char* const SKY_FRAGMENT = R"(
+in vec3 v_ray;
+out vec4 o_color;
+uniform vec3 u_sky_top;         // times the sky's energy, the fog's share taken out
+uniform vec3 u_sky_horizon;     // as u_sky_top
+uniform float u_sky_exponent;   // 1 / the sky's curve
+uniform vec3 u_ground_horizon;  // times the ground's energy, the fog's share taken out
+uniform vec3 u_ground_bottom;   // as u_ground_horizon
+uniform float u_ground_exponent;
+uniform vec3 u_fog_add;         // the fog's colour times its share of the sky
+void main() {
+    vec3 dir = normalize(v_ray);
+    float el = asin(clamp(dir.y, -1.0, 1.0)) / 1.5707963;
+    bool up = el >= 0.0;
+    float k = 1.0 - pow(1.0 - abs(el), up ? u_sky_exponent : u_ground_exponent);
+    vec3 c = mix(up ? u_sky_horizon : u_ground_horizon, up ? u_sky_top : u_ground_bottom, clamp(k, 0.0, 1.0));
+    o_color = vec4(c + u_fog_add, 1.0);
+}
+)";
+
+// One sun's halo, added over the sky (blended one to one, the picture's alpha left as it is)
+// within the screen box its edge angle can reach (a scissor box, SunHaloBox), with the sky's
+// vertex program: a small bright disc with a halo that fades out at the edge angle, the angle
+// itself only where the halo reaches.
 const char* const SKY_HALO_FRAGMENT = R"(
 in vec3 v_ray;
 out vec4 o_color;

@@ -15,7 +15,6 @@ extern const char* const SAMPLE_MEAN_FRAGMENT;
 extern const char* const COPY_FRAGMENT;
 extern const char* const SKY_VERTEX;
 extern const char* const SKY_FRAGMENT;
-extern const char* const SKY_HALO_VERTEX;
 extern const char* const SKY_HALO_FRAGMENT;
 extern const char* const GLOW_EXTRACT_FRAGMENT;
 extern const char* const BLUR_FRAGMENT;
