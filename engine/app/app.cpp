@@ -135,6 +135,7 @@ bool App::iterate(double real_delta_s) {
     // The engine's clock starts with the program (engine/core/clock.cpp).
     if (options_.launch_time() && frames_run_ == 0 && window_)
         print_line(str_format("LAUNCH first_frame_ms=%.1f", double(ticks_usec()) / 1000.0));
+    if (window_ && presented_) presented_();
 
     ++frames_run_;
     if (options_.quit_after() > 0 && frames_run_ >= uint64_t(options_.quit_after()))

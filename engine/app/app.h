@@ -67,6 +67,9 @@ public:
 
     // GL drawing after the clear, each frame that has a window.
     void set_draw_callback(std::function<void()> draw) { draw_ = std::move(draw); }
+    // Work for after each drawn frame is on screen (the window's buffers swapped, the launch
+    // line printed), each frame that has a window.
+    void set_presented_callback(std::function<void()> presented) { presented_ = std::move(presented); }
 
     uint64_t frames_run() const { return frames_run_; }
     int last_physics_steps() const { return last_steps_; }
@@ -88,6 +91,7 @@ private:
     std::unique_ptr<SceneTree> tree_;
     FixedStepper stepper_;
     std::function<void()> draw_;
+    std::function<void()> presented_;
     bool opened_ = false;
     bool sdl_started_ = false;
     uint64_t frames_run_ = 0;

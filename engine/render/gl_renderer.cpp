@@ -27,6 +27,13 @@ namespace kv {
 
 using detail::default_material;
 
+namespace {
+// A view left until an item that samples it is drawn (Viewport::render_when_seen).
+bool drawn_when_seen(const Viewport& vp) {
+    return vp.render_when_seen && vp.update_mode == ViewportUpdate::ONCE && !vp.use_3d;
+}
+} // namespace
+
 struct GlRenderer::ViewTarget {
     GlRenderTarget target;
     uint64_t last_frame = 0;
@@ -125,9 +132,15 @@ void GlRenderer::render_frame(Node* root, glm::ivec2 size, const std::vector<con
     stats_.gather_ms += double(ticks_usec() - walk0) / 1000.0;
     {
         GlPassScope timing(*pass_timer_, RenderPass::VIEWS);
+        views_waiting_.clear();
         for (Viewport* vp : frame.viewports) {
             target_for(vp).last_frame = frame_no;
-            if (vp->needs_render()) render_viewport_now(*vp);
+            if (!vp->needs_render()) continue;
+            if (leave_unseen_views_ && drawn_when_seen(*vp)) {
+                views_waiting_.push_back({vp, vp->lifetime().token()}); // unless an item samples it
+                continue;
+            }
+            render_viewport_now(*vp);
         }
     }
     // Views not seen for a while are gone or out of the tree: free their targets.
@@ -262,6 +275,32 @@ void GlRenderer::render_viewport_now(Viewport& vp) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+void GlRenderer::render_seen_views(const GlFrame& f) {
+    if (views_waiting_.empty()) return;
+    auto seen = [this](const std::shared_ptr<Texture>& t) {
+        Viewport* vp = t ? t->source_viewport() : nullptr;
+        if (!vp || !vp->needs_render()) return;
+        const auto it = std::find_if(views_waiting_.begin(), views_waiting_.end(),
+                                     [vp](const WaitingView& w) { return w.view == vp; });
+        if (it == views_waiting_.end()) return;
+        views_waiting_.erase(it);
+        render_viewport_now(*vp);
+    };
+    for (const std::vector<DrawItem>* items : {&f.opaque, &f.transparent})
+        for (const DrawItem& it : *items)
+            if (const auto* m = dynamic_cast<const StandardMaterial*>(it.material)) {
+                seen(m->albedo_texture);
+                seen(m->emission_texture);
+            }
+}
+
+void GlRenderer::draw_waiting_views() {
+    std::vector<WaitingView> views;
+    views.swap(views_waiting_);
+    for (const WaitingView& w : views)
+        if (!w.alive.expired() && w.view->needs_render()) render_viewport_now(*w.view);
+}
+
 Image GlRenderer::read_viewport(const Viewport& vp) {
     auto it = targets_.find(&vp);
     if (it == targets_.end() || !it->second->target.resolved_framebuffer()) return Image();
@@ -360,6 +399,7 @@ void GlRenderer::draw_view(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo, bool 
         const uint64_t gather0 = ticks_usec();
         gather_items(f);
         stats_.gather_ms += double(ticks_usec() - gather0) / 1000.0;
+        render_seen_views(f);
 
         {
             GlPassScope timing(*pass_timer_, RenderPass::SHADOW);

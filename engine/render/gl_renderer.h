@@ -87,6 +87,12 @@ public:
     void render_frame(Node* root, glm::ivec2 size, const std::vector<const Canvas*>& overlays = {});
     // Draws one offscreen view now, whatever its update mode.
     void render_viewport(Viewport& viewport);
+    // On: a frame leaves out the views drawn when seen (Viewport::render_when_seen) that none
+    // of its items samples; they wait for a frame that shows them or draw_waiting_views. Off
+    // (the default): every view due is drawn. The launch's first frame shows sooner with it.
+    void leave_unseen_views(bool on) { leave_unseen_views_ = on; }
+    // Draws the views the last frame left waiting, outside a frame (after it is presented).
+    void draw_waiting_views();
     // The default framebuffer's pixels, rows from the top.
     Image read_screen(glm::ivec2 size) const;
 
@@ -98,6 +104,9 @@ private:
     struct ViewTarget;
     void begin_stats();
     void render_viewport_now(Viewport& viewport);
+    // Draws the views (Viewport::render_when_seen) that the gathered items of `frame` sample
+    // and that have not drawn their picture yet.
+    void render_seen_views(const GlFrame& frame);
     // `main_view`: the window's own view (it keeps its still casters' shadow map).
     void draw_view(GlFrame& frame, glm::ivec2 size, uint32_t dest_fbo, bool flip, int msaa, bool main_view);
     // The frame's 2D layers (its view's canvas, then the overlays) over what `dest_fbo` holds.
@@ -160,6 +169,13 @@ private:
     };
     std::map<std::tuple<int, int, int>, SampleTarget> samples_2d_;
     // The node lists of each tree drawn (the main root, each view), kept while the trees stay.
+    bool leave_unseen_views_ = false;
+    // The views drawn when seen that the last frame left waiting, with their lifetimes.
+    struct WaitingView {
+        Viewport* view;
+        std::weak_ptr<void> alive;
+    };
+    std::vector<WaitingView> views_waiting_;
     std::unordered_map<const Node*, detail::CollectedTree> collected_;
     RenderStats stats_;
     // The quality record in force for the frame being drawn.

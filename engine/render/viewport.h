@@ -40,6 +40,10 @@ public:
     // False: 2D only (no 3D world, no sky).
     bool use_3d = true;
     ViewportUpdate update_mode = ViewportUpdate::ALWAYS;
+    // For a 2D ONCE view whose texture only 3D items' standard materials sample: a renderer
+    // told to leave unseen views (GlRenderer::leave_unseen_views) draws it only in the frame
+    // where an item that samples it is drawn, or when asked for the views left waiting.
+    bool render_when_seen = false;
     // Makes a ONCE view draw again at the next frame.
     void request_render() { pending_once_ = true; }
 

@@ -71,6 +71,13 @@ int main(int argc, char** argv) {
                 if (kv::ScreenGrab::wanted()) kv::ScreenGrab::deliver(renderer->read_screen(window->drawable_size()));
             });
             kv::ScreenGrab::set_available(true);
+            // The first frame draws only the billboard faces it shows; the others are drawn once
+            // it is on screen, and every frame after it draws all that is due.
+            renderer->leave_unseen_views(true);
+            app.set_presented_callback([&renderer] {
+                renderer->leave_unseen_views(false);
+                renderer->draw_waiting_views();
+            });
         }
     }
 
@@ -82,6 +89,7 @@ int main(int argc, char** argv) {
 
     const int code = app.run();
     app.set_draw_callback(nullptr);
+    app.set_presented_callback(nullptr);
     kv::ScreenGrab::set_available(false);
     korvane::SoundLevels::install(nullptr);
     return code;

@@ -45,6 +45,8 @@ std::unique_ptr<kv::Viewport> BillboardFace::make_viewport(int design, const Bra
     view->use_3d = false;
     view->msaa = MSAA;
     view->update_mode = kv::ViewportUpdate::ONCE;
+    // Only the faces' materials show it: no need to draw it before a face is in view.
+    view->render_when_seen = true;
 
     auto picture = std::make_unique<BillboardPicture>(glm::vec2(WIDTH, HEIGHT), default_font());
     if (design == BRAND_DESIGN)

@@ -149,7 +149,8 @@ TEST(App, WindowHasAGl33CoreContextAndClearsEachFrame) {
 }
 
 // --launch-time prints one line after the first drawn frame, with the time since the start;
-// a headless run, which draws nothing, prints none.
+// a headless run, which draws nothing, prints none. The work for after a frame is presented
+// follows each drawn frame.
 TEST(App, LaunchTimeIsPrintedOnceAfterTheFirstDrawnFrame) {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (!driver || std::string(driver) != "offscreen") GTEST_SKIP() << "needs SDL_VIDEODRIVER=offscreen";
@@ -158,14 +159,20 @@ TEST(App, LaunchTimeIsPrintedOnceAfterTheFirstDrawnFrame) {
         if (headless) args.push_back("--headless");
         App app(EngineOptions::parse(args));
         ASSERT_TRUE(app.open());
+        int draws = 0;
+        std::vector<int> presented; // the frames drawn by each call
+        app.set_draw_callback([&] { ++draws; });
+        app.set_presented_callback([&] { presented.push_back(draws); });
         const double before_ms = double(kv::ticks_usec()) / 1000.0;
         testing::internal::CaptureStdout();
         EXPECT_EQ(app.run(), 0);
         const std::string out = testing::internal::GetCapturedStdout();
         if (headless) {
             EXPECT_EQ(out, "");
+            EXPECT_TRUE(presented.empty());
             continue;
         }
+        EXPECT_EQ(presented, (std::vector<int>{1, 2, 3}));
         double ms = -1.0;
         ASSERT_EQ(std::sscanf(out.c_str(), "LAUNCH first_frame_ms=%lf\n", &ms), 1) << out;
         EXPECT_EQ(out.find('\n'), out.size() - 1) << out; // one line only
