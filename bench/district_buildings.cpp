@@ -1,9 +1,10 @@
 // District buildings on the default district (assets/districts/douala_b).
 //
 // BM_DoualaBuildingBatches: the mesh build of every building batch (64 footprints, as the
-// district builder's jobs take them) of every chunk, with the bundle's labels. Counters: the
-// mean and slowest batch in ms (each batch is one chunk job within the 5 ms frame budget),
-// batches, buildings and triangles per batch.
+// district builder's jobs take them) of every chunk, with the bundle's labels, and its occluder
+// boxes. Counters: the mean and slowest batch in ms (each batch is one chunk job within the
+// 5 ms frame budget), batches, buildings and triangles per batch, and the occluder boxes' part:
+// mean and slowest ms, boxes per batch.
 //
 // BM_DoualaDensestView/detail: frame time at 1280x720 with the GL backend at the normal
 // quality preset, looking down the street at the graph node nearest to the centre of the
@@ -37,6 +38,7 @@
 #include "src/vehicle/car_controller.h"
 #include "src/world/day_cycle.h"
 #include "src/world/district/building_mesh.h"
+#include "src/world/district/building_occluders.h"
 #include "src/world/district/district_builder.h"
 #include "src/world/world_root.h"
 
@@ -58,19 +60,25 @@ void BM_DoualaBuildingBatches(benchmark::State& state) {
             batches.emplace_back(c.buildings.begin() + std::ptrdiff_t(i), c.buildings.begin() + std::ptrdiff_t(end));
         }
     }
-    double worst = 0.0, sum = 0.0;
-    int64_t built = 0, buildings = 0, triangles = 0;
+    double worst = 0.0, sum = 0.0, occluder_worst = 0.0, occluder_sum = 0.0;
+    int64_t built = 0, buildings = 0, triangles = 0, occluders = 0;
     for (auto _ : state)
         for (const auto& batch : batches) {
             const uint64_t start = kv::ticks_usec();
             korvane::BuildingMesh::Result r = korvane::BuildingMesh::build(batch, data->labels);
+            const uint64_t meshed = kv::ticks_usec();
+            const std::vector<kv::OccluderBox> boxes = korvane::BuildingOccluders::build(batch);
             const double ms = double(kv::ticks_usec() - start) / 1000.0;
+            const double occluder_ms = double(kv::ticks_usec() - meshed) / 1000.0;
             benchmark::DoNotOptimize(r.mesh);
             worst = std::max(worst, ms);
             sum += ms;
+            occluder_worst = std::max(occluder_worst, occluder_ms);
+            occluder_sum += occluder_ms;
             ++built;
             buildings += r.stats.buildings;
             triangles += r.stats.triangles;
+            occluders += int64_t(boxes.size());
         }
     if (built == 0) return;
     state.counters["mean_batch_ms"] = sum / double(built);
@@ -78,6 +86,10 @@ void BM_DoualaBuildingBatches(benchmark::State& state) {
     state.counters["batches"] = double(batches.size());
     state.counters["buildings_per_batch"] = double(buildings) / double(built);
     state.counters["triangles_per_batch"] = double(triangles) / double(built);
+    // Of the batch's time, the occluder boxes (BuildingOccluders), made in the same job.
+    state.counters["occluder_mean_ms"] = occluder_sum / double(built);
+    state.counters["occluder_worst_ms"] = occluder_worst;
+    state.counters["occluders_per_batch"] = double(occluders) / double(built);
 }
 
 BENCHMARK(BM_DoualaBuildingBatches)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

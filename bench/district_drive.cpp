@@ -25,6 +25,8 @@
 // --resolution=WxH draws the drive at another size than 1280x720 (e.g. 1920x1080).
 // --no-run-culling draws every run of the large surfaces and every instance of the multimeshes
 // (GlRenderer::set_run_culling), to compare with the default in one build.
+// --no-occlusion-culling draws what the buildings' occluder boxes hide too
+// (GlRenderer::set_occlusion_culling), to compare triangles, frame and pictures in one build.
 // --no-far-meshes draws the street furniture's copies with their near mesh at every distance
 // (MultiMesh::far_mesh taken away as chunks stream in, a walk left out of the times), to compare
 // with the default in one build: triangles, frame and the pictures.
@@ -41,12 +43,13 @@
 // second, the frames between copying it), as the game stands behind its menu before a shift:
 // the renderer does the scene programs' work in the frames that can afford it (the frames
 // after a copy), and the drive starts with what the menu got done. Not counted in the times.
-// --census=F,... prints, for each frame F, its triangles in the view and in the shadow map by
-// node name (each name hidden in turn and the frame drawn again, outside the frame times).
+// --census=F,... prints, for each frame F, its triangles in the view and in the shadow map, its
+// draws and the calling thread's processor time by node name (each name hidden in turn and the
+// frame drawn again, outside the frame times).
 //
 //   SDL_VIDEODRIVER=offscreen ./build/bench_district_drive [--models=none] [--frames=N] [--hide=NAME,...]
-//     [--resolution=WxH] [--no-run-culling] [--no-far-meshes] [--time-left=S] [--time-left-start=S]
-//     [--menu-seconds=S] [--census=F,...]
+//     [--resolution=WxH] [--no-run-culling] [--no-occlusion-culling] [--no-far-meshes] [--time-left=S]
+//     [--time-left-start=S] [--menu-seconds=S] [--census=F,...]
 
 #include <benchmark/benchmark.h>
 
@@ -88,6 +91,7 @@ namespace {
 int g_frames = 2000;
 std::vector<std::string> g_hidden; // --hide=
 bool g_run_culling = true;         // --no-run-culling
+bool g_occlusion_culling = true;   // --no-occlusion-culling
 glm::ivec2 g_size(1280, 720);      // --resolution=
 bool g_far_meshes = true;          // --no-far-meshes
 double g_time_left_s = -1.0;       // --time-left=, negative: the evening runs
@@ -214,32 +218,58 @@ void collect_named(kv::Node& node, std::map<std::string, std::vector<kv::Node3D*
     }
 }
 
-// The frame's triangles in the view and in the shadow map by what draws them: each name of the
-// world's nodes is hidden in turn and the frame drawn again (nested names overlap: Props holds
-// Lamps). Names under 500 triangles in the view are left out. Not counted in the frame times.
+// The frame's triangles in the view and in the shadow map by what draws them, with their draws
+// (the view's and the shadow map's) and the calling thread's processor ms: each name of the
+// world's nodes is hidden in turn and the frame drawn again, three times, the least processor
+// time kept (nested names overlap: Props holds Lamps). Names under 500 triangles in the view are
+// left out. Not counted in the frame times.
+struct CensusDraw {
+    int64_t view = 0, shadow = 0;
+    int draws = 0, shadow_draws = 0;
+    double cpu_ms = 0.0;
+};
+CensusDraw census_draw(kv::GlRenderer& renderer, kv::SceneTree& tree, glm::ivec2 size) {
+    CensusDraw d;
+    d.cpu_ms = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const double t0 = kv::thread_cpu_msec();
+        renderer.render_frame(tree.root(), size);
+        glFinish();
+        d.cpu_ms = std::min(d.cpu_ms, kv::thread_cpu_msec() - t0);
+    }
+    d.view = renderer.stats().triangles;
+    d.shadow = renderer.stats().shadow_triangles;
+    d.draws = renderer.stats().scene_draw_calls;
+    d.shadow_draws = renderer.stats().shadow_draw_calls;
+    return d;
+}
+
 void print_census(kv::GlRenderer& renderer, kv::SceneTree& tree, korvane::WorldRoot& world, glm::ivec2 size,
                   int frame) {
-    renderer.render_frame(tree.root(), size);
-    const int64_t all = renderer.stats().triangles, all_shadow = renderer.stats().shadow_triangles;
+    const CensusDraw all = census_draw(renderer, tree, size);
     std::map<std::string, std::vector<kv::Node3D*>> named;
     collect_named(world, named);
-    std::vector<std::tuple<int64_t, int64_t, std::string, size_t>> rows;
+    std::vector<std::tuple<CensusDraw, std::string, size_t>> rows;
     for (auto& [name, nodes] : named) {
         for (kv::Node3D* n : nodes)
             n->set_visible(false);
-        renderer.render_frame(tree.root(), size);
+        const CensusDraw less = census_draw(renderer, tree, size);
         for (kv::Node3D* n : nodes)
             n->set_visible(true);
-        const int64_t view = all - renderer.stats().triangles, shadow = all_shadow - renderer.stats().shadow_triangles;
-        if (view >= 500) rows.emplace_back(view, shadow, name, nodes.size());
+        const CensusDraw d{all.view - less.view, all.shadow - less.shadow, all.draws - less.draws,
+                           all.shadow_draws - less.shadow_draws, all.cpu_ms - less.cpu_ms};
+        if (d.view >= 500) rows.emplace_back(d, name, nodes.size());
     }
-    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return std::get<0>(a) > std::get<0>(b); });
-    std::printf(
-        "  frame %d: %lld triangles in the view, %lld in the shadow map; by node name (view / shadow, nodes):\n", frame,
-        static_cast<long long>(all), static_cast<long long>(all_shadow));
-    for (const auto& [view, shadow, name, count] : rows)
-        std::printf("    %-18s %7lld / %7lld  (%zu)\n", name.c_str(), static_cast<long long>(view),
-                    static_cast<long long>(shadow), count);
+    std::sort(rows.begin(), rows.end(),
+              [](const auto& a, const auto& b) { return std::get<0>(a).view > std::get<0>(b).view; });
+    std::printf("  frame %d: %lld triangles in the view, %lld in the shadow map, %d + %d draws, calling thread"
+                " %.2f ms; by node name (view / shadow triangles, view + shadow draws, calling thread ms, nodes):\n",
+                frame, static_cast<long long>(all.view), static_cast<long long>(all.shadow), all.draws,
+                all.shadow_draws, all.cpu_ms);
+    for (const auto& [d, name, count] : rows)
+        std::printf("    %-18s %7lld / %7lld  %4d + %4d  %6.2f ms  (%zu)\n", name.c_str(),
+                    static_cast<long long>(d.view), static_cast<long long>(d.shadow), d.draws, d.shadow_draws, d.cpu_ms,
+                    count);
     renderer.render_frame(tree.root(), size);
 }
 
@@ -259,6 +289,7 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
     kv::GlRenderer* renderer = korvane::bench::frame_renderer(state, size);
     if (!renderer) return;
     renderer->set_run_culling(g_run_culling);
+    renderer->set_occlusion_culling(g_occlusion_culling);
     kv::HeadlessPlatform platform(size);
     kv::Platform::install(&platform);
     korvane::bench::publish_douala_normal();
@@ -428,13 +459,14 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
         "  gather %5.2f ms  processor: all threads %6.2f ms, main thread %5.2f ms  triangles %.0f a frame"
         "  (%zu frames; last: %d draws, %d scene, %d shadow, %lld triangles, %lld in the shadow map, "
         "runs culled %d scene %d shadow, "
-        "instances culled %d scene %d shadow)\n",
+        "instances culled %d scene %d shadow; occluders %d, objects %d and runs or instances %d hidden by them)\n",
         size.x, size.y, street_life ? 1 : 0, state.counters["avg_ms"].value, state.counters["p95_ms"].value,
         update_sum / double(frame_ms.size()), issue_sum / double(frame_ms.size()), gather_sum / double(frame_ms.size()),
         process_sum / double(frame_ms.size()), thread_sum / double(frame_ms.size()),
         triangle_sum / double(frame_ms.size()), frame_ms.size(), last.draw_calls, last.scene_draw_calls,
         last.shadow_draw_calls, static_cast<long long>(last.triangles), static_cast<long long>(last.shadow_triangles),
-        last.runs_culled, last.shadow_runs_culled, last.instances_culled, last.shadow_instances_culled);
+        last.runs_culled, last.shadow_runs_culled, last.instances_culled, last.shadow_instances_culled,
+        last.occluders_drawn, last.objects_occluded, last.runs_occluded);
     report_slow_frames(state, records);
     state.counters["programs_built_now"] = programs.built_now;
     state.counters["programs_built_ahead"] = programs.built_ahead;
@@ -507,6 +539,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "bench_district_drive: ignored %s (want WxH, 64x64 to 7680x4320)\n", argv[i]);
         } else if (std::strcmp(argv[i], "--no-run-culling") == 0) {
             g_run_culling = false;
+        } else if (std::strcmp(argv[i], "--no-occlusion-culling") == 0) {
+            g_occlusion_culling = false;
         } else if (std::strncmp(argv[i], "--census=", 9) == 0) {
             for (const char* at = argv[i] + 9; *at;) {
                 g_census.push_back(std::atoi(at));

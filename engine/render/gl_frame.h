@@ -11,6 +11,7 @@
 #include "engine/render/aabb.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "engine/render/occlusion_buffer.h"
 #include "engine/render/visual_instance_3d.h"
 
 namespace kv {
@@ -118,6 +119,9 @@ struct GlFrame : NodeLists {
     // directional lights light them (GlRenderer::view_dir_lights).
     std::vector<LightRecord> point_lights;
     int dir_light_count = 0;
+    // The occluders the view's drawn meshes hold, when it tests against them (occlusion_on).
+    OcclusionBuffer occlusion;
+    bool occlusion_on = false;
 
     // Forgets what the last view worked out, keeping the lists' storage.
     void begin_view() {
@@ -141,6 +145,8 @@ struct GlFrame : NodeLists {
         shadow_normal_bias = 0.f;
         point_lights.clear();
         dir_light_count = 0;
+        occlusion.clear();
+        occlusion_on = false;
     }
 };
 

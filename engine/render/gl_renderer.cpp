@@ -396,6 +396,9 @@ void GlRenderer::draw_view(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo, bool 
         f.dir_light_count = int(dirs.size());
         f.point_lights = detail::view_point_lights(f, max_lights_);
         target_kind_ = uint32_t(msaa) + 1;
+        // Only the main view of a perspective camera tests what occluders hide: the other views
+        // are small or seldom drawn.
+        f.occlusion_on = occlusion_culling_ && software_raster_ && main_view && f.projection[3][3] == 0.f;
         const uint64_t gather0 = ticks_usec();
         gather_items(f);
         stats_.gather_ms += double(ticks_usec() - gather0) / 1000.0;

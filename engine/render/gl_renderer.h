@@ -69,6 +69,10 @@ public:
     // view, and multimeshes only in their instances that do (surface_runs.h); off: all of them
     // are drawn. On by default; for comparing pictures.
     void set_run_culling(bool enabled) { run_culling_ = enabled; }
+    // On a software rasteriser, the main view leaves out the nodes, runs and instances that the
+    // occluder boxes of the meshes it draws hide (MeshInstance3D::occluders, occlusion_buffer.h).
+    // On by default; for comparing pictures.
+    void set_occlusion_culling(bool enabled) { occlusion_culling_ = enabled; }
     // The main view keeps the still casters' part of its shadow map from frame to frame
     // (shadow_cache.h); off: every frame draws all its casters. On by default; for comparing.
     void set_keep_shadows(bool enabled) { keep_shadows_ = enabled; }
@@ -197,6 +201,7 @@ private:
     uint32_t target_kind_ = 0;
     bool software_raster_ = false;
     bool run_culling_ = true;
+    bool occlusion_culling_ = true;
     bool keep_shadows_ = true;
     std::vector<DrawRange> ranges_; // the ranges of the surface being drawn
     int64_t binned_triangles_ = 0;

@@ -17,6 +17,7 @@
 #include "engine/render/light_3d.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/multi_mesh_instance_3d.h"
+#include "engine/render/occlusion_buffer.h"
 #include "engine/render/particles_3d.h"
 #include "engine/render/render_kind.h"
 #include "engine/render/shader_material.h"
@@ -239,6 +240,7 @@ void GlRenderer::gather_items(GlFrame& f) {
         (it.material->is_transparent() ? f.transparent : f.opaque).push_back(it);
     };
     Aabb box;
+    const glm::mat4 view_projection = f.projection * f.view;
     auto roles_of = [&](const VisualInstance3D& node) {
         Roles r;
         const Aabb world = node.world_aabb();
@@ -252,15 +254,38 @@ void GlRenderer::gather_items(GlFrame& f) {
         box = world.grown(node.extra_cull_margin_m);
         if (!box.valid) return r;
         const bool shadows_only = node.cast_shadow == ShadowCasting::SHADOWS_ONLY;
-        r.drawn = !shadows_only && in_range(f.camera_position) && frustum.intersects(box);
+        const bool in_view = !shadows_only && in_range(f.camera_position) && frustum.intersects(box);
+        // What occluders hide still casts: its shadow may fall where the view sees it.
+        r.drawn = in_view && !(f.occlusion_on && f.occlusion.hides(box, view_projection));
+        if (in_view && !r.drawn) ++stats_.objects_occluded;
         // Shadow-only geometry may be out of view and still cast into it.
-        r.casts = shadows_only ? in_range(f.camera_position) : r.drawn;
+        r.casts = shadows_only ? in_range(f.camera_position) : in_view;
         // A still caster out of view may cast into the kept map. A cull margin alone does not
         // make a node a moving caster (the district's instanced dressing has fixed bounds grown
         // by one); what a vertex program moves is told by its material (depth_from_geometry).
         if (keep && node.cast_shadow != ShadowCasting::OFF && node.stayed_still()) r.still = in_range(still_eye);
         return r;
     };
+    // The occluders of the meshes in view, before anything is tested against them. A camera
+    // inside the solid an occluder lies in may see through its faces: that one hides nothing.
+    if (f.occlusion_on) {
+        const bool was_on = f.occlusion_on;
+        f.occlusion_on = false;
+        for (MeshInstance3D* mi : f.meshes) {
+            if (!mi->mesh() || !mi->occluders || mi->occluders->empty() || !roles_of(*mi).drawn) continue;
+            const glm::mat4 model = mi->global_transform();
+            const glm::mat4 clip_from_node = view_projection * model;
+            const glm::vec3 eye = glm::vec3(glm::inverse(model) * glm::vec4(f.camera_position, 1.f));
+            for (const OccluderBox& o : *mi->occluders) {
+                const Aabb& solid = o.solid;
+                if (solid.valid && glm::all(glm::greaterThanEqual(eye, solid.min - 0.5f)) &&
+                    glm::all(glm::lessThanEqual(eye, solid.max + 0.5f)))
+                    continue;
+                if (f.occlusion.add(o, clip_from_node)) ++stats_.occluders_drawn;
+            }
+        }
+        f.occlusion_on = was_on && f.occlusion.occluders() > 0;
+    }
     for (MeshInstance3D* mi : f.meshes) {
         if (!mi->mesh()) continue;
         const Roles roles = roles_of(*mi);

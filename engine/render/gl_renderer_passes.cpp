@@ -672,11 +672,21 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
         }
         if (!resources_->bind_surface(*it.surface)) return false;
         if (warm_up) return warm_up_draw(*resources_, it);
-        const Frustum local_view(view_projection * it.model);
+        const glm::mat4 clip_from_item = view_projection * it.model;
+        const Frustum local_view(clip_from_item);
+        // Runs and instances in view that the occluders hide are left out too (counted apart).
+        int occluded = 0;
         const size_t left_out = ranges_to_draw(
-            it, software_raster_, run_culling_, [&](const Aabb& run) { return side_in(local_view, run); }, ranges_,
-            &f.camera_position);
-        (it.multimesh ? stats_.instances_culled : stats_.runs_culled) += int(left_out);
+            it, software_raster_, run_culling_,
+            [&](const Aabb& run) {
+                const RunSide side = side_in(local_view, run);
+                if (side == RunSide::OUTSIDE || !f.occlusion_on || !f.occlusion.hides(run, clip_from_item)) return side;
+                ++occluded;
+                return RunSide::OUTSIDE;
+            },
+            ranges_, &f.camera_position);
+        stats_.runs_occluded += occluded;
+        (it.multimesh ? stats_.instances_culled : stats_.runs_culled) += std::max(int(left_out) - occluded, 0);
         if (ranges_.empty()) return false;
         const Submitted n = submit_draw(*resources_, it, ranges_);
         if (it.narrow_slot && s == it.program) ++stats_.narrow_draws;

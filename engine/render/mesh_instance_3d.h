@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/render/mesh.h"
+#include "engine/render/occlusion_buffer.h"
 #include "engine/render/render_kind.h"
 #include "engine/render/visual_instance_3d.h"
 
@@ -29,6 +30,10 @@ public:
     // The material a surface draws with: the node's override, else the surface override,
     // else the mesh's own (may be null: the backend's default material).
     std::shared_ptr<Material> active_material(size_t surface) const;
+
+    // Solid boxes inside the mesh's opaque geometry, in the node's space: on a software
+    // rasteriser, what they hide from the view is left out (GlRenderer::set_occlusion_culling).
+    std::shared_ptr<const std::vector<OccluderBox>> occluders;
 
     Aabb local_aabb() const override { return mesh_ ? mesh_->aabb() : Aabb{}; }
 

@@ -25,6 +25,10 @@ struct RenderStats {
     int canvas_draw_calls = 0;
     int objects_drawn = 0; // 3D nodes that passed culling
     int objects_culled = 0;
+    int objects_occluded = 0; // of those culled, hidden behind occluder boxes (OcclusionBuffer)
+    int occluders_drawn = 0;  // occluder boxes drawn into the view's occlusion buffer
+    // Runs of large surfaces and instances of multimeshes left out because occluders hide them.
+    int runs_occluded = 0;
     int shadow_casters_culled = 0; // shadow-map items outside the light's view
     int shadow_kept_redraws = 0;   // times the kept map of the still casters was drawn
     // Runs of large surfaces left out on a software rasteriser, in the view and in the shadow map.

@@ -3,6 +3,7 @@
 #include "src/world/district/building_mesh_stage.h"
 
 #include "src/world/district/building_mesh.h"
+#include "src/world/district/building_occluders.h"
 
 namespace korvane {
 
@@ -12,6 +13,7 @@ BuildingBatch BuildingMeshStage::build(const std::vector<BuildingRecord>& batch,
     BuildingBatch out;
     out.mesh = std::move(r.mesh);
     out.collision_faces = std::move(r.collision_faces);
+    if (out.mesh) out.occluders = BuildingOccluders::build(batch);
     return out;
 }
 

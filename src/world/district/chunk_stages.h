@@ -15,6 +15,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "engine/render/occlusion_buffer.h"
 #include "src/district/district_records.h"
 #include "src/world/district/mesh_tiles.h"
 
@@ -80,6 +81,7 @@ struct ChunkProps {
 struct BuildingBatch {
     std::shared_ptr<kv::Mesh> mesh;
     std::vector<glm::vec3> collision_faces;
+    std::vector<kv::OccluderBox> occluders; // solid boxes inside the walls (BuildingOccluders)
 };
 
 class ChunkStage {

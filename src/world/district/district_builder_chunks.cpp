@@ -415,9 +415,14 @@ bool DistrictBuilder::step_chunk_(const ChunkKey& key) {
         BuildingBatch made;
         if (stages_.buildings && data) made = stages_.buildings->build(batch, data->labels);
         if (kv::Node3D* node = chunk_node(key); node && made.mesh)
-            if (kv::Node* holder = node->find_child("Buildings"))
-                add_mesh(holder, kv::str_format("Batch_%d", job.batches_built).c_str(), made.mesh,
-                         std::static_pointer_cast<kv::Material>(building_material), true);
+            if (kv::Node* holder = node->find_child("Buildings")) {
+                kv::MeshInstance3D* batch_node =
+                    add_mesh(holder, kv::str_format("Batch_%d", job.batches_built).c_str(), made.mesh,
+                             std::static_pointer_cast<kv::Material>(building_material), true);
+                if (batch_node && !made.occluders.empty())
+                    batch_node->occluders =
+                        std::make_shared<const std::vector<kv::OccluderBox>>(std::move(made.occluders));
+            }
         made.collision_faces.shrink_to_fit(); // kept while the chunk is loaded, to be made solid again
         job.face_sets.push_back(std::move(made.collision_faces));
         const int64_t count = int64_t(end - job.next_building);
