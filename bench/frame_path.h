@@ -115,6 +115,9 @@ PathTimes time_path(GlRenderer& renderer, Node& root, Camera3D& camera, const Ca
     // One draw a frame, as the game draws: what one frame keeps for the next (the still
     // casters' shadow map) is kept as in the game.
     for (int i = -3; i < frames; ++i) { // three frames to upload and warm up, not counted
+        // Those three may do all the scene programs' work they find, as the game's menu frames
+        // do before a shift (GlRenderer::set_frame_budget_ms); the counted ones as the game's.
+        renderer.set_frame_budget_ms(i < 0 ? 1e9 : GlRenderer::DEFAULT_FRAME_BUDGET_MS);
         place(i);
         glFinish();
         const uint64_t t0 = ticks_usec();

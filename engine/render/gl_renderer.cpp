@@ -388,8 +388,11 @@ void GlRenderer::draw_view(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo, bool 
         // view draws its whole map (one kept map serves one view).
         f.keeps_shadows = keep_shadows_ && main_view;
 
-        // The programs sample a shadow map only when a sun will draw one (as draw_shadows).
-        resources_->receive_shadows = shadow_sun(f) != nullptr;
+        // The programs sample a shadow map when a sun of the view casts shadows, lit or not: once
+        // it has set (or while nothing casts) they draw with a neutral shadow, rather than every
+        // material's program being built anew in the frame the map goes.
+        resources_->receive_shadows =
+            quality_.shadows && std::any_of(f.suns.begin(), f.suns.end(), [](const auto* s) { return s->shadows; });
         // Their highlights only from the lights that have one (a twilight fill has none).
         const std::vector<DirectionalLight3D*> dirs = view_dir_lights(f);
         resources_->extra_dir_specular = dirs.size() > 1 && dirs[1]->specular > 0.f;

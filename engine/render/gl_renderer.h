@@ -83,6 +83,7 @@ public:
     // two frames): in what that one left of the budget, at least one piece of work. In any
     // other frame none is done, and an item keeps drawing with its general program. 0: never.
     void set_frame_budget_ms(double ms) { frame_budget_ms_ = ms; }
+    static constexpr double DEFAULT_FRAME_BUDGET_MS = 1000.0 / 60.0;
     // The time the last frame took, as its caller measured it (without what it slept for a
     // frame-rate cap), for the next frame drawn; without it, the time between the two frames' starts.
     void set_last_frame_ms(double ms) { told_last_frame_ms_ = ms; }
@@ -187,7 +188,7 @@ private:
     int max_lights_ = 8;
     // The scene programs' work this frame may take (set_frame_budget_ms; 0: none), what it has
     // taken, and how many pieces of work it has done.
-    double frame_budget_ms_ = 1000.0 / 60.0;
+    double frame_budget_ms_ = DEFAULT_FRAME_BUDGET_MS;
     uint64_t frame_began_us_ = 0;
     double told_last_frame_ms_ = -1.0;
     double program_allowance_ms_ = 0.0;

@@ -410,6 +410,9 @@ void ensure_depth_map(uint32_t& fbo, uint32_t& tex, int& allocated, int size, bo
 
 void GlRenderer::draw_shadows(GlFrame& f) {
     f.shadow_on = false;
+    // The programs that sample a map find one on their unit in every frame, drawn or not
+    // (shadow_on says which): the rasteriser's code for them stays the same.
+    if (resources_->receive_shadows) ensure_depth_map(shadow_fbo_, shadow_tex_, shadow_allocated_, shadow_size_, true);
     // The map was placed, and its casters culled against the light's view, with the items.
     const DirectionalLight3D* sun = shadow_sun(f);
     if (!sun) return;
@@ -591,7 +594,7 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
     }
     // The shadow map stays on unit 2 for the whole pass; uploads bind on unit 0.
     glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, f.shadow_on ? shadow_tex_ : 0);
+    glBindTexture(GL_TEXTURE_2D, resources_->receive_shadows ? shadow_tex_ : 0);
     glActiveTexture(GL_TEXTURE0);
 
     const glm::mat4 view_projection = f.projection * f.view;

@@ -96,8 +96,9 @@ public:
     RenderStats* stats = nullptr;
     // Filtered depth comparisons per pixel in the scene programs' shadow lookups (1 or 4).
     int shadow_taps = 4;
-    // Whether the view's programs sample a shadow map (a sun casts one this frame); a
-    // material that receives none never does.
+    // Whether the view's programs sample a shadow map (a sun of the view casts shadows, even
+    // when it draws no map this frame: then with a neutral shadow); a material that receives
+    // none never does.
     bool receive_shadows = true;
     // Whether a directional light after the view's first has a specular share: without one,
     // the lit programs work out the highlight of the first alone.

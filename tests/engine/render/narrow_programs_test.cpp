@@ -1,7 +1,7 @@
 // The narrower scene programs (no loop over the lamps for an item none reaches, none over the
 // directional lights after the first in a view that has one) are built ahead, a few a frame,
 // never by the draw that wants one: until then the item draws with its material's general
-// program, and the picture is the same either way.
+// program, and the picture is the same either way. The sun setting changes no program.
 
 #include <functional>
 #include <memory>
@@ -31,7 +31,7 @@ protected:
         if (renderer_) renderer_->set_frame_budget_ms(1e9);
     }
     void TearDown() override {
-        if (renderer_) renderer_->set_frame_budget_ms(1000.0 / 60.0);
+        if (renderer_) renderer_->set_frame_budget_ms(kv::GlRenderer::DEFAULT_FRAME_BUDGET_MS);
     }
 
     static std::shared_ptr<kv::StandardMaterial> box_material() {
@@ -199,6 +199,31 @@ TEST_F(NarrowPrograms, AFrameOverItsBudgetBuildsAndFirstDrawsNoProgram) {
     renderer_->set_frame_budget_ms(1e9);
     draw_until_narrow(*view, 10);
     EXPECT_TRUE(same_pixels(view->get_image(), general));
+}
+
+// The sun setting takes the shadow map away: the programs that sample one keep drawing, with a
+// neutral shadow, so that frame builds nothing and first-draws nothing, and its picture is the
+// one the programs without the map's lookups draw.
+TEST_F(NarrowPrograms, TheSunSettingBuildsNoProgramAndDrawsAsWithoutAShadowMap) {
+    kv::Node root("Root");
+    auto m = box_material();
+    m->fog = false;
+    m->alpha_scissor = 0.1f; // programs of its own here (it cuts nothing out)
+    kv::Viewport* view = lit_scene(root, m);
+    sun->shadows = true;
+    draw_until_narrow(*view, 30);
+    renderer_->set_frame_budget_ms(0.0);
+    sun->energy = 0.f;
+    fill->energy = 0.6f;
+    for (int i = 0; i < 3; ++i) {
+        renderer_->render_viewport(*view);
+        EXPECT_EQ(renderer_->stats().programs_built_now, 0) << "frame " << i;
+        EXPECT_EQ(renderer_->stats().programs_first_drawn, 0) << "frame " << i;
+    }
+    const kv::Image set = view->get_image();
+    sun->shadows = false; // no sun of the view casts: its programs have no lookup at all
+    renderer_->set_frame_budget_ms(1e9);
+    EXPECT_TRUE(same_pixels(render_shot(*view, "sun_set_no_lookup"), set));
 }
 
 } // namespace
