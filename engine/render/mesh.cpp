@@ -103,16 +103,20 @@ Surface& Mesh::edit_surface(size_t i) {
     return surfaces_[i];
 }
 
+void Surface::shrink_to_fit() {
+    positions.shrink_to_fit();
+    normals.shrink_to_fit();
+    uvs.shrink_to_fit();
+    uv2s.shrink_to_fit();
+    colors.shrink_to_fit();
+    indices.shrink_to_fit();
+}
+
 void Mesh::add_surface(Surface s) {
     // A mesh keeps its surfaces for as long as it lives: the arrays give back the room that
     // growing them left spare (up to as much again as they hold), which a streamed chunk's
     // meshes would otherwise keep until the chunk is unloaded.
-    s.positions.shrink_to_fit();
-    s.normals.shrink_to_fit();
-    s.uvs.shrink_to_fit();
-    s.uv2s.shrink_to_fit();
-    s.colors.shrink_to_fit();
-    s.indices.shrink_to_fit();
+    s.shrink_to_fit();
     surfaces_.push_back(std::move(s));
     ++version_;
 }

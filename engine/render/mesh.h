@@ -42,6 +42,8 @@ struct Surface {
     void append(const Surface& other, const glm::mat4& transform = glm::mat4(1.f));
     // True when every array has one entry per position and every index is in range.
     bool is_consistent() const;
+    // Gives back the room the arrays keep beyond what they hold (each such array is copied).
+    void shrink_to_fit();
 
     mutable GpuHandle gpu;
 

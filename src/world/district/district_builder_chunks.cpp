@@ -219,17 +219,14 @@ void DistrictBuilder::build_visual_(const ChunkKey& key) {
 
     if (stages_.roads) {
         const bool light = quality.level == QualitySettings::LOW;
-        std::optional<ChunkRoads> ahead = roads_ahead_.take(key, light);
-        // The early roads are RoadMeshStage's at full detail, laid out already.
-        std::optional<ChunkRoadLayout> laid;
-        if (!ahead && early && !light && dynamic_cast<RoadMeshStage*>(stages_.roads.get()))
+        // Made ahead, or around the spawn before the build (RoadMeshStage's at full detail), laid
+        // out already; else made here.
+        std::optional<ChunkRoadLayout> laid = roads_ahead_.take(key, light);
+        if (!laid && early && !light && dynamic_cast<RoadMeshStage*>(stages_.roads.get()))
             laid = std::move(early->roads);
         if (!laid)
-            laid = lay_out_roads(ahead ? std::move(*ahead)
-                                       : stages_.roads->build(ctx,
-                                                              extra_junction_nodes(data->edge_a, data->edge_b,
-                                                                                   node_degrees_, chunk.edge_refs),
-                                                              light));
+            laid = lay_out_roads(stages_.roads->build(
+                ctx, extra_junction_nodes(data->edge_a, data->edge_b, node_degrees_, chunk.edge_refs), light));
         if (kv::MeshInstance3D* r = add_mesh(&node, "Roads", laid->roads, road_material, false))
             r->add_to_group(GROUP_ROADS);
         add_road_meshes_(node, *laid);
@@ -304,7 +301,7 @@ void DistrictBuilder::prepare_roads_ahead_(const glm::vec3& pos) {
     const DistrictData* bundle = data.get();
     roads_ahead_.start(std::move(in), [this, stage, bundle, preset = quality](RoadPrefetch::Inputs& chunk) {
         ChunkContext ctx{*this, *bundle, chunk.key, chunk.chunk, *chunk.node, chunk.buildings, preset};
-        return stage->build(ctx, chunk.extra_junctions, chunk.light_detail);
+        return lay_out_roads(stage->build(ctx, chunk.extra_junctions, chunk.light_detail));
     });
 }
 
@@ -327,6 +324,13 @@ ChunkRoadLayout DistrictBuilder::lay_out_roads(ChunkRoads roads) {
     }
     out.bridge_deck_faces = std::move(roads.bridge_deck_faces);
     out.parapet_faces = std::move(roads.parapet_faces);
+    // The cells' arrays made tight here, so that the meshes the chunk's nodes make of them do
+    // not copy them again (Mesh::add_surface) on the thread that adds the nodes.
+    for (std::vector<MeshTiles::Tile>& tiles : out.detail)
+        for (MeshTiles::Tile& tile : tiles)
+            tile.surface.shrink_to_fit();
+    for (MeshTiles::Tile& tile : out.sidewalk_sides)
+        tile.surface.shrink_to_fit();
     return out;
 }
 

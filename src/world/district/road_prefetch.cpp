@@ -13,8 +13,8 @@ bool RoadPrefetch::start(Inputs inputs, Make make) {
     entry->inputs = std::move(inputs);
     Entry* e = entry.get();
     // The worker reads its entry's inputs and writes only its roads.
-    e->task = pool_.add_task([e, make = std::move(make)] { e->roads = std::make_unique<ChunkRoads>(make(e->inputs)); },
-                             "chunk roads");
+    e->task = pool_.add_task(
+        [e, make = std::move(make)] { e->roads = std::make_unique<ChunkRoadLayout>(make(e->inputs)); }, "chunk roads");
     if (e->task < 0) return false;
     entries_.push_back(std::move(entry));
     return true;
@@ -24,7 +24,7 @@ bool RoadPrefetch::has(const ChunkKey& key) const {
     return std::any_of(entries_.begin(), entries_.end(), [&](const auto& e) { return e->inputs.key == key; });
 }
 
-std::optional<ChunkRoads> RoadPrefetch::take(const ChunkKey& key, bool light_detail) {
+std::optional<ChunkRoadLayout> RoadPrefetch::take(const ChunkKey& key, bool light_detail) {
     auto it = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e->inputs.key == key; });
     if (it == entries_.end()) return std::nullopt;
     std::unique_ptr<Entry> e = std::move(*it);

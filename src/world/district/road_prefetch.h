@@ -36,8 +36,9 @@ public:
         std::unique_ptr<kv::Node3D> node;
         std::vector<BuildingRecord> buildings;
     };
-    // Makes the roads of `inputs` (on a worker, which has the inputs to itself meanwhile).
-    using Make = std::function<ChunkRoads(Inputs&)>;
+    // Makes the roads of `inputs`, laid out as the chunk's nodes take them (on a worker,
+    // which has the inputs to itself meanwhile).
+    using Make = std::function<ChunkRoadLayout(Inputs&)>;
 
     RoadPrefetch() = default;
     ~RoadPrefetch() { clear(); }
@@ -51,7 +52,7 @@ public:
     size_t size() const { return entries_.size(); }
     // The roads made for `key` with that detail, waiting for their worker if it is still at
     // work; the entry goes. Null when none was started (or with another detail: dropped).
-    std::optional<ChunkRoads> take(const ChunkKey& key, bool light_detail);
+    std::optional<ChunkRoadLayout> take(const ChunkKey& key, bool light_detail);
     // Drops the entries whose key `keep` refuses and whose workers have finished (the others
     // are asked again next time: the main thread never waits for a road it does not want).
     void drop_unless(const std::function<bool(const ChunkKey&)>& keep);
@@ -62,7 +63,7 @@ private:
     struct Entry {
         Inputs inputs;
         kv::WorkerPool::TaskId task = -1;
-        std::unique_ptr<ChunkRoads> roads; // written by the worker
+        std::unique_ptr<ChunkRoadLayout> roads; // written by the worker
     };
     // Waits for the entry's worker.
     void finish_(Entry& e);

@@ -40,7 +40,7 @@ TEST(RoadPrefetch, HandsEachBuildOverOnceAndOnlyForTheDetailItWasMadeWith) {
             std::lock_guard<std::mutex> lock(m);
             threads.push_back(std::this_thread::get_id());
         }
-        ChunkRoads r;
+        ChunkRoadLayout r;
         r.bridge_deck_faces.assign(3, glm::vec3(float(in.key.col), 0.f, in.light_detail ? 1.f : 0.f));
         return r;
     };
@@ -52,7 +52,7 @@ TEST(RoadPrefetch, HandsEachBuildOverOnceAndOnlyForTheDetailItWasMadeWith) {
     EXPECT_FALSE(ahead.start(inputs(3, false), make)) << "as many as are made ahead at once";
     EXPECT_EQ(ahead.size(), RoadPrefetch::MAX_AHEAD);
 
-    const std::optional<ChunkRoads> one = ahead.take({1, 0}, true);
+    const std::optional<ChunkRoadLayout> one = ahead.take({1, 0}, true);
     ASSERT_TRUE(one);
     EXPECT_EQ(one->bridge_deck_faces, std::vector<glm::vec3>(3, glm::vec3(1.f, 0.f, 1.f)));
     EXPECT_FALSE(ahead.has({1, 0}));
