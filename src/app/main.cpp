@@ -66,6 +66,9 @@ int main(int argc, char** argv) {
                 // Whether this frame can afford the scene programs' work: the last one's time
                 // without the menu's frame-rate cap.
                 if (app.frames_run() > 0) renderer->set_last_frame_ms(app.last_frame_ms());
+                // A frame under a frame-rate cap (the menu's) may take the cap's period.
+                const int cap = window->frame_rate_cap();
+                renderer->set_frame_budget_ms(cap > 0 ? 1000.0 / cap : kv::GlRenderer::DEFAULT_FRAME_BUDGET_MS);
                 renderer->render_frame(app.tree().root(), window->drawable_size(), {&gui->build_canvas()});
                 kv::FrameMonitor::frame_drawn(renderer->stats());
                 if (kv::ScreenGrab::wanted()) kv::ScreenGrab::deliver(renderer->read_screen(window->drawable_size()));
