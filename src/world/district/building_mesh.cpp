@@ -73,19 +73,6 @@ glm::vec4 shade(const glm::vec3& c, uint32_t h) {
 
 double cross2(const glm::dvec2& a, const glm::dvec2& b) { return a.x * b.y - a.y * b.x; }
 
-// Welded ring without a closing repeat; empty when the ring holds a non-finite point.
-std::vector<glm::dvec2> clean_ring(const GroundRing& ring) {
-    std::vector<glm::dvec2> out;
-    for (const glm::vec2& p : ring) {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return {};
-        const glm::dvec2 d(p);
-        if (out.empty() || glm::length(d - out.back()) > BuildingMesh::WELD_M) out.push_back(d);
-    }
-    while (out.size() > 1 && glm::length(out.back() - out.front()) <= BuildingMesh::WELD_M)
-        out.pop_back();
-    return out;
-}
-
 double signed_area(const std::vector<glm::dvec2>& r) {
     double s = 0.0;
     for (size_t i = 0; i < r.size(); ++i)
@@ -282,6 +269,18 @@ bool flat_roof(Buf& buf, const std::vector<glm::dvec2>& r, bool convex, double h
 }
 
 } // namespace
+
+std::vector<glm::dvec2> BuildingMesh::clean_ring(const GroundRing& ring) {
+    std::vector<glm::dvec2> out;
+    for (const glm::vec2& p : ring) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return {};
+        const glm::dvec2 d(p);
+        if (out.empty() || glm::length(d - out.back()) > BuildingMesh::WELD_M) out.push_back(d);
+    }
+    while (out.size() > 1 && glm::length(out.back() - out.front()) <= BuildingMesh::WELD_M)
+        out.pop_back();
+    return out;
+}
 
 bool BuildingMesh::is_known_character(const std::string& character) {
     return FacadeLayout::character_id(character) != 0;

@@ -65,6 +65,10 @@ public:
 
     static Result build(const std::vector<BuildingRecord>& buildings, const std::vector<LabelRecord>& labels = {});
 
+    // The ring welded (corners closer than WELD_M made one), without a closing repeat; empty
+    // when it holds a non-finite point.
+    static std::vector<glm::dvec2> clean_ring(const GroundRing& ring);
+
     // Wall and roof colours (sRGB channels, alpha 1) of a building.
     static Colors color_for(int kind, int color_seed, const std::string& character = "");
     static bool is_known_character(const std::string& character);

@@ -13,19 +13,6 @@ namespace {
 
 using Ring = std::vector<glm::dvec2>;
 
-// The ring without repeated corners; empty when a corner is not finite.
-Ring clean(const GroundRing& ring) {
-    Ring out;
-    for (const glm::vec2& p : ring) {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return {};
-        const glm::dvec2 d(p);
-        if (out.empty() || glm::length(d - out.back()) > BuildingMesh::WELD_M) out.push_back(d);
-    }
-    while (out.size() > 1 && glm::length(out.back() - out.front()) <= BuildingMesh::WELD_M)
-        out.pop_back();
-    return out;
-}
-
 double cross(const glm::dvec2& a, const glm::dvec2& b) { return a.x * b.y - a.y * b.x; }
 
 // Whether the segments ab and cd meet (touching counts).
@@ -144,7 +131,7 @@ std::optional<kv::OccluderBox> BuildingOccluders::box_of(const BuildingRecord& b
     if (b.flags & BuildingMesh::FLAG_LANDMARK_SWAP) return std::nullopt;
     const double h = b.height_m;
     if (!std::isfinite(h) || h < MIN_HEIGHT_M) return std::nullopt;
-    const Ring r = clean(b.ring);
+    const Ring r = BuildingMesh::clean_ring(b.ring);
     if (r.size() < 3 || int(r.size()) > MAX_RING_CORNERS || !simple(r)) return std::nullopt;
     // The ring's centroid and its bounds' middle are the centres tried.
     double area2 = 0.0;
