@@ -173,7 +173,6 @@ private:
         uint64_t last_frame = 0;
     };
     std::map<std::tuple<int, int, int>, SampleTarget> samples_2d_;
-    // The node lists of each tree drawn (the main root, each view), kept while the trees stay.
     bool leave_unseen_views_ = false;
     // The views drawn when seen that the last frame left waiting, with their lifetimes.
     struct WaitingView {
@@ -181,6 +180,7 @@ private:
         std::weak_ptr<void> alive;
     };
     std::vector<WaitingView> views_waiting_;
+    // The node lists of each tree drawn (the main root, each view), kept while the trees stay.
     std::unordered_map<const Node*, detail::CollectedTree> collected_;
     RenderStats stats_;
     // The quality record in force for the frame being drawn.
