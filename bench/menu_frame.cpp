@@ -77,7 +77,8 @@ struct Game {
     kv::bench::PathTimes time(int frames) {
         kv::bench::PathTimes t;
         ui_ms = 0.0;
-        int pictures = 0; // frames that drew the kept 3D picture anew
+        int pictures = 0;                     // frames that drew the kept 3D picture anew
+        double drawn_ms = 0.0, kept_ms = 0.0; // the wall time of those and of the others
         const glm::ivec2 size = app.window()->drawable_size();
         for (int i = -3; i < frames; ++i) { // three frames to warm up, not counted
             // The warm-up frames may do all the scene programs' work (GlRenderer::set_frame_budget_ms),
@@ -87,7 +88,7 @@ struct Game {
             step();
             glFinish();
             const uint64_t t0 = kv::ticks_usec();
-            const double c0 = kv::process_cpu_msec();
+            const double c0 = kv::process_cpu_msec(), m0 = kv::thread_cpu_msec();
             gui->set_size(glm::vec2(size));
             const uint64_t u0 = kv::ticks_usec();
             const kv::Canvas& canvas = gui->build_canvas();
@@ -96,13 +97,31 @@ struct Game {
             glFinish();
             if (i < 0) continue;
             pictures += renderer->stats().main_pictures_drawn;
-            t.frame_ms.push_back(double(kv::ticks_usec() - t0) / 1000.0);
+            const double ms = double(kv::ticks_usec() - t0) / 1000.0;
+            (renderer->stats().main_pictures_drawn > 0 ? drawn_ms : kept_ms) += ms;
+            t.frame_ms.push_back(ms);
             t.process_ms.push_back(kv::process_cpu_msec() - c0);
+            t.thread_ms.push_back(kv::thread_cpu_msec() - m0);
             t.cpu_ms.push_back(renderer->stats().cpu_ms);
+            t.gather_ms.push_back(renderer->stats().gather_ms);
             t.last = renderer->stats();
         }
-        std::printf("  interface draw list: %.2f ms a frame; kept 3D picture drawn anew in %d of %d frames\n",
-                    ui_ms / double(frames + 3), pictures, frames);
+        std::printf("  interface draw list: %.2f ms a frame; kept 3D picture drawn anew in %d of %d frames"
+                    " (those %.2f ms a frame, the others %.2f)\n",
+                    ui_ms / double(frames + 3), pictures, frames, pictures ? drawn_ms / pictures : 0.0,
+                    pictures < frames ? kept_ms / (frames - pictures) : 0.0);
+        // The same frames again, pass by pass (a pass's figures are its share of the average frame).
+        renderer->set_pass_timing(kv::bench::pass_timing_mode());
+        for (int i = 0; i < frames; ++i) {
+            step();
+            gui->set_size(glm::vec2(size));
+            renderer->render_frame(app.tree().root(), size, {&gui->build_canvas()});
+            for (int p = 0; p < kv::RenderStats::PASS_COUNT; ++p) {
+                t.pass_ms[size_t(p)].push_back(renderer->stats().pass_ms[p]);
+                t.pass_cpu_ms[size_t(p)].push_back(renderer->stats().pass_cpu_ms[p]);
+            }
+        }
+        renderer->set_pass_timing(kv::PassTiming::OFF);
         return t;
     }
 };

@@ -176,6 +176,50 @@ void Canvas::quad(const Rect2& r, const std::array<glm::vec4, 4>& colors, const 
         add_index(base + k);
 }
 
+void Canvas::piece(const Rect2& shape, const Rect2& part, const glm::vec4& color, glm::vec2 uv, float mode,
+                   const glm::vec4& radii) {
+    const glm::vec2 centre = shape.center(), half = shape.size * 0.5f;
+    const glm::vec2 corners[4] = {
+        part.position, {part.end().x, part.position.y}, part.end(), {part.position.x, part.end().y}};
+    uint32_t base = 0;
+    for (int i = 0; i < 4; ++i) {
+        CanvasVertex v;
+        v.position = corners[i];
+        v.uv = uv;
+        v.color = color;
+        v.local = corners[i] - centre;
+        v.half = half;
+        v.radii = radii;
+        v.mode = mode;
+        const uint32_t id = add_vertex(v);
+        if (i == 0) base = id;
+    }
+    for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u})
+        add_index(base + k);
+}
+
+bool Canvas::draw_in_pieces(const Rect2& r, float grow, float inset, const glm::vec4& color, glm::vec2 uv, float mode,
+                            const glm::vec4& radii, bool fill_inside) {
+    // Only without rotation or shear, where the pieces' shared edges meet exactly, and with a
+    // scale that keeps the shader's one-pixel edge inside the inset.
+    const glm::vec2 x_axis(transform_[0]), y_axis(transform_[1]);
+    if (x_axis.y != 0.f || y_axis.x != 0.f) return false;
+    const float scale = std::min(std::abs(x_axis.x), std::abs(y_axis.y));
+    if (scale < 0.5f) return false;
+    const Rect2 g = r.grown(grow);
+    const float m = inset + PIECE_EDGE_PX / scale;
+    const glm::vec2 in0 = r.position + glm::vec2(m), in1 = r.end() - glm::vec2(m);
+    if (in1.x - in0.x < PIECE_MIN_INSIDE_PX || in1.y - in0.y < PIECE_MIN_INSIDE_PX) return false;
+    const glm::vec2 g0 = g.position, g1 = g.end();
+    auto box = [](glm::vec2 a, glm::vec2 b) { return Rect2(a, b - a); };
+    piece(r, box(g0, {g1.x, in0.y}), color, uv, mode, radii);
+    piece(r, box({g0.x, in0.y}, {in0.x, in1.y}), color, uv, mode, radii);
+    piece(r, box({in1.x, in0.y}, {g1.x, in1.y}), color, uv, mode, radii);
+    piece(r, box({g0.x, in1.y}, g1), color, uv, mode, radii);
+    if (fill_inside) piece(r, box(in0, in1), color, uv, MODE_PLAIN, glm::vec4(0.f));
+    return true;
+}
+
 void Canvas::draw_rect(const Rect2& r, const glm::vec4& color) {
     if (!r.has_area()) return;
     batch_for(nullptr);
@@ -190,8 +234,11 @@ void Canvas::draw_rounded_rect(const Rect2& r, const glm::vec4& color, const std
     glm::vec4 rad(std::clamp(radii[0], 0.f, lim), std::clamp(radii[1], 0.f, lim), std::clamp(radii[2], 0.f, lim),
                   std::clamp(radii[3], 0.f, lim));
     batch_for(nullptr);
-    quad(r, {color, color, color, color}, Rect2(0, 0, 1, 1), anti_aliased ? MODE_ROUNDED : MODE_ROUNDED_HARD, rad,
-         anti_aliased ? 1.f : 0.f);
+    const float mode = anti_aliased ? MODE_ROUNDED : MODE_ROUNDED_HARD, grow = anti_aliased ? 1.f : 0.f;
+    // A large one: its edge band with the distance field, the inside (fully covered) plain.
+    const float corner = std::max({rad.x, rad.y, rad.z, rad.w});
+    if (!draw_in_pieces(r, grow, corner, color, glm::vec2(0.f), mode, rad, true))
+        quad(r, {color, color, color, color}, Rect2(0, 0, 1, 1), mode, rad, grow);
     record(CanvasCommandType::ROUNDED_RECT, r, color);
 }
 
@@ -202,8 +249,11 @@ void Canvas::draw_rounded_border(const Rect2& r, const glm::vec4& color, const s
     glm::vec4 rad(std::clamp(radii[0], 0.f, lim), std::clamp(radii[1], 0.f, lim), std::clamp(radii[2], 0.f, lim),
                   std::clamp(radii[3], 0.f, lim));
     batch_for(nullptr);
-    // The border width travels in uv.x.
-    quad(r, {color, color, color, color}, Rect2(width, 0, 0, 0), MODE_BORDER, rad, 1.f);
+    // The border width travels in uv.x. A large one is drawn as its edge band alone: inside
+    // it the border covers nothing.
+    const float reach = std::max({rad.x, rad.y, rad.z, rad.w, width});
+    if (!draw_in_pieces(r, 1.f, reach, color, glm::vec2(width, 0.f), MODE_BORDER, rad, false))
+        quad(r, {color, color, color, color}, Rect2(width, 0, 0, 0), MODE_BORDER, rad, 1.f);
     record(CanvasCommandType::ROUNDED_RECT, r, color);
 }
 

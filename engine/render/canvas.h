@@ -52,6 +52,11 @@ struct CanvasCommand {
 
 class Canvas {
 public:
+    // Rounded rectangles and borders whose inside is at least this wide and high (after an
+    // inset of their largest radius and PIECE_EDGE_PX) are drawn in pieces (draw_in_pieces).
+    static constexpr float PIECE_EDGE_PX = 2.f;
+    static constexpr float PIECE_MIN_INSIDE_PX = 32.f;
+
     void clear();
 
     // --- state ---
@@ -119,6 +124,15 @@ private:
     void quad(const Rect2& r, const std::array<glm::vec4, 4>& colors, const Rect2& uv, float mode,
               const glm::vec4& radii, float grow);
     glm::vec2 apply(const glm::vec2& p) const;
+    // One rectangle `part` of the shape `shape` (its distance field's coordinates kept).
+    void piece(const Rect2& shape, const Rect2& part, const glm::vec4& color, glm::vec2 uv, float mode,
+               const glm::vec4& radii);
+    // A large rounded shape as the band along its edge (`inset` deep, plus the shader's
+    // anti-aliased pixel) in four pieces, and its inside as a plain piece when `fill_inside`:
+    // on a software rasteriser the distance field is then paid only where it shapes a pixel.
+    // False, with nothing drawn, for a shape too small to gain or under a rotating transform.
+    bool draw_in_pieces(const Rect2& r, float grow, float inset, const glm::vec4& color, glm::vec2 uv, float mode,
+                        const glm::vec4& radii, bool fill_inside);
 
     std::vector<CanvasVertex> vertices_;
     std::vector<uint32_t> indices_;

@@ -47,6 +47,10 @@ Aabb swept_along(const Aabb& box, float drop, const glm::vec3& ray, float descen
     return swept;
 }
 
+// With no map drawn, the programs' lookups (their shadow weighed by zero) all fall on the
+// map's middle texel: one cached texel instead of the whole stale map, the same code.
+const glm::mat4 NEUTRAL_SHADOW_MATRIX(glm::vec4(0.f), glm::vec4(0.f), glm::vec4(0.f), glm::vec4(0.f, 0.f, 0.f, 1.f));
+
 // The render state a draw asks for (set_blend_state), kept to skip setting it again.
 struct BlendKey {
     BlendMode blend;
@@ -619,7 +623,7 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
             s->set_array(U::DIR_COLOR, dir_color, dir_count);
             s->set_array(U::DIR_SPECULAR, dir_specular, dir_count);
             s->set(U::SHADOW_ENABLED, f.shadow_on ? 1.f : 0.f);
-            s->set(U::SHADOW_MATRIX, f.shadow_matrix);
+            s->set(U::SHADOW_MATRIX, f.shadow_on ? f.shadow_matrix : NEUTRAL_SHADOW_MATRIX);
             s->set(U::SHADOW_TEXEL, 1.f / float(shadow_size_));
             s->set(U::SHADOW_NORMAL_BIAS, f.shadow_normal_bias);
             s->set(U::ALBEDO_TEX, 0);
