@@ -162,10 +162,17 @@ void report_slow_frames(benchmark::State& state, const std::vector<FrameRecord>&
     const auto over =
         std::count_if(records.begin(), records.end(), [](const FrameRecord& r) { return r.ms > HITCH_MS; });
     state.counters["over_33ms"] = double(over);
-    std::printf("  worst frame %.2f ms, %lld of %zu frames over %.0f ms; slowest (frame: wall ms = update + draw,"
+    // Frames whose calling thread alone worked over the same time: hitches whatever the load.
+    const auto cpu_over = std::count_if(records.begin(), records.end(), [](const FrameRecord& r) {
+        return r.update_cpu_ms + r.draw_cpu_ms > HITCH_MS;
+    });
+    state.counters["cpu_over_33ms"] = double(cpu_over);
+    std::printf("  worst frame %.2f ms, %lld of %zu frames over %.0f ms (%lld by the calling thread's processor time"
+                " alone); slowest (frame: wall ms = update + draw,"
                 " calling thread's processor ms in update / draw, chunks built, KB uploaded, triangles in the view"
                 " and in the shadow map, scene programs built and the ms of their work):\n",
-                slow.empty() ? 0.0 : slow.front().ms, static_cast<long long>(over), records.size(), HITCH_MS);
+                slow.empty() ? 0.0 : slow.front().ms, static_cast<long long>(over), records.size(), HITCH_MS,
+                static_cast<long long>(cpu_over));
     auto line = [](const FrameRecord& r) {
         std::printf("    %4d: %6.2f = %6.2f + %6.2f  cpu %6.2f / %6.2f  chunks %lld  %.0f KB  %lld / %lld"
                     "  programs %d, %.1f ms\n",

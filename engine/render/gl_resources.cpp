@@ -70,33 +70,35 @@ bool GlResources::bind_surface(const Surface& s) {
         // Checked once per upload, not per draw: the buffers drawn are those checked.
         if (!s.is_consistent()) return false;
         gpu.release();
-        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLuint vao = 0, ibo = 0;
         glGenVertexArrays(1, &vao);
-        glGenBuffers(1, &vbo);
         glBindVertexArray(vao);
-        glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        size_t total =
-            bytes_of(s.positions) + bytes_of(s.normals) + bytes_of(s.uvs) + bytes_of(s.colors) + bytes_of(s.uv2s);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(total), nullptr, GL_STATIC_DRAW);
-        size_t offset = 0;
+        gpu.objects.push_back({GpuKind::VERTEX_ARRAY, vao});
+        // Each array in a buffer of its own. Packed one after another in one buffer, the arrays
+        // of a small mesh lie close enough for the driver to read them through one binding at
+        // offsets that grow with the vertex count, and the software rasteriser then makes its
+        // vertex code anew for every mesh size it meets (tens of ms on this thread each time).
+        size_t total = 0;
         auto section = [&](GLuint loc, const void* data, size_t bytes, int comps) {
             if (bytes == 0) {
                 glDisableVertexAttribArray(loc);
                 return;
             }
-            glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(bytes), data);
+            GLuint vbo = 0;
+            glGenBuffers(1, &vbo);
+            glBindBuffer(GL_ARRAY_BUFFER, vbo);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), data, GL_STATIC_DRAW);
             glEnableVertexAttribArray(loc);
-            glVertexAttribPointer(loc, comps, GL_FLOAT, GL_FALSE, 0, reinterpret_cast<void*>(offset));
-            offset += bytes;
+            glVertexAttribPointer(loc, comps, GL_FLOAT, GL_FALSE, 0, nullptr);
+            gpu.objects.push_back({GpuKind::BUFFER, vbo, int64_t(bytes)});
+            gpu_note_created(id_, gpu.objects.back());
+            total += bytes;
         };
         section(0, s.positions.data(), bytes_of(s.positions), 3);
         section(1, s.normals.data(), bytes_of(s.normals), 3);
         section(2, s.uvs.data(), bytes_of(s.uvs), 2);
         section(3, s.colors.data(), bytes_of(s.colors), 4);
         section(4, s.uv2s.data(), bytes_of(s.uv2s), 2);
-        gpu.objects.push_back({GpuKind::VERTEX_ARRAY, vao});
-        gpu.objects.push_back({GpuKind::BUFFER, vbo, int64_t(total)});
-        gpu_note_created(id_, gpu.objects.back());
         if (!s.indices.empty()) {
             glGenBuffers(1, &ibo);
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);

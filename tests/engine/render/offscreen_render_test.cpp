@@ -332,7 +332,7 @@ TEST_F(OffscreenRender, LiveGpuCountsFollowUploadsAndTheDeletionOfFreedResources
     root->add_new_child<kv::MeshInstance3D>("Box", kv::Mesh::box({1.f, 1.f, 1.f}), material);
     renderer_->render_frame(root.get(), {64, 64});
     const kv::GpuCounts drawn = kv::gpu_live_counts();
-    EXPECT_EQ(drawn.buffers - before.buffers, 2); // vertices and indices
+    EXPECT_EQ(drawn.buffers - before.buffers, 4); // positions, normals, uvs and indices
     EXPECT_EQ(drawn.textures - before.textures, 1);
     EXPECT_GE(drawn.bytes - before.bytes, 8 * 4 * 4 + 24 * 3 * 4);
     // Freed with its scene, the box is deleted at the next frame and counts no more.
