@@ -193,6 +193,14 @@ public:
     // A chunk's roads as its nodes take them; a pure function of the roads (so the district
     // prefetch lays out the chunks around the spawn on its workers).
     static ChunkRoadLayout lay_out_roads(ChunkRoads roads);
+    // A chunk's buildings as the default stages lay them out (those a landmark stands in for
+    // marked, in cell order) and their batches made by BuildingMeshStage, BUILDING_BATCH at a
+    // time: pure functions of the bundle, made on the prefetch's workers for the chunks around
+    // the spawn.
+    static std::vector<BuildingRecord> buildings_in_order(const DistrictData& data, const ChunkKey& key,
+                                                          std::vector<BuildingRecord> buildings);
+    static std::vector<BuildingBatch> building_batches(const std::vector<BuildingRecord>& buildings,
+                                                       const std::vector<LabelRecord>& labels);
     static std::vector<int32_t> node_degrees(const std::vector<int32_t>& edge_a, const std::vector<int32_t>& edge_b,
                                              int64_t node_count);
     static std::vector<WaterMesh::Road> road_segments(const std::vector<glm::vec3>& positions,
@@ -234,6 +242,9 @@ private:
         bool street_life_pending = false;
         ChunkRecord street_chunk;
         ChunkProps street_props;
+        // The batches made ahead (the prefetch's, around the spawn), in build order; empty when
+        // each is made as its turn comes.
+        std::vector<BuildingBatch> batches_made;
         // Nothing left to build (collision pieces aside).
         bool built() const { return next_building >= buildings.size() && !street_life_pending; }
     };
@@ -254,6 +265,8 @@ private:
     // One job of the chunk; false when it had none to run.
     bool step_chunk_(const ChunkKey& key);
     bool wants_collision_(const ChunkJob& job) const;
+    // Whether the building and landmark stages are the ones the prefetch's batches assume.
+    bool default_building_stages_() const;
     void build_street_life_(const ChunkKey& key, ChunkJob& job);
     void queue_(const ChunkKey& key);
     void unqueue_(const ChunkKey& key);

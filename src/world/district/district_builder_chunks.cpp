@@ -15,10 +15,12 @@
 #include "engine/render/shader_material.h"
 #include "engine/render/standard_material.h"
 #include "src/district/district_data.h"
+#include "src/world/district/building_mesh_stage.h"
 #include "src/world/district/district_builder.h"
 #include "src/world/district/instance_cells.h"
 #include "src/world/district/landmark_compositions.h"
 #include "src/world/district/landmark_placer.h"
+#include "src/world/district/landmark_placer_stage.h"
 #include "src/world/district/mesh_tiles.h"
 #include "src/world/district/prop_far_meshes.h"
 #include "src/world/district/road_mesh_stage.h"
@@ -241,6 +243,8 @@ void DistrictBuilder::build_visual_(const ChunkKey& key) {
         if (kv::Node* placed = node.find_child(LandmarkPlacer::HOLDER_NAME)) dress_landmarks(*placed);
     }
     order_by_cell(job.buildings, BATCH_CELL_M);
+    // The same buildings in the same order the prefetch laid out, its batches made of them.
+    if (early && default_building_stages_()) job.batches_made = std::move(early->batches);
     ChunkProps props;
     if (stages_.props && !node.find_child("Props")) {
         props = stages_.props->build(ctx);
@@ -303,6 +307,32 @@ void DistrictBuilder::prepare_roads_ahead_(const glm::vec3& pos) {
         ChunkContext ctx{*this, *bundle, chunk.key, chunk.chunk, *chunk.node, chunk.buildings, preset};
         return lay_out_roads(stage->build(ctx, chunk.extra_junctions, chunk.light_detail));
     });
+}
+
+std::vector<BuildingRecord> DistrictBuilder::buildings_in_order(const DistrictData& data, const ChunkKey& key,
+                                                                std::vector<BuildingRecord> buildings) {
+    for (const LandmarkRecord& lm : LandmarkPlacer::landmarks_in_chunk(data, key))
+        LandmarkPlacer::clear_matched_buildings(buildings, lm);
+    order_by_cell(buildings, BATCH_CELL_M);
+    return buildings;
+}
+
+std::vector<BuildingBatch> DistrictBuilder::building_batches(const std::vector<BuildingRecord>& buildings,
+                                                             const std::vector<LabelRecord>& labels) {
+    std::vector<BuildingBatch> out;
+    BuildingMeshStage stage;
+    for (size_t first = 0; first < buildings.size(); first += size_t(BUILDING_BATCH)) {
+        const size_t end = std::min(buildings.size(), first + size_t(BUILDING_BATCH));
+        out.push_back(stage.build(std::vector<BuildingRecord>(buildings.begin() + std::ptrdiff_t(first),
+                                                              buildings.begin() + std::ptrdiff_t(end)),
+                                  labels));
+    }
+    return out;
+}
+
+bool DistrictBuilder::default_building_stages_() const {
+    return dynamic_cast<const BuildingMeshStage*>(stages_.buildings.get()) &&
+           dynamic_cast<const LandmarkPlacerStage*>(stages_.landmarks.get());
 }
 
 ChunkRoadLayout DistrictBuilder::lay_out_roads(ChunkRoads roads) {
@@ -417,7 +447,10 @@ bool DistrictBuilder::step_chunk_(const ChunkKey& key) {
         const std::vector<BuildingRecord> batch(job.buildings.begin() + std::ptrdiff_t(job.next_building),
                                                 job.buildings.begin() + std::ptrdiff_t(end));
         BuildingBatch made;
-        if (stages_.buildings && data) made = stages_.buildings->build(batch, data->labels);
+        if (size_t(job.batches_built) < job.batches_made.size())
+            made = std::move(job.batches_made[size_t(job.batches_built)]);
+        else if (stages_.buildings && data)
+            made = stages_.buildings->build(batch, data->labels);
         if (kv::Node3D* node = chunk_node(key); node && made.mesh)
             if (kv::Node* holder = node->find_child("Buildings")) {
                 kv::MeshInstance3D* batch_node =

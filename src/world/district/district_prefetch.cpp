@@ -26,7 +26,7 @@ DistrictPrefetch::Made DistrictPrefetch::make(std::shared_ptr<const DistrictData
         const glm::vec3 spawn(float(d.spawn.x), 0.f, float(d.spawn.z));
         for (const ChunkKey& key : d.chunk_keys())
             if (reach.distance2_to(key, spawn) <= SPAWN_REACH_M * SPAWN_REACH_M)
-                out.spawn_chunks.push_back(Chunk{key, {}, {}});
+                out.spawn_chunks.push_back(Chunk{key, {}, {}, {}});
     }
     {
         kv::WorkerPool pool; // waits for its tasks at the end of this block, before `out` goes
@@ -49,6 +49,8 @@ DistrictPrefetch::Made DistrictPrefetch::make(std::shared_ptr<const DistrictData
                         d.edge_a, d.edge_b, out.node_degrees, chunk.record.edge_refs);
                     chunk.roads = DistrictBuilder::lay_out_roads(
                         RoadMeshStage::make(d, out.bridge_heights, chunk.record, extra, false));
+                    chunk.batches = DistrictBuilder::building_batches(
+                        DistrictBuilder::buildings_in_order(d, chunk.key, chunk.record.buildings), d.labels);
                 },
                 "spawn chunk");
         out.graph = DistrictGraph::from_data(out.data);

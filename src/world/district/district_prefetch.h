@@ -2,12 +2,11 @@
 // DistrictPrefetch: what a district's build makes from its bundle alone (the bundle read, its
 // road graph, the nodes' bridge heights and degrees, the water and banks with their collision
 // mesh, the ground's mesh, the asphalt texture, and the chunks around the spawn read with
-// their roads), started on worker threads as soon as the program knows which district it will
-// show, so that they are made while the window opens and the scenes are put together; then the
-// route planner's copy of the graph. DistrictBuilder::build takes them for the same folder; a
-// build of another folder, or with nothing started, makes its own with make().
-// One prefetch at a time, installed by the composition root; it waits for its workers when
-// it goes.
+// their roads and their buildings' batches), started on worker threads as soon as the program
+// knows which district it will show, so that they are made while the window opens and the
+// scenes are put together; then the route planner's copy of the graph. DistrictBuilder::build takes them for the same
+// folder; a build of another folder, or with nothing started, makes its own with make(). One prefetch at a time,
+// installed by the composition root; it waits for its workers when it goes.
 
 #include <condition_variable>
 #include <memory>
@@ -36,13 +35,15 @@ class DistrictGraph;
 class DistrictPrefetch {
 public:
     // The chunks around the spawn, read, with their roads at full detail (as RoadMeshStage
-    // makes them, laid out as the chunk's nodes take them): the chunks the first frame shows, within the normal
-    // preset's load radius and a margin of the bundle's spawn.
+    // makes them, laid out as the chunk's nodes take them) and their buildings' batches: the chunks the first frame
+    // shows, within the normal preset's load radius and a margin of the bundle's spawn.
     static constexpr double SPAWN_REACH_M = Tunables::CHUNK_LOAD_RADIUS_M + 100.0;
     struct Chunk {
         ChunkKey key;
         ChunkRecord record;
         ChunkRoadLayout roads;
+        // The buildings' batches as the default stages make them (DistrictBuilder::building_batches).
+        std::vector<BuildingBatch> batches;
     };
 
     struct Made {

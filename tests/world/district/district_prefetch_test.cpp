@@ -46,6 +46,18 @@ struct Built {
         if (kv::Node* n = chunk ? chunk->find_child(name) : nullptr) gather(n);
         return out;
     }
+    // The centres of the occluder boxes of a chunk's building batches, batch after batch.
+    std::vector<glm::vec3> occluders(const ChunkKey& key) const {
+        std::vector<glm::vec3> out;
+        kv::Node3D* chunk = builder->chunk_node(key);
+        kv::Node* holder = chunk ? chunk->find_child("Buildings") : nullptr;
+        if (!holder) return out;
+        for (const auto& c : holder->children())
+            if (auto* batch = dynamic_cast<const kv::MeshInstance3D*>(c.get()); batch && batch->occluders)
+                for (const kv::OccluderBox& box : *batch->occluders)
+                    out.push_back(box.center);
+        return out;
+    }
     size_t ground_vertices() const {
         auto* ground = dynamic_cast<kv::MeshInstance3D*>(builder->find_child("GroundMesh"));
         if (!ground || !ground->mesh()) return 0;
@@ -91,7 +103,7 @@ TEST(DistrictPrefetchTest, ABuildOfItsFolderTakesTheWorkOnceAndMatchesABuildFrom
     EXPECT_EQ(early.builder->graph->node_count(), plain.builder->graph->node_count());
 }
 
-TEST(DistrictPrefetchTest, TheChunksAroundTheSpawnGetTheRoadsABuildFromScratchGivesThem) {
+TEST(DistrictPrefetchTest, TheChunksAroundTheSpawnGetTheRoadsAndBuildingsABuildFromScratchGivesThem) {
     test::SmallDistrict district;
     // The early roads are the full-detail ones: under the low preset its chunks make their own.
     for (const QualitySettings& preset : {QualitySettings::normal(), QualitySettings::low()}) {
@@ -105,15 +117,21 @@ TEST(DistrictPrefetchTest, TheChunksAroundTheSpawnGetTheRoadsABuildFromScratchGi
         early.builder->load_around(spawn);
         ASSERT_GT(plain.builder->chunk_activations, 1);
         EXPECT_EQ(early.builder->chunk_activations, plain.builder->chunk_activations);
-        size_t roads = 0;
+        EXPECT_EQ(early.builder->buildings_loaded, plain.builder->buildings_loaded);
+        EXPECT_EQ(early.physics.collider_count(), plain.physics.collider_count());
+        size_t roads = 0, walls = 0;
         for (const ChunkKey& key : plain.builder->streamer->keys()) {
             SCOPED_TRACE(kv::str_format("chunk %d,%d", key.col, key.row));
             EXPECT_EQ(early.builder->chunk_node(key) != nullptr, plain.builder->chunk_node(key) != nullptr);
-            for (const char* name : {"Roads", "RoadDetail", "Markings", "Bridge", "Sidewalks", "SidewalkSides"})
+            for (const char* name :
+                 {"Roads", "RoadDetail", "Markings", "Bridge", "Sidewalks", "SidewalkSides", "Buildings"})
                 EXPECT_EQ(early.positions(key, name), plain.positions(key, name)) << name;
+            EXPECT_EQ(early.occluders(key), plain.occluders(key));
             roads += plain.positions(key, "Roads").size();
+            walls += plain.positions(key, "Buildings").size();
         }
         EXPECT_GT(roads, 0u);
+        EXPECT_GT(walls, 0u);
     }
 }
 
