@@ -1,6 +1,8 @@
 #include "engine/render/gl_resources.h"
 
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <epoxy/gl.h>
@@ -191,6 +193,46 @@ void upload_mip_levels(const Image& base, bool fresh) {
     }
 }
 
+// The alpha of rows [first, end) of `img`, one byte a pixel.
+std::vector<uint8_t> alpha_rows(const Image& img, int first, int end) {
+    const size_t w = size_t(img.width());
+    std::vector<uint8_t> out(w * size_t(end - first));
+    const uint8_t* src = img.data().data() + size_t(first) * w * 4 + 3;
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = src[i * 4];
+    return out;
+}
+
+// A white picture carried by its alpha (Texture::white_alpha) into the bound texture, one channel
+// read as white with that alpha: the rows edited since `sent` (a version of `t`), or all of
+// them when `fresh` or unknown. A fresh texture filled with one colour since its last change
+// anywhere is cleared to it on the GPU and gets only the rows edited since the fill.
+void upload_white_alpha(const Texture& t, uint32_t id, bool fresh, uint64_t sent) {
+    const Image& img = t.image();
+    std::optional<std::pair<int, int>> rows;
+    if (fresh) {
+        const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+        if (t.whole_fill() && epoxy_has_gl_extension("GL_ARB_clear_texture")) {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, img.width(), img.height(), 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+            const uint8_t alpha = t.whole_fill()->a;
+            glClearTexImage(id, 0, GL_RED, GL_UNSIGNED_BYTE, &alpha);
+            rows = t.rows_changed_since(t.whole_version());
+        } else {
+            const std::vector<uint8_t> all = alpha_rows(img, 0, img.height());
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, img.width(), img.height(), 0, GL_RED, GL_UNSIGNED_BYTE, all.data());
+            return;
+        }
+    } else {
+        rows = t.rows_changed_since(sent);
+    }
+    if (!rows) rows = std::make_pair(0, img.height());
+    if (rows->second <= rows->first) return;
+    const std::vector<uint8_t> band = alpha_rows(img, rows->first, rows->second);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, rows->first, img.width(), rows->second - rows->first, GL_RED, GL_UNSIGNED_BYTE,
+                    band.data());
+}
+
 } // namespace
 
 uint32_t GlResources::texture(const Texture* t) {
@@ -212,7 +254,14 @@ uint32_t GlResources::texture(const Texture* t) {
     }
     glBindTexture(GL_TEXTURE_2D, gpu.objects[0].id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (fresh) {
+    if (t->white_alpha && t->filter != TextureFilter::MIPMAPS) {
+        upload_white_alpha(*t, gpu.objects[0].id, fresh, gpu.version);
+        if (fresh) {
+            const int64_t held = int64_t(img.width()) * img.height(); // one byte a pixel
+            gpu_note_upload(id_, gpu.objects[0], held);
+            if (stats) stats->texture_bytes += held;
+        }
+    } else if (fresh) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width(), img.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      img.data().data());
         gpu_note_upload(id_, gpu.objects[0], int64_t(img.data().size()));

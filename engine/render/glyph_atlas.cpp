@@ -7,8 +7,9 @@
 namespace kv {
 
 GlyphAtlas::GlyphAtlas(int size) : size_(std::clamp(size, 64, 8192)) {
-    texture_ = Texture::from_image(Image(size_, size_, {255, 255, 255, 0}), TextureFilter::LINEAR, false);
+    texture_ = Texture::from_fill(size_, size_, {255, 255, 255, 0}, TextureFilter::LINEAR, false);
     texture_->srgb = false;
+    texture_->white_alpha = true;
     texture_->name = "glyph_atlas";
 }
 
@@ -19,7 +20,7 @@ GlyphAtlas& GlyphAtlas::shared() {
 
 void GlyphAtlas::reset() {
     glyphs_.clear();
-    texture_->edit_image().fill({255, 255, 255, 0});
+    texture_->fill_image({255, 255, 255, 0});
     shelf_x_ = shelf_y_ = 1;
     shelf_h_ = 0;
     ++generation_;

@@ -11,6 +11,18 @@ std::shared_ptr<Texture> Texture::from_image(Image image, TextureFilter filter, 
     return t;
 }
 
+std::shared_ptr<Texture> Texture::from_fill(int width, int height, glm::u8vec4 colour, TextureFilter filter,
+                                            bool repeat) {
+    auto t = from_image(Image(width, height, colour), filter, repeat);
+    t->whole_fill_ = colour;
+    return t;
+}
+
+void Texture::fill_image(glm::u8vec4 colour) {
+    edit_image().fill(colour);
+    whole_fill_ = colour;
+}
+
 std::shared_ptr<Texture> Texture::load(const std::string& path) {
     auto img = Image::load(path);
     if (!img) return nullptr;
@@ -24,6 +36,7 @@ void Texture::set_image(Image image) {
     ++version_;
     whole_version_ = version_;
     bands_.clear();
+    whole_fill_.reset();
 }
 
 Image& Texture::edit_rows(int first, int count) {
@@ -35,6 +48,7 @@ Image& Texture::edit_rows(int first, int count) {
     if (bands_.size() >= MAX_BANDS) {
         whole_version_ = version_;
         bands_.clear();
+        whole_fill_.reset();
     } else {
         bands_.push_back({version_, first, end});
     }

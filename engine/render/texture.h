@@ -24,6 +24,9 @@ public:
     explicit Texture(Image image) : image_(std::move(image)) {}
     static std::shared_ptr<Texture> from_image(Image image, TextureFilter filter = TextureFilter::MIPMAPS,
                                                bool repeat = true);
+    // A picture of one colour (see whole_fill).
+    static std::shared_ptr<Texture> from_fill(int width, int height, glm::u8vec4 colour, TextureFilter filter,
+                                              bool repeat);
     // nullptr with a logged error when the file cannot be read.
     static std::shared_ptr<Texture> load(const std::string& path);
 
@@ -32,6 +35,10 @@ public:
     bool repeat = true;
     // Colour data in sRGB (pictures) rather than linear values (masks, gradients, data).
     bool srgb = true;
+    // A white picture carried by its alpha alone (the glyph atlas's coverage): the GPU keeps
+    // one channel, a quarter of the memory to set up and send, and reads it as white with that
+    // alpha. The picture's colour channels must stay white.
+    bool white_alpha = false;
 
     const Image& image() const { return image_; }
     void set_image(Image image);
@@ -40,8 +47,11 @@ public:
         ++version_;
         whole_version_ = version_;
         bands_.clear();
+        whole_fill_.reset();
         return image_;
     }
+    // Fills the whole picture with one colour, which whole_fill then gives.
+    void fill_image(glm::u8vec4 colour);
     // The picture to change within rows [first, first + count) only (the glyph atlas grows this
     // way): an upload may send those rows alone.
     Image& edit_rows(int first, int count);
@@ -50,6 +60,10 @@ public:
     // when only bands of rows were edited since then; nothing when the whole picture may have
     // changed (or `version` is not an earlier one).
     std::optional<std::pair<int, int>> rows_changed_since(uint64_t version) const;
+    // The last version that may have changed any pixel (rows_changed_since it never fails).
+    uint64_t whole_version() const { return whole_version_; }
+    // The one colour the whole picture had at whole_version, when it was filled with one then.
+    const std::optional<glm::u8vec4>& whole_fill() const { return whole_fill_; }
     int width() const;
     int height() const;
 
@@ -69,6 +83,7 @@ private:
         int first, end;
     };
     std::vector<Band> bands_; // the row edits after whole_version_, in order
+    std::optional<glm::u8vec4> whole_fill_;
     Viewport* viewport_ = nullptr;
     int target_width_ = 0;
     int target_height_ = 0;

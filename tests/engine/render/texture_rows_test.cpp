@@ -74,4 +74,53 @@ TEST_F(TextureRowsUpload, TheGpuCopyMatchesThePictureAfterRowEdits) {
     EXPECT_EQ(texels(id, 5, 9), t->image().data());
 }
 
+// A white picture carried by its alpha goes to the GPU as its alpha alone, read back as white
+// with that alpha, and stays the picture's copy through row edits and a fill: whether it was
+// made as a fill (cleared on the GPU, the edited rows sent) or as any picture (sent whole).
+TEST_F(TextureRowsUpload, AWhiteAlphaPictureIsKeptAsItsAlphaReadAsWhite) {
+    auto alpha_of = [](const kv::Image& img) {
+        std::vector<uint8_t> out;
+        for (size_t i = 3; i < img.data().size(); i += 4)
+            out.push_back(img.data()[i]);
+        return out;
+    };
+    auto gpu_alpha = [](uint32_t id, int w, int h) {
+        std::vector<uint8_t> px(size_t(w) * size_t(h));
+        glBindTexture(GL_TEXTURE_2D, id);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    };
+    auto coverage = [](kv::Texture& t, int first, int count, uint8_t base) {
+        kv::Image& img = t.edit_rows(first, count);
+        for (int y = first; y < first + count; ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.set_pixel(x, y, {255, 255, 255, uint8_t(base + x + 7 * y)});
+    };
+    kv::Image uneven(6, 9, {255, 255, 255, 0});
+    for (int x = 0; x < 6; ++x)
+        uneven.set_pixel(x, 8, {255, 255, 255, uint8_t(90 + x)});
+    for (const bool filled : {true, false}) {
+        SCOPED_TRACE(filled ? "made as a fill" : "made from a picture");
+        kv::GlResources resources;
+        auto t = filled ? kv::Texture::from_fill(6, 9, {255, 255, 255, 33}, kv::TextureFilter::LINEAR, false)
+                        : kv::Texture::from_image(uneven, kv::TextureFilter::LINEAR, false);
+        t->white_alpha = true;
+        coverage(*t, 2, 3, 40); // before the first upload
+        const uint32_t id = resources.texture(t.get());
+        ASSERT_NE(id, 0u);
+        EXPECT_EQ(gpu_alpha(id, 6, 9), alpha_of(t->image()));
+        GLint swizzle[4] = {};
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+        EXPECT_EQ(std::vector<GLint>(swizzle, swizzle + 4), (std::vector<GLint>{GL_ONE, GL_ONE, GL_ONE, GL_RED}));
+        coverage(*t, 6, 2, 120);
+        EXPECT_EQ(resources.texture(t.get()), id);
+        EXPECT_EQ(gpu_alpha(id, 6, 9), alpha_of(t->image()));
+        t->fill_image({255, 255, 255, 17});
+        coverage(*t, 0, 1, 200);
+        resources.texture(t.get());
+        EXPECT_EQ(gpu_alpha(id, 6, 9), alpha_of(t->image()));
+    }
+}
+
 } // namespace
