@@ -132,9 +132,11 @@ bool App::iterate(double real_delta_s) {
     draw();
     const uint64_t spent = ticks_usec() - began, slept = window_ ? window_->last_cap_wait_us() : 0;
     last_frame_ms_ = double(spent - std::min(slept, spent)) / 1000.0;
-    // The engine's clock starts with the program (engine/core/clock.cpp).
+    // The engine's clock starts with the program (engine/core/clock.cpp); the processor times
+    // (this thread's, and all threads' of the process) with the process.
     if (options_.launch_time() && frames_run_ == 0 && window_)
-        print_line(str_format("LAUNCH first_frame_ms=%.1f", double(ticks_usec()) / 1000.0));
+        print_line(str_format("LAUNCH first_frame_ms=%.1f main_cpu_ms=%.1f cpu_ms=%.1f", double(ticks_usec()) / 1000.0,
+                              thread_cpu_msec(), process_cpu_msec()));
     if (window_ && presented_) presented_();
 
     ++frames_run_;

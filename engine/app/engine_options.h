@@ -7,8 +7,10 @@
 //   --resolution=WxH   window size (each side 1 to MAX_RESOLUTION)
 //   --quit-after=N     stop after N frames (SceneTree::stop: exit code 0 unless the
 //                      game answers the stop with a code of its own)
-//   --launch-time      print "LAUNCH first_frame_ms=T" once the first frame is drawn, T the
-//                      milliseconds since the program started (a headless run draws none)
+//   --launch-time      print "LAUNCH first_frame_ms=T main_cpu_ms=M cpu_ms=C" once the first
+//                      frame is drawn: T the milliseconds since the program started, M and C
+//                      the processor time of the calling thread and of all the process's
+//                      threads (a headless run draws none)
 // A malformed value is reported as a warning naming the option and keeps the default.
 // Everything else, in order, is left for the game (user_args()).
 

@@ -148,7 +148,8 @@ TEST(App, WindowHasAGl33CoreContextAndClearsEachFrame) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-// --launch-time prints one line after the first drawn frame, with the time since the start;
+// --launch-time prints one line after the first drawn frame, with the time since the start and
+// the processor times of the calling thread and of the whole process;
 // a headless run, which draws nothing, prints none. The work for after a frame is presented
 // follows each drawn frame.
 TEST(App, LaunchTimeIsPrintedOnceAfterTheFirstDrawnFrame) {
@@ -173,10 +174,14 @@ TEST(App, LaunchTimeIsPrintedOnceAfterTheFirstDrawnFrame) {
             continue;
         }
         EXPECT_EQ(presented, (std::vector<int>{1, 2, 3}));
-        double ms = -1.0;
-        ASSERT_EQ(std::sscanf(out.c_str(), "LAUNCH first_frame_ms=%lf\n", &ms), 1) << out;
+        double ms = -1.0, main_cpu = -1.0, cpu = -1.0;
+        ASSERT_EQ(
+            std::sscanf(out.c_str(), "LAUNCH first_frame_ms=%lf main_cpu_ms=%lf cpu_ms=%lf\n", &ms, &main_cpu, &cpu), 3)
+            << out;
         EXPECT_EQ(out.find('\n'), out.size() - 1) << out; // one line only
         EXPECT_GE(ms, before_ms);
+        EXPECT_GT(main_cpu, 0.0);
+        EXPECT_GE(cpu, main_cpu); // the process's threads, this one among them
     }
 }
 
