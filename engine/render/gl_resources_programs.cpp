@@ -36,6 +36,7 @@ enum VariantBit : uint64_t {
     V_EXTRA_DIR_SPECULAR = 1u << 18,
     V_NO_POINT_LIGHTS = 1u << 19,
     V_NO_EXTRA_DIRS = 1u << 20,
+    V_FLAT_STAGE = 1u << 21,
 };
 
 struct ViewSwitches {
@@ -89,6 +90,7 @@ uint64_t variant_of(const Material& m, bool instanced, bool shadow_pass, bool in
     } else if (auto* cm = dynamic_cast<const ShaderMaterial*>(&m)) {
         set(true, V_CUSTOM);
         set(cm->has_vertex_stage(), V_VERTEX_STAGE);
+        set(cm->has_flat_stage(), V_FLAT_STAGE);
     }
     return v;
 }
@@ -124,6 +126,7 @@ GlResources::SceneProgram* GlResources::scene_entry(const Material& m, uint64_t 
     if (variant & V_CUSTOM) {
         def("CUSTOM");
         if (variant & V_VERTEX_STAGE) def("HAS_VERTEX_STAGE");
+        if (variant & V_FLAT_STAGE) def("HAS_FLAT_STAGE");
         user = static_cast<const ShaderMaterial&>(m).code();
         defines += str_format("// code %zx\n", std::hash<std::string>{}(user));
     }

@@ -15,8 +15,8 @@ std::string post_defines(int tonemap, int glow_blend, bool adjust) {
 // (EMISSION_SRGB), FOG, DISTANCE_FADE,
 // ALPHA_SCISSOR, ADDITIVE, SHADOW_PASS, RECEIVE_SHADOWS (with SHADOW_TAPS), EXTRA_DIR_SPECULAR
 // (a directional light after the first has a highlight), NO_EXTRA_DIRS (the view has one
-// directional light), NO_POINT_LIGHTS (no omni or spot light reaches the item), CUSTOM and
-// HAS_VERTEX_STAGE (custom code pasted at USER_CODE).
+// directional light), NO_POINT_LIGHTS (no omni or spot light reaches the item), CUSTOM,
+// HAS_VERTEX_STAGE and HAS_FLAT_STAGE (custom code pasted at USER_CODE).
 // The software rasteriser runs both sides of every branch and every iteration of a loop
 // some pixel of a block still needs, for every pixel, and the body of a loop at least once
 // even when it runs no iteration: what a whole draw shares is chosen here by a define or
@@ -102,6 +102,9 @@ void main() {
     v_local = a_position;
 #ifdef HAS_VERTEX_STAGE
     vertex_stage(v);
+#endif
+#if defined(HAS_FLAT_STAGE) && !defined(SHADOW_PASS)
+    flat_stage(v);
 #endif
 #ifdef INSTANCED
     mat4 model = u_model * mat4(a_model0, a_model1, a_model2, a_model3);

@@ -5,6 +5,12 @@
 //   void vertex_stage(inout VertexData v)
 // and, required,
 //   void fragment_stage(inout SurfaceData s, FragmentData f)
+// and, optionally,
+//   void flat_stage(VertexData v)
+// which runs per vertex after vertex_stage (not for the shadow map) to work out, once a
+// face, what the fragment stage would otherwise work out at every pixel: it writes the
+// code's own `flat out` variables, read in the fragment stage as `flat in` (declare them
+// by the stage, and keep the body inside #ifdef VERTEX_STAGE). It moves no vertex.
 // VertexData:  position, normal (model space), uv, uv2, color, custom (per-instance data),
 //              instance_color.
 // FragmentData: world_position, local_position (model space, before vertex_stage), normal
@@ -46,8 +52,9 @@ public:
         note_code();
         touch();
     }
-    // The code defines vertex_stage (found once, when the code is set).
+    // The code defines vertex_stage, flat_stage (found once, when the code is set).
     bool has_vertex_stage() const { return has_vertex_stage_; }
+    bool has_flat_stage() const { return has_flat_stage_; }
 
     void set_param(const std::string& key, ShaderParam value) { params_[key] = std::move(value); }
     const ShaderParam* param(const std::string& key) const;
@@ -55,10 +62,14 @@ public:
     const std::map<std::string, ShaderParam>& params() const { return params_; }
 
 private:
-    void note_code() { has_vertex_stage_ = code_.find("vertex_stage") != std::string::npos; }
+    void note_code() {
+        has_vertex_stage_ = code_.find("vertex_stage") != std::string::npos;
+        has_flat_stage_ = code_.find("flat_stage") != std::string::npos;
+    }
 
     std::string code_;
     bool has_vertex_stage_ = false;
+    bool has_flat_stage_ = false;
     std::map<std::string, ShaderParam> params_;
 };
 

@@ -8,6 +8,8 @@
 //   uv2        (wall length in metres, eave height + 256 * colour seed); roofs: (0, same)
 // The layout rules (floors, bays, window cells and rectangles, balconies, shop openings,
 // awning band and colour, lit share) are those of FacadeLayout, in the same units.
+// What depends on the face alone (its codes, its floors and bays, its window rectangle,
+// colours and shares) is worked out once a face, per vertex (flat_stage): the pixels read it.
 
 uniform vec4 char_a[6];
 uniform vec4 char_b[6];
@@ -37,7 +39,28 @@ float fc_count(float size, float nominal) { return size > 0.0 ? max(1.0, floor(s
 // 1 inside [lo, hi), 0 outside.
 float fc_in(float x, float lo, float hi) { return step(lo, x) * (1.0 - step(hi, x)); }
 
-void fragment_stage(inout SurfaceData s, FragmentData f) {
+#ifdef VERTEX_STAGE
+#define FACE_VALUE flat out
+#else
+#define FACE_VALUE flat in
+#endif
+FACE_VALUE uvec4 fc_face;     // seed, window key, roof code, flags (FC_*; balcony pattern << 8)
+FACE_VALUE vec4 fc_grid;      // floors, floor height, bays, bay width
+FACE_VALUE vec4 fc_window;    // window width, sill, height, share of the cells that have one
+FACE_VALUE vec4 fc_cell;      // lit share, glass share of a cell, its finest feature, shop opening
+FACE_VALUE vec4 fc_size;      // eave height, wall length
+FACE_VALUE vec3 fc_trim;      // linear light
+FACE_VALUE vec3 fc_awning;    // linear light
+FACE_VALUE vec3 fc_pane_mean; // what a window cell's pane averages to, lit share taken in
+
+const uint FC_ROOF = 1u;
+const uint FC_RAW = 2u;
+const uint FC_SHOP = 4u;
+const uint FC_WINDOWS = 8u;
+const uint FC_BALCONIES = 16u;
+
+#ifdef VERTEX_STAGE
+void flat_stage(VertexData f) {
     int code = int(floor(f.color.a * 255.0));
     int kind = code & 7;
     int cid = (code >> 3) & 7;
@@ -47,6 +70,56 @@ void fragment_stage(inout SurfaceData s, FragmentData f) {
     float seed_f = floor(f.uv2.y / 256.0);
     float height = f.uv2.y - seed_f * 256.0;
     uint seed = uint(seed_f) & 255u;
+    float lit_level = clamp(lights_level, 0.0, 1.0);
+    float wall_len = f.uv2.x;
+    vec4 ca = char_a[cid];
+    vec4 cb = char_b[cid];
+    vec4 ka = kind_a[kind];
+    vec4 kb = kind_b[kind];
+    uint trim_i = fc_hash(seed, 41u, 3u) % 6u;
+    uint flags = 0u;
+    if (f.uv.y < -0.5) flags |= FC_ROOF;
+    // Bare block-work on a share of the buildings of the character.
+    if (fc_hash01(seed, 61u, uint(cid)) < cb.y) flags |= FC_RAW;
+
+    float floors_n = fc_count(height, 3.2);
+    float fh = height > 0.0 ? height / floors_n : 3.2;
+    float bays_n = fc_count(wall_len, 3.0);
+    float bw = wall_len > 0.0 ? wall_len / bays_n : 3.0;
+    uint key = fc_hash(seed, uint(floor(max(wall_len, 0.0) * 8.0)), 77u);
+    if (kb.y > 0.5) flags |= FC_SHOP;
+    if (height >= 0.0 && fh >= 2.0 && wall_len >= 1.4) flags |= FC_WINDOWS;
+
+    // Window cells: floor by bay, as FacadeLayout::has_window and window_rect.
+    float w = clamp(ca.y * ka.y, 0.4, max(bw - 0.6, 0.4));
+    float sill = clamp(ca.w + ka.w, 0.3, max(fh - 0.7, 0.3));
+    float h = clamp(ca.z * ka.z, 0.4, max(fh - sill - 0.3, 0.4));
+    // The share of the wall that is glass (the cells that have a window), and of that the lit
+    // share, in the panes' and the lit windows' mean colours.
+    float glass_share = clamp(ca.x * ka.x, 0.0, 1.0) * w * h / (bw * fh);
+    float lit_share = clamp(lit_level * cb.x * kb.z, 0.0, 1.0);
+    vec3 warm_mean = 0.7 * fc_linear(vec3(1.0, 0.76, 0.42)) + 0.2 * fc_linear(vec3(0.95, 0.92, 0.82)) +
+                     0.1 * fc_linear(vec3(0.55, 0.7, 1.0));
+    // Balconies: a slab and a railing on the floors of FacadeLayout::balcony_floors.
+    if (kb.x > 0.5 && floors_n >= 2.0 && fc_hash01(key, 901u, 0u) < cb.z) flags |= FC_BALCONIES;
+    uint pattern = uint(min(floor(fc_hash01(key, 902u, 0u) * 3.0), 2.0));
+
+    fc_face = uvec4(seed, key, uint(roof), flags | (pattern << 8u));
+    fc_grid = vec4(floors_n, fh, bays_n, bw);
+    fc_window = vec4(w, sill, h, ca.x * ka.x);
+    fc_cell = vec4(lit_share, glass_share, min(min(w, h), min(bw - w, fh - h)), min(2.6, 0.8 * fh));
+    fc_size = vec4(height, wall_len, 0.0, 0.0);
+    fc_trim = trim[trim_i].rgb;
+    fc_awning = awning[fc_hash(seed, 31u, 5u) % 8u].rgb;
+    fc_pane_mean = mix(fc_linear(vec3(0.17, 0.21, 0.25)), warm_mean * 0.3, lit_share);
+}
+#endif
+
+void fragment_stage(inout SurfaceData s, FragmentData f) {
+    uint seed = fc_face.x;
+    uint key = fc_face.y;
+    int roof = int(fc_face.z);
+    uint flags = fc_face.w;
     vec3 base = f.color.rgb;
     float wet = clamp(wetness, 0.0, 1.0);
     float lit_level = clamp(lights_level, 0.0, 1.0);
@@ -55,7 +128,7 @@ void fragment_stage(inout SurfaceData s, FragmentData f) {
     s.roughness = 0.9;
     s.emission = vec3(0.0);
 
-    if (f.uv.y < -0.5) {
+    if ((flags & FC_ROOF) != 0u) {
         // Roofs: corrugated sheet on tin, tiles on gables, plain slab on flat roofs.
         vec3 c = base;
         if (roof == 1) {
@@ -70,7 +143,8 @@ void fragment_stage(inout SurfaceData s, FragmentData f) {
         return;
     }
 
-    float wall_len = f.uv2.x;
+    float height = fc_size.x;
+    float wall_len = fc_size.y;
     float u = f.uv.x;
     float v = f.uv.y;
     // Metres of wall under one pixel: details finer than that are left out, and a window grid
@@ -80,17 +154,10 @@ void fragment_stage(inout SurfaceData s, FragmentData f) {
     px = max(fwidth(u), fwidth(v));
 #endif
     bool fine = detail > 0.5 && px < 0.2;
-    vec4 ca = char_a[cid];
-    vec4 cb = char_b[cid];
-    vec4 ka = kind_a[kind];
-    vec4 kb = kind_b[kind];
-    uint trim_i = fc_hash(seed, 41u, 3u) % 6u;
-    vec3 trim_c = trim[trim_i].rgb;
+    vec3 trim_c = fc_trim;
 
     vec3 c = base;
-    // Bare block-work on a share of the buildings of the character.
-    bool raw = fc_hash01(seed, 61u, uint(cid)) < cb.y;
-    if (raw && detail > 0.5) {
+    if ((flags & FC_RAW) != 0u && detail > 0.5) {
         float row = floor(v / 0.2);
         float bu = u / 0.4 + 0.5 * mod(row, 2.0);
         float mortar = max(step(0.9, fract(v / 0.2)), step(0.95, fract(bu)));
@@ -103,15 +170,14 @@ void fragment_stage(inout SurfaceData s, FragmentData f) {
     // Dirt at the foot of the wall.
     c *= 1.0 - 0.25 * (1.0 - smoothstep(0.0, 0.6, v));
 
-    float floors_n = fc_count(height, 3.2);
-    float fh = height > 0.0 ? height / floors_n : 3.2;
-    float bays_n = fc_count(wall_len, 3.0);
-    float bw = wall_len > 0.0 ? wall_len / bays_n : 3.0;
+    float floors_n = fc_grid.x;
+    float fh = fc_grid.y;
+    float bays_n = fc_grid.z;
+    float bw = fc_grid.w;
     float fi = clamp(floor(v / fh), 0.0, floors_n - 1.0);
     float bi = clamp(floor(u / bw), 0.0, bays_n - 1.0);
     float fv = v - fi * fh;
     float bu_ = u - bi * bw;
-    uint key = fc_hash(seed, uint(floor(max(wall_len, 0.0) * 8.0)), 77u);
 
     // Trim: a band under the roof line, and cornices between floors.
     if (detail > 0.5) {
@@ -124,8 +190,8 @@ void fragment_stage(inout SurfaceData s, FragmentData f) {
     float cell_glass = 0.0;
     float cell_feature = 1e6;
 
-    bool shop = kb.y > 0.5;
-    float open_h = min(2.6, 0.8 * fh);
+    bool shop = (flags & FC_SHOP) != 0u;
+    float open_h = fc_cell.w;
     vec3 emission = vec3(0.0);
     float glass = 0.0;
 
@@ -141,26 +207,18 @@ void fragment_stage(inout SurfaceData s, FragmentData f) {
             emission = fc_linear(vec3(1.0, 0.78, 0.45)) * 1.6 * lit_level * on;
             glass = 1.0 - shut;
         } else if (v >= open_h) {
-            vec3 aw = awning[fc_hash(seed, 31u, 5u) % 8u].rgb;
             float stripe = detail > 0.5 ? step(0.5, fract(u / 0.6)) : 0.0;
-            c = mix(aw, vec3(0.9), stripe * 0.7);
+            c = mix(fc_awning, vec3(0.9), stripe * 0.7);
         }
-    } else if (height >= 0.0 && fh >= 2.0 && wall_len >= 1.4 && !(shop && fi < 0.5)) {
-        // Window cells: floor by bay, as FacadeLayout::has_window and window_rect.
-        float w = clamp(ca.y * ka.y, 0.4, max(bw - 0.6, 0.4));
-        float sill = clamp(ca.w + ka.w, 0.3, max(fh - 0.7, 0.3));
-        float h = clamp(ca.z * ka.z, 0.4, max(fh - sill - 0.3, 0.4));
-        // The share of the wall that is glass (the cells that have a window), and of that the lit
-        // share, in the panes' and the lit windows' mean colours.
-        float glass_share = clamp(ca.x * ka.x, 0.0, 1.0) * w * h / (bw * fh);
-        float lit_share = clamp(lit_level * cb.x * kb.z, 0.0, 1.0);
-        vec3 warm_mean = 0.7 * fc_linear(vec3(1.0, 0.76, 0.42)) + 0.2 * fc_linear(vec3(0.95, 0.92, 0.82)) +
-                         0.1 * fc_linear(vec3(0.55, 0.7, 1.0));
-        vec3 pane_mean = mix(fc_linear(vec3(0.17, 0.21, 0.25)), warm_mean * 0.3, lit_share);
-        cell_c = mix(wall_c, pane_mean, glass_share);
-        cell_glass = glass_share;
-        cell_feature = min(min(w, h), min(bw - w, fh - h));
-        if (fc_hash01(key, uint(fi), uint(bi)) < ca.x * ka.x) {
+    } else if ((flags & FC_WINDOWS) != 0u && !(shop && fi < 0.5)) {
+        float w = fc_window.x;
+        float sill = fc_window.y;
+        float h = fc_window.z;
+        float lit_share = fc_cell.x;
+        cell_c = mix(wall_c, fc_pane_mean, fc_cell.y);
+        cell_glass = fc_cell.y;
+        cell_feature = fc_cell.z;
+        if (fc_hash01(key, uint(fi), uint(bi)) < fc_window.w) {
             float x0 = 0.5 * bw - 0.5 * w;
             float in_win = fc_in(bu_, x0, x0 + w) * fc_in(fv, sill, sill + h);
             float frame = fine ? 0.08 : 0.0;
@@ -191,8 +249,8 @@ void fragment_stage(inout SurfaceData s, FragmentData f) {
             }
         }
         // Balconies: a slab and a railing on the floors of FacadeLayout::balcony_floors.
-        if (detail > 0.5 && kb.x > 0.5 && floors_n >= 2.0 && fi >= 1.0 && fc_hash01(key, 901u, 0u) < cb.z) {
-            float pattern = min(floor(fc_hash01(key, 902u, 0u) * 3.0), 2.0);
+        if (detail > 0.5 && (flags & FC_BALCONIES) != 0u && fi >= 1.0) {
+            float pattern = float(flags >> 8u);
             bool on = pattern < 0.5 || (pattern < 1.5 ? mod(fi, 2.0) > 0.5 : mod(fi, 2.0) < 0.5);
             if (pattern > 1.5 && floors_n < 2.5) on = fi < 1.5; // floor 1 alone
             if (on && fi <= floors_n - 1.0 && u > 0.2 && u < wall_len - 0.2) {
