@@ -243,8 +243,9 @@ private:
         ChunkRecord street_chunk;
         ChunkProps street_props;
         // The batches made ahead (the prefetch's, around the spawn), in build order; empty when
-        // each is made as its turn comes.
+        // each is made as its turn comes. Likewise the street life's lists.
         std::vector<BuildingBatch> batches_made;
+        std::optional<StreetProps::Lists> street_made;
         // Nothing left to build (collision pieces aside).
         bool built() const { return next_building >= buildings.size() && !street_life_pending; }
     };
@@ -265,8 +266,10 @@ private:
     // One job of the chunk; false when it had none to run.
     bool step_chunk_(const ChunkKey& key);
     bool wants_collision_(const ChunkJob& job) const;
-    // Whether the building and landmark stages are the ones the prefetch's batches assume.
+    // Whether the building and landmark stages are the ones the prefetch's batches assume;
+    // whether, besides, the props stages and the preset are those its props were placed with.
     bool default_building_stages_() const;
+    bool default_props_stages_() const;
     void build_street_life_(const ChunkKey& key, ChunkJob& job);
     void queue_(const ChunkKey& key);
     void unqueue_(const ChunkKey& key);

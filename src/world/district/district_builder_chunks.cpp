@@ -23,7 +23,9 @@
 #include "src/world/district/landmark_placer_stage.h"
 #include "src/world/district/mesh_tiles.h"
 #include "src/world/district/prop_far_meshes.h"
+#include "src/world/district/prop_scatter_stage.h"
 #include "src/world/district/road_mesh_stage.h"
+#include "src/world/district/street_props_stage.h"
 #include "src/world/ground_cells.h"
 #include "src/world/static_body.h"
 
@@ -245,9 +247,10 @@ void DistrictBuilder::build_visual_(const ChunkKey& key) {
     order_by_cell(job.buildings, BATCH_CELL_M);
     // The same buildings in the same order the prefetch laid out, its batches made of them.
     if (early && default_building_stages_()) job.batches_made = std::move(early->batches);
+    const bool early_props = early && default_props_stages_();
     ChunkProps props;
     if (stages_.props && !node.find_child("Props")) {
-        props = stages_.props->build(ctx);
+        props = early_props ? PropScatterStage::from_spots(early->spots, lamp_material) : stages_.props->build(ctx);
         if (props.node) {
             kv::Node* added = node.add_child(std::move(props.node));
             if (auto* lamps = dynamic_cast<kv::Node3D*>(added->find_child("Lamps"))) {
@@ -263,6 +266,7 @@ void DistrictBuilder::build_visual_(const ChunkKey& key) {
         job.street_chunk.props = chunk.props;
         job.street_props.lamps = std::move(props.lamps);
         job.street_props.palms = std::move(props.palms);
+        if (early_props) job.street_made = std::move(early->street);
     }
 
     chunk_nodes_[key] = static_cast<kv::Node3D*>(chunks_root_->add_child(std::move(node_owner)));
@@ -335,6 +339,13 @@ bool DistrictBuilder::default_building_stages_() const {
            dynamic_cast<const LandmarkPlacerStage*>(stages_.landmarks.get());
 }
 
+bool DistrictBuilder::default_props_stages_() const {
+    const QualitySettings placed = DistrictPrefetch::props_preset();
+    return default_building_stages_() && dynamic_cast<const PropScatterStage*>(stages_.props.get()) &&
+           dynamic_cast<const StreetPropsStage*>(stages_.street_life.get()) &&
+           quality.prop_stride == placed.prop_stride && quality.crowd == placed.crowd;
+}
+
 ChunkRoadLayout DistrictBuilder::lay_out_roads(ChunkRoads roads) {
     ChunkRoadLayout out;
     out.roads = MeshTiles::ordered(roads.roads, ORDER_CELL_M);
@@ -393,7 +404,10 @@ void DistrictBuilder::build_street_life_(const ChunkKey& key, ChunkJob& job) {
     kv::Node3D* node = chunk_node(key);
     if (!node || !data || !stages_.street_life || node->find_child("StreetLife")) return;
     ChunkContext ctx{*this, *data, key, job.street_chunk, *node, job.buildings, quality};
-    if (std::unique_ptr<kv::Node3D> life = stages_.street_life->build(ctx, job.street_props)) {
+    std::unique_ptr<kv::Node3D> life = job.street_made ? StreetPropsStage::from_lists(*job.street_made, *this)
+                                                       : stages_.street_life->build(ctx, job.street_props);
+    job.street_made.reset();
+    if (life) {
         for (const char* name : {"Poles", "Trees", "ParasolCanopies", "ParasolPoles", "Handcarts", "Kiosks", "Crowd"})
             InstanceCells::split(*life, name, LIFE_CELL_M);
         node->add_child(std::move(life));

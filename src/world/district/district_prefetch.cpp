@@ -1,5 +1,7 @@
 #include "src/world/district/district_prefetch.h"
 
+#include <future>
+
 #include "engine/core/worker_pool.h"
 #include "src/district/district_data.h"
 #include "src/district/district_graph.h"
@@ -26,8 +28,14 @@ DistrictPrefetch::Made DistrictPrefetch::make(std::shared_ptr<const DistrictData
         const glm::vec3 spawn(float(d.spawn.x), 0.f, float(d.spawn.z));
         for (const ChunkKey& key : d.chunk_keys())
             if (reach.distance2_to(key, spawn) <= SPAWN_REACH_M * SPAWN_REACH_M)
-                out.spawn_chunks.push_back(Chunk{key, {}, {}, {}});
+                out.spawn_chunks.push_back(Chunk{key, {}, {}, {}, {}, {}});
     }
+    // The street index the chunks' street life reads, made beside the first chunks' roads.
+    std::shared_future<StreetProps::StreetIndex> index;
+    if (!out.spawn_chunks.empty())
+        index = std::async(std::launch::async, [&d] {
+                    return StreetProps::street_index(d.node_positions, d.edge_a, d.edge_b, d.edge_class, d.edge_flags);
+                }).share();
     {
         kv::WorkerPool pool; // waits for its tasks at the end of this block, before `out` goes
         auto run = [&pool](std::function<void()> fn, const char* what) {
@@ -43,14 +51,26 @@ DistrictPrefetch::Made DistrictPrefetch::make(std::shared_ptr<const DistrictData
         run([] { RoadMesh::asphalt_texture(); }, "asphalt");
         for (Chunk& chunk : out.spawn_chunks)
             run(
-                [&chunk, &out, &d] {
+                [&chunk, &out, &d, &index] {
                     chunk.record = d.load_chunk(chunk.key.col, chunk.key.row);
                     const std::vector<int32_t> extra = DistrictBuilder::extra_junction_nodes(
                         d.edge_a, d.edge_b, out.node_degrees, chunk.record.edge_refs);
                     chunk.roads = DistrictBuilder::lay_out_roads(
                         RoadMeshStage::make(d, out.bridge_heights, chunk.record, extra, false));
-                    chunk.batches = DistrictBuilder::building_batches(
-                        DistrictBuilder::buildings_in_order(d, chunk.key, chunk.record.buildings), d.labels);
+                    // What the props stages read of the chunk: its edges and its buildings in order.
+                    ChunkRecord read;
+                    read.edge_refs = chunk.record.edge_refs;
+                    read.buildings = DistrictBuilder::buildings_in_order(d, chunk.key, chunk.record.buildings);
+                    chunk.batches = DistrictBuilder::building_batches(read.buildings, d.labels);
+                    const QualitySettings preset = props_preset();
+                    chunk.spots = PropScatter::for_chunk(d, read, out.node_degrees, preset.prop_stride);
+                    std::vector<glm::vec3> lamps, palms;
+                    for (const PropScatter::Spot& s : chunk.spots.lamps)
+                        lamps.push_back(s.pos);
+                    for (const PropScatter::Spot& s : chunk.spots.palms)
+                        palms.push_back(s.pos);
+                    chunk.street =
+                        StreetProps::for_chunk(d, read, chunk.key, out.node_degrees, index.get(), lamps, palms, preset);
                 },
                 "spawn chunk");
         out.graph = DistrictGraph::from_data(out.data);

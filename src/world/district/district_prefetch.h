@@ -20,7 +20,10 @@
 #include "src/core/tunables.h"
 #include "src/district/district_records.h"
 #include "src/world/district/chunk_stages.h"
+#include "src/world/district/prop_scatter.h"
+#include "src/world/district/quality_settings.h"
 #include "src/world/district/road_mesh.h"
+#include "src/world/district/street_props.h"
 #include "src/world/district/water_mesh.h"
 
 namespace kv {
@@ -44,7 +47,13 @@ public:
         ChunkRoadLayout roads;
         // The buildings' batches as the default stages make them (DistrictBuilder::building_batches).
         std::vector<BuildingBatch> batches;
+        // Its lamps and palms and its street life as the default stages place them under the
+        // normal preset (props_preset's prop stride and crowds).
+        PropScatter::ChunkSpots spots;
+        StreetProps::Lists street;
     };
+    // The preset the chunks' props are placed for.
+    static QualitySettings props_preset() { return QualitySettings::normal(); }
 
     struct Made {
         std::shared_ptr<const DistrictData> data; // null when the bundle could not be read

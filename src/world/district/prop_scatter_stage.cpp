@@ -13,10 +13,14 @@ ChunkProps PropScatterStage::build(const ChunkContext& ctx) {
     ChunkRecord chunk;
     chunk.edge_refs = ctx.chunk.edge_refs;
     chunk.buildings = ctx.buildings; // with the landmark swaps already flagged
-    const PropScatter::ChunkSpots spots =
-        PropScatter::for_chunk(ctx.data, chunk, ctx.builder.node_degree_table(), ctx.quality.prop_stride);
+    return from_spots(PropScatter::for_chunk(ctx.data, chunk, ctx.builder.node_degree_table(), ctx.quality.prop_stride),
+                      ctx.builder.lamp_material);
+}
+
+ChunkProps PropScatterStage::from_spots(const PropScatter::ChunkSpots& spots,
+                                        std::shared_ptr<kv::Material> lamp_material) {
     ChunkProps out;
-    out.node = PropScatter::build_nodes(spots.lamps, spots.palms, ctx.builder.lamp_material);
+    out.node = PropScatter::build_nodes(spots.lamps, spots.palms, std::move(lamp_material));
     for (const PropScatter::Spot& s : spots.lamps)
         out.lamps.push_back(s.pos);
     for (const PropScatter::Spot& s : spots.palms)

@@ -35,10 +35,14 @@ std::unique_ptr<kv::Node3D> StreetPropsStage::build(const ChunkContext& ctx, con
     ChunkRecord chunk;
     chunk.edge_refs = ctx.chunk.edge_refs;
     chunk.buildings = ctx.buildings; // with the landmark swaps already flagged
-    const StreetProps::Lists lists = StreetProps::for_chunk(ctx.data, chunk, ctx.key, ctx.builder.node_degree_table(),
-                                                            index_, props.lamps, props.palms, ctx.quality);
+    return from_lists(StreetProps::for_chunk(ctx.data, chunk, ctx.key, ctx.builder.node_degree_table(), index_,
+                                             props.lamps, props.palms, ctx.quality),
+                      ctx.builder);
+}
+
+std::unique_ptr<kv::Node3D> StreetPropsStage::from_lists(const StreetProps::Lists& lists, DistrictBuilder& builder) {
     static const std::vector<std::shared_ptr<kv::Material>> none;
-    return StreetProps::build_nodes(lists, lists.gantries.empty() ? none : ctx.builder.billboard_materials());
+    return StreetProps::build_nodes(lists, lists.gantries.empty() ? none : builder.billboard_materials());
 }
 
 } // namespace korvane

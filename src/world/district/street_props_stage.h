@@ -13,6 +13,8 @@ class StreetPropsStage : public StreetLifeStage {
 public:
     void prepare(const DistrictBuilder& builder) override;
     std::unique_ptr<kv::Node3D> build(const ChunkContext& ctx, const ChunkProps& props) override;
+    // The "StreetLife" node from lists made already (StreetProps::for_chunk), or null.
+    static std::unique_ptr<kv::Node3D> from_lists(const StreetProps::Lists& lists, DistrictBuilder& builder);
     const StreetProps::StreetIndex& index() const { return index_; }
 
 private:

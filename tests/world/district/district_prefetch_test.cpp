@@ -9,6 +9,8 @@
 #include "engine/core/log.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/mesh_instance_3d.h"
+#include "engine/render/multi_mesh.h"
+#include "engine/render/multi_mesh_instance_3d.h"
 #include "engine/scene/scene_tree.h"
 #include "src/district/district_graph.h"
 #include "src/world/district/district_builder.h"
@@ -31,7 +33,8 @@ struct Built {
         ok = builder->build(dir);
     }
     // The vertices of a chunk's child `name` and the meshes under it (the cells of the road
-    // detail), surface after surface, in tree order.
+    // detail), surface after surface, and the places of the copies of its multimeshes (props,
+    // street life), in tree order.
     std::vector<glm::vec3> positions(const ChunkKey& key, const char* name) const {
         std::vector<glm::vec3> out;
         kv::Node3D* chunk = builder->chunk_node(key);
@@ -40,6 +43,9 @@ struct Built {
                 for (size_t i = 0; i < mesh->mesh()->surface_count(); ++i)
                     out.insert(out.end(), mesh->mesh()->surface(i).positions.begin(),
                                mesh->mesh()->surface(i).positions.end());
+            if (auto* copies = dynamic_cast<const kv::MultiMeshInstance3D*>(n); copies && copies->multimesh())
+                for (size_t i = 0; i < copies->multimesh()->instance_count(); ++i)
+                    out.push_back(glm::vec3(copies->multimesh()->instance_transform(i)[3]));
             for (const auto& c : n->children())
                 gather(c.get());
         };
@@ -103,7 +109,7 @@ TEST(DistrictPrefetchTest, ABuildOfItsFolderTakesTheWorkOnceAndMatchesABuildFrom
     EXPECT_EQ(early.builder->graph->node_count(), plain.builder->graph->node_count());
 }
 
-TEST(DistrictPrefetchTest, TheChunksAroundTheSpawnGetTheRoadsAndBuildingsABuildFromScratchGivesThem) {
+TEST(DistrictPrefetchTest, TheChunksAroundTheSpawnGetTheRoadsBuildingsAndPropsABuildFromScratchGivesThem) {
     test::SmallDistrict district;
     // The early roads are the full-detail ones: under the low preset its chunks make their own.
     for (const QualitySettings& preset : {QualitySettings::normal(), QualitySettings::low()}) {
@@ -119,19 +125,21 @@ TEST(DistrictPrefetchTest, TheChunksAroundTheSpawnGetTheRoadsAndBuildingsABuildF
         EXPECT_EQ(early.builder->chunk_activations, plain.builder->chunk_activations);
         EXPECT_EQ(early.builder->buildings_loaded, plain.builder->buildings_loaded);
         EXPECT_EQ(early.physics.collider_count(), plain.physics.collider_count());
-        size_t roads = 0, walls = 0;
+        size_t roads = 0, walls = 0, props = 0;
         for (const ChunkKey& key : plain.builder->streamer->keys()) {
             SCOPED_TRACE(kv::str_format("chunk %d,%d", key.col, key.row));
             EXPECT_EQ(early.builder->chunk_node(key) != nullptr, plain.builder->chunk_node(key) != nullptr);
-            for (const char* name :
-                 {"Roads", "RoadDetail", "Markings", "Bridge", "Sidewalks", "SidewalkSides", "Buildings"})
+            for (const char* name : {"Roads", "RoadDetail", "Markings", "Bridge", "Sidewalks", "SidewalkSides",
+                                     "Buildings", "Props", "StreetLife"})
                 EXPECT_EQ(early.positions(key, name), plain.positions(key, name)) << name;
             EXPECT_EQ(early.occluders(key), plain.occluders(key));
             roads += plain.positions(key, "Roads").size();
             walls += plain.positions(key, "Buildings").size();
+            props += plain.positions(key, "Props").size() + plain.positions(key, "StreetLife").size();
         }
         EXPECT_GT(roads, 0u);
         EXPECT_GT(walls, 0u);
+        EXPECT_GT(props, 0u);
     }
 }
 
