@@ -190,10 +190,15 @@ void GlRenderer::begin_stats() {
     program_allowance_ms_ = frame_no > 1 && last_ms < 0.5 * frame_budget_ms_ ? frame_budget_ms_ - last_ms : 0.0;
     program_work_ms_ = 0.0;
     program_work_done_ = 0;
+    if (first_draw_put_off_) first_draw_estimate_.put_off();
+    first_draw_put_off_ = false;
     if (program_allowance_ms_ > 0.0) {
         const uint64_t t0 = ticks_usec();
-        program_work_done_ += resources_->build_queued_programs(program_allowance_ms_);
-        program_work_ms_ += double(ticks_usec() - t0) / 1000.0;
+        const int built = resources_->build_queued_programs(program_allowance_ms_);
+        const double ms = double(ticks_usec() - t0) / 1000.0;
+        if (built > 0) first_draw_estimate_.program_built(ms / built);
+        program_work_done_ += built;
+        program_work_ms_ += ms;
     }
 }
 

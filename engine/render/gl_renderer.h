@@ -19,6 +19,7 @@
 #include "engine/render/canvas.h"
 #include "engine/render/collected_tree.h"
 #include "engine/render/environment.h"
+#include "engine/render/first_draw_estimate.h"
 #include "engine/render/gl_frame.h"
 #include "engine/render/gl_render_target.h"
 #include "engine/render/image.h"
@@ -80,8 +81,10 @@ public:
     // this thread (building the queued programs, and the narrower programs' first draws, where
     // the software rasteriser makes its code for a program: tens of ms) is done only in a frame
     // that follows one well under it (at most half of it, measured between the starts of the
-    // two frames): in what that one left of the budget, at least one piece of work. In any
-    // other frame none is done, and an item keeps drawing with its general program. 0: never.
+    // two frames): in what that one left of the budget, at least one build, and the first draws
+    // whose expected cost fits (first_draw_estimate.h; with a budget over a 60 Hz frame's, at
+    // least one). In any other frame none is done, and an item keeps drawing with its general
+    // program. 0: never.
     void set_frame_budget_ms(double ms) { frame_budget_ms_ = ms; }
     static constexpr double DEFAULT_FRAME_BUDGET_MS = 1000.0 / 60.0;
     // The time the last frame took, as its caller measured it (without what it slept for a
@@ -194,8 +197,17 @@ private:
     double program_allowance_ms_ = 0.0;
     double program_work_ms_ = 0.0;
     int program_work_done_ = 0;
-    bool program_work_fits() const {
-        return program_allowance_ms_ > 0.0 && (program_work_done_ == 0 || program_work_ms_ < program_allowance_ms_);
+    // What the next first draw of a program may cost, and whether it fits in this frame (noted
+    // when it could have spent time on one but the cost did not fit).
+    FirstDrawEstimate first_draw_estimate_;
+    bool first_draw_put_off_ = false;
+    bool first_draw_fits() {
+        const bool fits =
+            FirstDrawEstimate::fits(program_allowance_ms_, program_work_ms_, program_work_done_,
+                                    frame_budget_ms_ > DEFAULT_FRAME_BUDGET_MS + 1e-6, first_draw_estimate_.ms());
+        if (!fits && program_allowance_ms_ > 0.0 && program_work_ms_ < program_allowance_ms_)
+            first_draw_put_off_ = true;
+        return fits;
     }
     // The kind of target the view draws into (its samples + 1): a program's first draw into
     // another builds the rasteriser's code again.

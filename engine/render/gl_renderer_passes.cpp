@@ -709,6 +709,7 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
     auto first_drawn = [&](Material::ProgramSlot& slot, uint64_t since, bool warm_up) {
         slot.drawn_into = target_kind_;
         const double ms = double(ticks_usec() - since) / 1000.0;
+        first_draw_estimate_.first_drawn(ms);
         ++program_work_done_;
         program_work_ms_ += ms;
         ++stats_.programs_first_drawn;
@@ -724,7 +725,7 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
         // Until its first draw fits, an item whose narrower program is new here takes the general one.
         Material::ProgramSlot* first =
             it.narrow_slot && it.narrow_slot->drawn_into != target_kind_ ? it.narrow_slot : nullptr;
-        if (first && !program_work_fits()) {
+        if (first && !first_draw_fits()) {
             if (std::find(waiting.begin(), waiting.end(), first) == waiting.end()) waiting.push_back(first);
             s = it.general_program;
             first = nullptr;
@@ -749,7 +750,7 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
                                                           it->multimesh && it->multimesh->use_colors, target_kind_,
                                                           undrawn, all_built);
         int drawn = 0;
-        for (int i = 0; i < n && program_work_fits(); ++i, ++drawn) {
+        for (int i = 0; i < n && first_draw_fits(); ++i, ++drawn) {
             const uint64_t since = ticks_usec();
             if (draw_item(*it, undrawn[i].program, true)) first_drawn(*undrawn[i].slot, since, true);
         }
