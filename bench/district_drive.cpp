@@ -45,7 +45,7 @@
 // after a copy), and the drive starts with what the menu got done. Not counted in the times.
 // --census=F,... prints, for each frame F, its triangles in the view and in the shadow map, its
 // draws and the calling thread's processor time by node name (each name hidden in turn and the
-// frame drawn again, outside the frame times).
+// frame drawn again, outside the frame times), and the pixels each material shades.
 //
 //   SDL_VIDEODRIVER=offscreen ./build/bench_district_drive [--models=none] [--frames=N] [--hide=NAME,...]
 //     [--resolution=WxH] [--no-run-culling] [--no-occlusion-culling] [--no-far-meshes] [--time-left=S]
@@ -62,6 +62,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <epoxy/gl.h>
@@ -251,6 +252,27 @@ CensusDraw census_draw(kv::GlRenderer& renderer, kv::SceneTree& tree, glm::ivec2
     return d;
 }
 
+// The frame drawn once more with the renderer counting the pixels each material shades (the
+// depth test passed) in the views: the materials of at least 1000 pixels, most first.
+void print_pixel_census(kv::GlRenderer& renderer, kv::SceneTree& tree, glm::ivec2 size) {
+    renderer.set_pixel_census(true);
+    renderer.render_frame(tree.root(), size);
+    glFinish();
+    renderer.set_pixel_census(false);
+    std::vector<std::pair<int64_t, std::string>> rows;
+    int64_t total = 0;
+    for (const auto& [name, pixels] : renderer.pixel_census()) {
+        total += pixels;
+        if (pixels >= 1000) rows.emplace_back(pixels, name.empty() ? std::string("(unnamed)") : name);
+    }
+    std::sort(rows.rbegin(), rows.rend());
+    std::printf("    pixels shaded by material (%lld in all, %.2f a pixel of the screen):\n",
+                static_cast<long long>(total), double(total) / (double(size.x) * double(size.y)));
+    for (const auto& [pixels, name] : rows)
+        std::printf("      %-22s %8lld  %5.1f %%\n", name.c_str(), static_cast<long long>(pixels),
+                    100.0 * double(pixels) / double(std::max<int64_t>(total, 1)));
+}
+
 void print_census(kv::GlRenderer& renderer, kv::SceneTree& tree, korvane::WorldRoot& world, glm::ivec2 size,
                   int frame) {
     const CensusDraw all = census_draw(renderer, tree, size);
@@ -277,6 +299,7 @@ void print_census(kv::GlRenderer& renderer, kv::SceneTree& tree, korvane::WorldR
         std::printf("    %-18s %7lld / %7lld  %4d + %4d  %6.2f ms  (%zu)\n", name.c_str(),
                     static_cast<long long>(d.view), static_cast<long long>(d.shadow), d.draws, d.shadow_draws, d.cpu_ms,
                     count);
+    print_pixel_census(renderer, tree, size);
     renderer.render_frame(tree.root(), size);
 }
 

@@ -175,6 +175,7 @@ void GlRenderer::begin_stats() {
     int64_t tex_bytes = stats_.texture_bytes, buf_bytes = stats_.buffer_bytes;
     uint64_t frame_no = stats_.frame + 1;
     stats_ = RenderStats{};
+    pixel_census_.clear();
     stats_.frame = frame_no;
     stats_.texture_bytes = tex_bytes;
     stats_.buffer_bytes = buf_bytes;

@@ -103,6 +103,11 @@ public:
     void draw_waiting_views();
     // The default framebuffer's pixels, rows from the top.
     Image read_screen(glm::ivec2 size) const;
+    // For benchmarks: on, every scene draw of a frame counts the pixels it shades (those that
+    // pass the depth test), summed by material name ("" unnamed) in pixel_census(), the last
+    // frame's. Each draw then waits for the rasteriser: such a frame is much slower.
+    void set_pixel_census(bool on) { pixel_census_on_ = on; }
+    const std::map<std::string, int64_t>& pixel_census() const { return pixel_census_; }
 
     const RenderStats& stats() const { return stats_; }
     std::string renderer_string() const;
@@ -217,6 +222,8 @@ private:
     bool occlusion_culling_ = true;
     bool keep_shadows_ = true;
     std::vector<DrawRange> ranges_; // the ranges of the surface being drawn
+    bool pixel_census_on_ = false;
+    std::map<std::string, int64_t> pixel_census_;
     int64_t binned_triangles_ = 0;
     bool in_frame_ = false;
     bool time_set_ = false;

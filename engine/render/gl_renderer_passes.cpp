@@ -695,7 +695,19 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
         stats_.runs_occluded += occluded;
         (it.multimesh ? stats_.instances_culled : stats_.runs_culled) += std::max(int(left_out) - occluded, 0);
         if (ranges_.empty()) return false;
+        GLuint census_query = 0;
+        if (pixel_census_on_) {
+            glGenQueries(1, &census_query);
+            glBeginQuery(GL_SAMPLES_PASSED, census_query);
+        }
         const Submitted n = submit_draw(*resources_, it, ranges_);
+        if (census_query) {
+            glEndQuery(GL_SAMPLES_PASSED);
+            GLuint pixels = 0;
+            glGetQueryObjectuiv(census_query, GL_QUERY_RESULT, &pixels);
+            glDeleteQueries(1, &census_query);
+            pixel_census_[it.material->name] += int64_t(pixels);
+        }
         if (it.narrow_slot && s == it.program) ++stats_.narrow_draws;
         if (it.multimesh) stats_.instances_drawn += n.instances;
         stats_.triangles += n.triangles;
