@@ -194,10 +194,11 @@ struct Submitted {
 // The boxes are grown by the node's cull margin (vertex programs that move their vertices);
 // billboards, turned to the camera by their vertex programs, are never culled this way.
 // An item of one level of a multimesh (DrawItem::level) seen from `eye` draws only the
-// instances of its level, on any rasteriser; those of the other level are not counted.
+// instances of its level, on any rasteriser; those of the other level are not counted. With
+// `near_first` (opaque items), a large surface's runs are drawn nearest `eye` first.
 template <class SideOf>
 size_t ranges_to_draw(const DrawItem& it, bool software, bool cull, SideOf&& side_of, std::vector<DrawRange>& out,
-                      const glm::vec3* eye = nullptr) {
+                      const glm::vec3* eye = nullptr, bool near_first = false) {
     const size_t count = it.surface->index_count();
     float margin = 0.f; // in the item's own space
     if (cull && it.cull_margin > 0.f) {
@@ -243,7 +244,11 @@ size_t ranges_to_draw(const DrawItem& it, bool software, bool cull, SideOf&& sid
     if (!software || count <= SurfaceRuns::PLAIN_RUN) {
         out.assign(1, DrawRange{0, uint32_t(count)});
     } else if (cull) {
-        return SurfaceRuns::select(it.surface->run_bounds(SurfaceRuns::RUN), count, side_grown, out);
+        const std::vector<Aabb>& boxes = it.surface->run_bounds(SurfaceRuns::RUN);
+        const size_t left_out = SurfaceRuns::select(boxes, count, side_grown, out);
+        if (eye && near_first)
+            SurfaceRuns::order_near_first(boxes, glm::vec3(glm::inverse(it.model) * glm::vec4(*eye, 1.f)), out);
+        return left_out;
     } else {
         SurfaceRuns::split(count, out);
     }
@@ -691,7 +696,7 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
                 ++occluded;
                 return RunSide::OUTSIDE;
             },
-            ranges_, &f.camera_position);
+            ranges_, &f.camera_position, !transparent);
         stats_.runs_occluded += occluded;
         (it.multimesh ? stats_.instances_culled : stats_.runs_culled) += std::max(int(left_out) - occluded, 0);
         if (ranges_.empty()) return false;

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "engine/render/aabb.h"
 
 namespace kv {
@@ -93,6 +95,15 @@ public:
     }
     // Plain runs of PLAIN_RUN over `count` indices, with no test.
     static void split(size_t count, std::vector<DrawRange>& out);
+
+    // The runs are ordered near to far in blocks of this many.
+    static constexpr uint32_t ORDER_RUNS = 4;
+    // `ranges` (of select, over runs of RUN with the boxes `boxes`) cut into blocks of
+    // ORDER_RUNS runs and put in the order of their boxes' nearest points to `eye`, nearest
+    // first, the pieces of one range that stay next to each other joined again: what lies in
+    // front is drawn first, so the depth test spares the pixels it hides. Ranges are never
+    // joined to others (a run across the view's edge stays alone).
+    static void order_near_first(const std::vector<Aabb>& boxes, const glm::vec3& eye, std::vector<DrawRange>& ranges);
 };
 
 } // namespace kv

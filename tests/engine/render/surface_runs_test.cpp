@@ -102,6 +102,39 @@ TEST(SurfaceRuns, SplitCutsPlainRunsWithAShorterLastOne) {
     EXPECT_TRUE(out.empty());
 }
 
+// Blocks of runs are drawn nearest the eye first; the pieces of one range that stay in order
+// are joined again, and a range is never joined to another (a run across the view's edge
+// stays a call of its own).
+TEST(SurfaceRuns, OrderNearFirstDrawsTheNearestBlocksFirst) {
+    constexpr uint32_t B = R * SurfaceRuns::ORDER_RUNS;
+    std::vector<kv::Aabb> boxes;
+    for (int i = 0; i < 3 * int(SurfaceRuns::ORDER_RUNS); ++i) { // three blocks along x
+        kv::Aabb box;
+        box.expand({float(i), 0.f, 0.f});
+        box.expand({float(i) + 1.f, 1.f, 1.f});
+        boxes.push_back(box);
+    }
+    const struct {
+        const char* what;
+        float eye_x;
+        std::vector<DrawRange> ranges, expected;
+    } cases[] = {
+        {"seen from the far end", 100.f, {{0, 3 * B}}, {{2 * B, B}, {B, B}, {0, B}}},
+        {"seen from the near end", -100.f, {{0, 3 * B}}, {{0, 3 * B}}},
+        {"from inside the middle block", 6.5f, {{0, 3 * B}}, {{B, 2 * B}, {0, B}}},
+        {"a run across the edge between two ranges",
+         -100.f,
+         {{0, B}, {B, R}, {B + R, B - R}},
+         {{0, B}, {B, R}, {B + R, B - R}}},
+        {"a range inside a block", 100.f, {{R, 2 * R}, {2 * B, R}}, {{2 * B, R}, {R, 2 * R}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<DrawRange> ranges = c.ranges;
+        SurfaceRuns::order_near_first(boxes, {c.eye_x, 0.5f, 0.5f}, ranges);
+        EXPECT_EQ(ranges, c.expected) << c.what;
+    }
+}
+
 // A strip of quads along x, one unit apart, drawn in order.
 kv::Mesh strip(int quads, bool indexed) {
     kv::Surface s;
