@@ -399,6 +399,10 @@ void GlRenderer::draw_view(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo, bool 
         // material's program being built anew in the frame the map goes.
         resources_->receive_shadows =
             quality_.shadows && std::any_of(f.suns.begin(), f.suns.end(), [](const auto* s) { return s->shadows; });
+        // With no sun to draw the map, the narrower programs leave its lookups out once ready: in
+        // frames that follow a light one (the menu's), which can afford that program work. The
+        // others keep the programs with the lookups and spend nothing on the twins' books.
+        resources_->shadow_map_drawn = shadow_sun(f) != nullptr || program_allowance_ms_ <= 0.0;
         // Their highlights only from the lights that have one (a twilight fill has none).
         const std::vector<DirectionalLight3D*> dirs = view_dir_lights(f);
         resources_->extra_dir_specular = dirs.size() > 1 && dirs[1]->specular > 0.f;

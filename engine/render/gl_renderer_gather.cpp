@@ -231,7 +231,7 @@ void GlRenderer::gather_items(GlFrame& f) {
         if (it.program && !it.material->unshaded) {
             const bool points = lit_by_points(bounds);
             const GlShader* narrow = resources_->narrow_program(*it.material, mm != nullptr, mm && mm->use_colors,
-                                                                points, extra_dirs, &it.narrow_slot);
+                                                                points, extra_dirs, target_kind_, &it.narrow_slot);
             if (narrow) {
                 it.general_program = it.program;
                 it.program = narrow;

@@ -51,6 +51,10 @@ Aabb swept_along(const Aabb& box, float drop, const glm::vec3& ray, float descen
 // map's middle texel: one cached texel instead of the whole stale map, the same code.
 const glm::mat4 NEUTRAL_SHADOW_MATRIX(glm::vec4(0.f), glm::vec4(0.f), glm::vec4(0.f), glm::vec4(0.f, 0.f, 0.f, 1.f));
 
+// The general slot's mark (ProgramSlot::drawn_into) once the twins without the shadow map's
+// lookups have been drawn into the target too.
+constexpr uint32_t WARMED_WITH_TWINS = 1u << 16;
+
 // The render state a draw asks for (set_blend_state), kept to skip setting it again.
 struct BlendKey {
     BlendMode blend;
@@ -713,7 +717,10 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
             glDeleteQueries(1, &census_query);
             pixel_census_[it.material->name] += int64_t(pixels);
         }
-        if (it.narrow_slot && s == it.program) ++stats_.narrow_draws;
+        if (it.narrow_slot && s == it.program) {
+            ++stats_.narrow_draws;
+            if (GlResources::lookup_free_slot(*it.material, it.narrow_slot)) ++stats_.lookup_free_draws;
+        }
         if (it.multimesh) stats_.instances_drawn += n.instances;
         stats_.triangles += n.triangles;
         hand_over_binned(n.triangles);
@@ -734,7 +741,9 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
         stats_.program_first_draw_ms += ms;
     };
     // The materials (one item of each) whose narrower programs have not all been drawn into
-    // this kind of target: the general slot's mark says they have.
+    // this kind of target: the general slot's mark says they have (with their twins without the
+    // map's lookups, in a frame that wants those: a mark of its own).
+    const uint32_t warmed_mark = target_kind_ | (resources_->lookup_free_wanted() ? WARMED_WITH_TWINS : 0u);
     std::vector<const DrawItem*> to_warm;
     std::vector<const Material::ProgramSlot*> waiting; // first draws put off this frame
     for (const DrawItem& it : items) {
@@ -751,7 +760,7 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
         const uint64_t since = first ? ticks_usec() : 0;
         if (draw_item(it, s, false) && first) first_drawn(*first, since, false);
         Material::ProgramSlot& general = it.material->program_slots[it.multimesh != nullptr][0];
-        if (!it.material->unshaded && general.drawn_into != target_kind_ &&
+        if (!it.material->unshaded && general.drawn_into != warmed_mark &&
             std::none_of(to_warm.begin(), to_warm.end(), [&](const DrawItem* w) {
                 return &w->material->program_slots[w->multimesh != nullptr][0] == &general;
             }))
@@ -761,7 +770,7 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
     // with the state of an item of their material, so that the frame that first needs one (the
     // lamps or the headlights coming on, the twilight fill) finds it ready.
     for (const DrawItem* it : to_warm) {
-        GlResources::NarrowProgram undrawn[3];
+        GlResources::NarrowProgram undrawn[GlResources::MAX_UNDRAWN];
         bool all_built = false;
         const int n = resources_->undrawn_narrow_programs(*it->material, it->multimesh != nullptr,
                                                           it->multimesh && it->multimesh->use_colors, target_kind_,
@@ -771,7 +780,7 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
             const uint64_t since = ticks_usec();
             if (draw_item(*it, undrawn[i].program, true)) first_drawn(*undrawn[i].slot, since, true);
         }
-        if (all_built && drawn == n) it->material->program_slots[it->multimesh != nullptr][0].drawn_into = target_kind_;
+        if (all_built && drawn == n) it->material->program_slots[it->multimesh != nullptr][0].drawn_into = warmed_mark;
         for (int i = drawn; i < n; ++i)
             if (std::find(waiting.begin(), waiting.end(), undrawn[i].slot) == waiting.end())
                 waiting.push_back(undrawn[i].slot);

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,8 +62,11 @@ public:
     // at least once. Never built here: null until the queue has built it (asking for it puts
     // it at the head of the queue) or when it does not build, and null for both true. With a
     // program, `slot` is set to the material's slot for it (ProgramSlot::drawn_into).
+    // In a frame that samples the map but draws none (shadow_map_drawn false), its twin without
+    // the map's lookups once that is built and drawn into `target` (ProgramSlot::drawn_into):
+    // until then it is queued ahead, and the one with the lookups serves (the same pixels).
     const GlShader* narrow_program(const Material& m, bool instanced, bool instance_colors, bool point_lights,
-                                   bool extra_dirs, Material::ProgramSlot** slot = nullptr);
+                                   bool extra_dirs, uint32_t target, Material::ProgramSlot** slot = nullptr);
     // The material's narrower programs that are built but not yet drawn into the kind of target
     // `target` (ProgramSlot::drawn_into), with their slots, for a warm-up draw before any item
     // needs them; how many it put in `out`. `all_built` says whether none is still queued.
@@ -71,8 +75,10 @@ public:
         const GlShader* program = nullptr;
         Material::ProgramSlot* slot = nullptr;
     };
+    // In a frame with no map drawn, the twins without lookups too (`all_built` counts them).
+    static constexpr int MAX_UNDRAWN = 6;
     int undrawn_narrow_programs(const Material& m, bool instanced, bool instance_colors, uint32_t target,
-                                NarrowProgram (&out)[3], bool& all_built);
+                                NarrowProgram (&out)[MAX_UNDRAWN], bool& all_built);
     // Builds the queued programs, those a draw asked for first: at least one when any waits,
     // then more until `budget_ms` is spent. How many it built.
     int build_queued_programs(double budget_ms);
@@ -100,6 +106,18 @@ public:
     // when it draws no map this frame: then with a neutral shadow); a material that receives
     // none never does.
     bool receive_shadows = true;
+    // Whether the view draws a shadow map this frame: when not, the programs' lookups weigh
+    // nothing, and an item may take a narrower program without them (narrow_program).
+    bool shadow_map_drawn = true;
+    // Whether the narrower programs without the map's lookups are wanted this frame.
+    bool lookup_free_wanted() const { return receive_shadows && !shadow_map_drawn; }
+    // Whether `slot` of `m` is one of the twins without the lookups (the material's last three).
+    static constexpr int FIRST_LOOKUP_FREE_SLOT = 5;
+    static bool lookup_free_slot(const Material& m, const Material::ProgramSlot* slot) {
+        for (const auto& slots : m.program_slots)
+            if (slot >= &slots[FIRST_LOOKUP_FREE_SLOT] && slot < std::end(slots)) return true;
+        return false;
+    }
     // Whether a directional light after the view's first has a specular share: without one,
     // the lit programs work out the highlight of the first alone.
     bool extra_dir_specular = true;
@@ -123,8 +141,9 @@ private:
     };
     SceneProgram* scene_entry(const Material& m, uint64_t variant);
     // The material's slot for a narrower program, made anew when a switch changed.
+    // `lookups` false: the twin without the shadow map's lookups.
     Material::ProgramSlot& narrow_slot(const Material& m, bool instanced, bool instance_colors, bool point_lights,
-                                       bool extra_dirs);
+                                       bool extra_dirs, bool lookups = true);
     void build(SceneProgram& p, bool ahead);
     // Into the queue of programs a draw asked for (`now`) or of those built ahead.
     void queue(SceneProgram& p, bool now);

@@ -95,8 +95,11 @@ uint64_t variant_of(const Material& m, bool instanced, bool shadow_pass, bool in
     return v;
 }
 
-// The narrower programs' slots on a material, after the general and shadow ones.
-int narrow_kind(bool point_lights, bool extra_dirs) { return point_lights ? 3 : extra_dirs ? 2 : 4; }
+// The narrower programs' slots on a material, after the general and shadow ones: those that
+// sample the view's shadow map, then their twins without the lookups.
+int narrow_kind(bool point_lights, bool extra_dirs, bool lookups) {
+    return (point_lights ? 3 : extra_dirs ? 2 : 4) + (lookups ? 0 : GlResources::FIRST_LOOKUP_FREE_SLOT - 2);
+}
 
 } // namespace
 
@@ -188,19 +191,29 @@ const GlShader* GlResources::scene_program(const Material& m, bool instanced, bo
 }
 
 Material::ProgramSlot& GlResources::narrow_slot(const Material& m, bool instanced, bool instance_colors,
-                                                bool point_lights, bool extra_dirs) {
-    const ViewSwitches view{shadow_taps, receive_shadows, extra_dir_specular, point_lights, extra_dirs};
+                                                bool point_lights, bool extra_dirs, bool lookups) {
+    const ViewSwitches view{shadow_taps, receive_shadows && lookups, extra_dir_specular, point_lights, extra_dirs};
     const uint64_t variant = variant_of(m, instanced, false, instance_colors, view);
     const uint64_t code_version = (variant & V_CUSTOM) ? m.version() : 0;
-    Material::ProgramSlot& slot = m.program_slots[instanced][narrow_kind(point_lights, extra_dirs)];
+    Material::ProgramSlot& slot = m.program_slots[instanced][narrow_kind(point_lights, extra_dirs, lookups)];
     if (slot.owner != id_ || slot.variant != variant || slot.code_version != code_version)
         slot = Material::ProgramSlot{id_, variant, code_version, scene_entry(m, variant)};
     return slot;
 }
 
 const GlShader* GlResources::narrow_program(const Material& m, bool instanced, bool instance_colors, bool point_lights,
-                                            bool extra_dirs, Material::ProgramSlot** slot_out) {
+                                            bool extra_dirs, uint32_t target, Material::ProgramSlot** slot_out) {
     if (point_lights && extra_dirs) return nullptr;
+    if (lookup_free_wanted() && m.receive_shadows) {
+        Material::ProgramSlot& twin = narrow_slot(m, instanced, instance_colors, point_lights, extra_dirs, false);
+        SceneProgram& p = *static_cast<SceneProgram*>(const_cast<void*>(twin.program));
+        if (!p.built)
+            queue(p, false);
+        else if (p.shader && twin.drawn_into == target) {
+            if (slot_out) *slot_out = &twin;
+            return p.shader.get();
+        }
+    }
     Material::ProgramSlot& slot = narrow_slot(m, instanced, instance_colors, point_lights, extra_dirs);
     SceneProgram& p = *static_cast<SceneProgram*>(const_cast<void*>(slot.program));
     if (!p.built) {
@@ -212,14 +225,18 @@ const GlShader* GlResources::narrow_program(const Material& m, bool instanced, b
 }
 
 int GlResources::undrawn_narrow_programs(const Material& m, bool instanced, bool instance_colors, uint32_t target,
-                                         NarrowProgram (&out)[3], bool& all_built) {
+                                         NarrowProgram (&out)[MAX_UNDRAWN], bool& all_built) {
     int n = 0;
     all_built = true;
-    for (const auto& [points, dirs] : {std::pair{false, true}, {true, false}, {false, false}}) {
-        Material::ProgramSlot& slot = narrow_slot(m, instanced, instance_colors, points, dirs);
-        const auto& p = *static_cast<const SceneProgram*>(slot.program);
-        all_built = all_built && p.built;
-        if (p.built && p.shader && slot.drawn_into != target) out[n++] = NarrowProgram{p.shader.get(), &slot};
+    const bool twins = lookup_free_wanted() && m.receive_shadows;
+    for (const bool lookups : {true, false}) {
+        if (!lookups && !twins) break;
+        for (const auto& [points, dirs] : {std::pair{false, true}, {true, false}, {false, false}}) {
+            Material::ProgramSlot& slot = narrow_slot(m, instanced, instance_colors, points, dirs, lookups);
+            const auto& p = *static_cast<const SceneProgram*>(slot.program);
+            all_built = all_built && p.built;
+            if (p.built && p.shader && slot.drawn_into != target) out[n++] = NarrowProgram{p.shader.get(), &slot};
+        }
     }
     return n;
 }

@@ -37,7 +37,8 @@ public:
     void touch() { ++version_; }
 
     // The GL backend's scene programs for this material, [instanced][kind]: the view's general
-    // program, the shadow pass's, then the view's narrower ones (GlResources::narrow_program):
+    // program, the shadow pass's, then the view's narrower ones (GlResources::narrow_program),
+    // three that sample the view's shadow map and three without its lookups:
     // which backend made each and from which switches, and the target it was first drawn
     // into (0: none yet). Written and read by the backend only.
     struct ProgramSlot {
@@ -47,7 +48,7 @@ public:
         const void* program = nullptr;
         uint32_t drawn_into = 0;
     };
-    mutable ProgramSlot program_slots[2][5];
+    mutable ProgramSlot program_slots[2][8];
 
 protected:
     Material() = default;

@@ -57,6 +57,7 @@ struct RenderStats {
     int programs_warmed_up = 0;
     double program_first_draw_ms = 0.0;
     int narrow_draws = 0;
+    int lookup_free_draws = 0; // of those, without the shadow map's lookups (the view draws no map)
     // The program work this frame could not afford (GlRenderer::set_frame_budget_ms): programs
     // still queued to be built, and narrower programs built but not yet drawn into the targets
     // of the items that would take them (those items drew with their general programs).

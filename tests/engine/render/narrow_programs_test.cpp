@@ -1,7 +1,8 @@
 // The narrower scene programs (no loop over the lamps for an item none reaches, none over the
 // directional lights after the first in a view that has one) are built ahead, a few a frame,
 // never by the draw that wants one: until then the item draws with its material's general
-// program, and the picture is the same either way. The sun setting changes no program.
+// program, and the picture is the same either way. The sun setting changes no program on the
+// spot; once it has set, the narrower ones leave the shadow map's lookups out.
 
 #include <functional>
 #include <memory>
@@ -224,6 +225,49 @@ TEST_F(NarrowPrograms, TheSunSettingBuildsNoProgramAndDrawsAsWithoutAShadowMap) 
     sun->shadows = false; // no sun of the view casts: its programs have no lookup at all
     renderer_->set_frame_budget_ms(1e9);
     EXPECT_TRUE(same_pixels(render_shot(*view, "sun_set_no_lookup"), set));
+}
+
+// Once the sun has set, the narrower programs leave the map's lookups out in the frames that
+// can afford program work: built ahead and first drawn there, never on the spot, while the ones
+// with the lookups (a neutral shadow) serve, as they do in the other frames; the picture stays
+// the same throughout, and the sun rising again brings back the programs that sample the map.
+TEST_F(NarrowPrograms, AfterSunsetTheNarrowerProgramsDropTheShadowLookupsWithoutChangingThePicture) {
+    kv::Node root("Root");
+    auto m = box_material();
+    m->metallic = 0.2f; // a material of its own here: its narrower programs were never drawn for it
+    kv::Viewport* view = lit_scene(root, m);
+    sun->shadows = true;
+    draw_until_narrow(*view, 30);
+    EXPECT_EQ(renderer_->stats().lookup_free_draws, 0);
+    const kv::Image day = render_shot(*view, "lookups_day");
+    sun->energy = 0.f;
+    fill->energy = 0.6f;
+    renderer_->set_frame_budget_ms(0.0);
+    const kv::Image night = render_shot(*view, "lookups_neutral");
+    EXPECT_EQ(renderer_->stats().lookup_free_draws, 0);
+    renderer_->set_frame_budget_ms(1e9);
+    kv::RenderStats work;
+    int frames = 0;
+    for (; frames < 30 && renderer_->stats().lookup_free_draws < 2; ++frames) {
+        renderer_->render_viewport(*view);
+        work.programs_built_now += renderer_->stats().programs_built_now;
+        EXPECT_TRUE(same_pixels(view->get_image(), night)) << "frame " << frames;
+    }
+    EXPECT_EQ(renderer_->stats().lookup_free_draws, 2) << "after " << frames << " frames";
+    EXPECT_EQ(work.programs_built_now, 0);
+    // A frame that cannot afford program work (a drive's) keeps the programs with the lookups.
+    renderer_->set_frame_budget_ms(0.0);
+    renderer_->render_viewport(*view);
+    EXPECT_EQ(renderer_->stats().lookup_free_draws, 0);
+    EXPECT_TRUE(same_pixels(view->get_image(), night));
+    renderer_->set_frame_budget_ms(1e9);
+
+    sun->energy = 1.f;
+    fill->energy = 0.f;
+    renderer_->render_viewport(*view);
+    EXPECT_EQ(renderer_->stats().lookup_free_draws, 0);
+    EXPECT_EQ(renderer_->stats().programs_built_now, 0);
+    EXPECT_TRUE(same_pixels(render_shot(*view, "lookups_day_again"), day));
 }
 
 } // namespace
