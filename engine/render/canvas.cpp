@@ -151,33 +151,15 @@ void Canvas::record(CanvasCommandType type, const Rect2& local, const glm::vec4&
 
 void Canvas::quad(const Rect2& r, const std::array<glm::vec4, 4>& colors, const Rect2& uv, float mode,
                   const glm::vec4& radii, float grow) {
-    Rect2 g = r.grown(grow);
-    glm::vec2 centre = r.center(), half = r.size * 0.5f;
     glm::vec2 uvg = grow > 0.f && r.has_area() ? uv.size * (glm::vec2(grow) / r.size) : glm::vec2(0.f);
-    const glm::vec2 corners[4] = {g.position, {g.end().x, g.position.y}, g.end(), {g.position.x, g.end().y}};
-    const glm::vec2 uvs[4] = {uv.position - uvg,
-                              {uv.end().x + uvg.x, uv.position.y - uvg.y},
-                              uv.end() + uvg,
-                              {uv.position.x - uvg.x, uv.end().y + uvg.y}};
-    uint32_t base = 0;
-    for (int i = 0; i < 4; ++i) {
-        CanvasVertex v;
-        v.position = corners[i];
-        v.uv = uvs[i];
-        v.color = colors[size_t(i)];
-        v.local = corners[i] - centre;
-        v.half = half;
-        v.radii = radii;
-        v.mode = mode;
-        uint32_t id = add_vertex(v);
-        if (i == 0) base = id;
-    }
-    for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u})
-        add_index(base + k);
+    piece(r, r.grown(grow), colors,
+          {uv.position - uvg, glm::vec2(uv.end().x + uvg.x, uv.position.y - uvg.y), uv.end() + uvg,
+           glm::vec2(uv.position.x - uvg.x, uv.end().y + uvg.y)},
+          mode, radii);
 }
 
-void Canvas::piece(const Rect2& shape, const Rect2& part, const glm::vec4& color, glm::vec2 uv, float mode,
-                   const glm::vec4& radii) {
+void Canvas::piece(const Rect2& shape, const Rect2& part, const std::array<glm::vec4, 4>& colors,
+                   const std::array<glm::vec2, 4>& uvs, float mode, const glm::vec4& radii) {
     const glm::vec2 centre = shape.center(), half = shape.size * 0.5f;
     const glm::vec2 corners[4] = {
         part.position, {part.end().x, part.position.y}, part.end(), {part.position.x, part.end().y}};
@@ -185,8 +167,8 @@ void Canvas::piece(const Rect2& shape, const Rect2& part, const glm::vec4& color
     for (int i = 0; i < 4; ++i) {
         CanvasVertex v;
         v.position = corners[i];
-        v.uv = uv;
-        v.color = color;
+        v.uv = uvs[size_t(i)];
+        v.color = colors[size_t(i)];
         v.local = corners[i] - centre;
         v.half = half;
         v.radii = radii;
@@ -212,11 +194,14 @@ bool Canvas::draw_in_pieces(const Rect2& r, float grow, float inset, const glm::
     if (in1.x - in0.x < PIECE_MIN_INSIDE_PX || in1.y - in0.y < PIECE_MIN_INSIDE_PX) return false;
     const glm::vec2 g0 = g.position, g1 = g.end();
     auto box = [](glm::vec2 a, glm::vec2 b) { return Rect2(a, b - a); };
-    piece(r, box(g0, {g1.x, in0.y}), color, uv, mode, radii);
-    piece(r, box({g0.x, in0.y}, {in0.x, in1.y}), color, uv, mode, radii);
-    piece(r, box({in1.x, in0.y}, {g1.x, in1.y}), color, uv, mode, radii);
-    piece(r, box({g0.x, in1.y}, g1), color, uv, mode, radii);
-    if (fill_inside) piece(r, box(in0, in1), color, uv, MODE_PLAIN, glm::vec4(0.f));
+    auto put = [&](const Rect2& part, float part_mode, const glm::vec4& part_radii) {
+        piece(r, part, {color, color, color, color}, {uv, uv, uv, uv}, part_mode, part_radii);
+    };
+    put(box(g0, {g1.x, in0.y}), mode, radii);
+    put(box({g0.x, in0.y}, {in0.x, in1.y}), mode, radii);
+    put(box({in1.x, in0.y}, {g1.x, in1.y}), mode, radii);
+    put(box({g0.x, in1.y}, g1), mode, radii);
+    if (fill_inside) put(box(in0, in1), MODE_PLAIN, glm::vec4(0.f));
     return true;
 }
 

@@ -124,9 +124,10 @@ private:
     void quad(const Rect2& r, const std::array<glm::vec4, 4>& colors, const Rect2& uv, float mode,
               const glm::vec4& radii, float grow);
     glm::vec2 apply(const glm::vec2& p) const;
-    // One rectangle `part` of the shape `shape` (its distance field's coordinates kept).
-    void piece(const Rect2& shape, const Rect2& part, const glm::vec4& color, glm::vec2 uv, float mode,
-               const glm::vec4& radii);
+    // One rectangle `part` of the shape `shape` (its distance field's coordinates kept), with
+    // its corners' colours and uvs (top left, top right, bottom right, bottom left).
+    void piece(const Rect2& shape, const Rect2& part, const std::array<glm::vec4, 4>& colors,
+               const std::array<glm::vec2, 4>& uvs, float mode, const glm::vec4& radii);
     // A large rounded shape as the band along its edge (`inset` deep, plus the shader's
     // anti-aliased pixel) in four pieces, and its inside as a plain piece when `fill_inside`:
     // on a software rasteriser the distance field is then paid only where it shapes a pixel.
