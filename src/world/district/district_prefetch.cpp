@@ -64,13 +64,9 @@ DistrictPrefetch::Made DistrictPrefetch::make(std::shared_ptr<const DistrictData
                     chunk.batches = DistrictBuilder::building_batches(read.buildings, d.labels);
                     const QualitySettings preset = props_preset();
                     chunk.spots = PropScatter::for_chunk(d, read, out.node_degrees, preset.prop_stride);
-                    std::vector<glm::vec3> lamps, palms;
-                    for (const PropScatter::Spot& s : chunk.spots.lamps)
-                        lamps.push_back(s.pos);
-                    for (const PropScatter::Spot& s : chunk.spots.palms)
-                        palms.push_back(s.pos);
-                    chunk.street =
-                        StreetProps::for_chunk(d, read, chunk.key, out.node_degrees, index.get(), lamps, palms, preset);
+                    chunk.street = StreetProps::for_chunk(d, read, chunk.key, out.node_degrees, index.get(),
+                                                          PropScatter::positions(chunk.spots.lamps),
+                                                          PropScatter::positions(chunk.spots.palms), preset);
                 },
                 "spawn chunk");
         out.graph = DistrictGraph::from_data(out.data);

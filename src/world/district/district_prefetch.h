@@ -4,9 +4,10 @@
 // mesh, the ground's mesh, the asphalt texture, and the chunks around the spawn read with
 // their roads and their buildings' batches), started on worker threads as soon as the program
 // knows which district it will show, so that they are made while the window opens and the
-// scenes are put together; then the route planner's copy of the graph. DistrictBuilder::build takes them for the same
-// folder; a build of another folder, or with nothing started, makes its own with make(). One prefetch at a time,
-// installed by the composition root; it waits for its workers when it goes.
+// scenes are put together; then the route planner's copy of the graph. DistrictBuilder::build
+// takes them for the same folder; a build of another folder, or with nothing started, makes
+// its own with make(). One prefetch at a time, installed by the composition root; it waits
+// for its workers when it goes.
 
 #include <condition_variable>
 #include <memory>

@@ -358,6 +358,14 @@ glm::vec3 PropScatter::spot_at(const Segment& seg, float s, int side, float late
     return p;
 }
 
+std::vector<glm::vec3> PropScatter::positions(const std::vector<Spot>& spots) {
+    std::vector<glm::vec3> out;
+    out.reserve(spots.size());
+    for (const Spot& s : spots)
+        out.push_back(s.pos);
+    return out;
+}
+
 PropScatter::ChunkSpots PropScatter::for_chunk(const DistrictData& data, const ChunkRecord& chunk,
                                                const std::vector<int32_t>& degree, int stride) {
     ChunkSpots out;

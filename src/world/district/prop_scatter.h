@@ -123,6 +123,8 @@ public:
         std::vector<Spot> lamps;
         std::vector<Spot> palms;
     };
+    // Where the spots stand, in order.
+    static std::vector<glm::vec3> positions(const std::vector<Spot>& spots);
 
     static ChunkSpots for_chunk(const DistrictData& data, const ChunkRecord& chunk, const std::vector<int32_t>& degree,
                                 int stride = 1);

@@ -21,10 +21,8 @@ ChunkProps PropScatterStage::from_spots(const PropScatter::ChunkSpots& spots,
                                         std::shared_ptr<kv::Material> lamp_material) {
     ChunkProps out;
     out.node = PropScatter::build_nodes(spots.lamps, spots.palms, std::move(lamp_material));
-    for (const PropScatter::Spot& s : spots.lamps)
-        out.lamps.push_back(s.pos);
-    for (const PropScatter::Spot& s : spots.palms)
-        out.palms.push_back(s.pos);
+    out.lamps = PropScatter::positions(spots.lamps);
+    out.palms = PropScatter::positions(spots.palms);
     return out;
 }
 
