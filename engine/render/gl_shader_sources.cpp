@@ -559,9 +559,10 @@ vec3 tonemap(vec3 c) {
 }
 )";
 
-// The three glow levels summed at the first level's size. Added to the picture before tone
-// mapping (GLOW_BLEND 0) the sum stays in range; blended after it, it is tone mapped here,
-// where there are a sixteenth of the pixels, and kept in eight bits.
+// The three glow levels summed at the first level's size (one texel of the first level a
+// pixel, read unfiltered). Added to the picture before tone mapping (GLOW_BLEND 0) the sum
+// stays in range; blended after it, it is tone mapped here, where there are a sixteenth of
+// the pixels, and kept in eight bits.
 const char* const GLOW_SUM_FRAGMENT = R"(
 in vec2 v_uv;
 out vec4 o_color;
@@ -570,7 +571,8 @@ uniform sampler2D u_glow1;
 uniform sampler2D u_glow2;
 uniform float u_glow_intensity;
 void main() {
-    vec3 g = texture(u_glow0, v_uv).rgb + texture(u_glow1, v_uv).rgb + texture(u_glow2, v_uv).rgb;
+    vec3 g = texelFetch(u_glow0, ivec2(gl_FragCoord.xy), 0).rgb + texture(u_glow1, v_uv).rgb +
+             texture(u_glow2, v_uv).rgb;
 #if GLOW_BLEND > 0
     g = clamp(tonemap(g * u_glow_intensity), 0.0, 1.0);
 #endif
@@ -590,12 +592,14 @@ uniform float u_brightness;
 uniform float u_contrast;
 uniform float u_saturation;
 
-// The sRGB curve with its power 1/2.4 from three square roots (within a quarter of a level
-// of eight bits), much cheaper than pow on a software rasteriser.
+// The sRGB curve's power part as a polynomial of the square root (within a tenth of a level
+// of eight bits): one square root a channel, where a software rasteriser pays for a square
+// root about as much as for the rest of the curve, and pow costs far more.
 vec3 linear_to_srgb(vec3 c) {
     c = clamp(c, 0.0, 1.0);
-    vec3 s1 = sqrt(c), s2 = sqrt(s1), s3 = sqrt(s2);
-    vec3 curve = 0.662002687 * s1 + 0.684122060 * s2 - 0.323583601 * s3 - 0.0225411470 * c;
+    vec3 s = sqrt(c);
+    vec3 curve = ((((0.517239190 * s - 1.623495062) * s + 2.031424618) * s - 1.402677424) * s + 1.517941537) * s -
+                 0.040109183;
     return mix(c * 12.92, curve, step(vec3(0.0031308), c));
 }
 void main() {

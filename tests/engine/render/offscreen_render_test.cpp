@@ -1,5 +1,8 @@
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -195,6 +198,32 @@ TEST_F(OffscreenRender, GlowWithNothingAboveItsThresholdLeavesThePictureAlone) {
     for (kv::GlowBlend blend : {kv::GlowBlend::ADDITIVE, kv::GlowBlend::SOFT_LIGHT, kv::GlowBlend::SCREEN}) {
         SCOPED_TRACE(int(blend));
         EXPECT_LT(kv::Image::differing_share(shot(true, blend), plain, 3), 0.001);
+    }
+}
+
+// The post pass's sRGB encode stays within a level of the exact curve over the whole range,
+// both sides of the linear toe's end and at the ends.
+TEST_F(OffscreenRender, ThePictureIsEncodedWithinALevelOfTheSrgbCurve) {
+    auto exact = [](float c) {
+        const float s = c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.f / 2.4f) - 0.055f;
+        return int(std::lround(std::clamp(s, 0.f, 1.f) * 255.f));
+    };
+    const float values[] = {0.f,   0.001f, 0.0031f, 0.0032f, 0.006f, 0.01f, 0.02f, 0.035f,  0.05f,
+                            0.08f, 0.12f,  0.18f,   0.214f,  0.3f,   0.42f, 0.5f,  0.61f,   0.73f,
+                            0.8f,  0.87f,  0.93f,   0.97f,   0.99f,  1.f,   1.5f,  0.0008f, 0.0045f};
+    static_assert(std::size(values) % 3 == 0);
+    for (size_t i = 0; i < std::size(values); i += 3) {
+        const glm::vec3 linear(values[i], values[i + 1], values[i + 2]);
+        kv::Node root("Root");
+        const kv::test::ShotView shot = kv::test::add_shot_view(root, {8, 8});
+        shot.view->clear_color = glm::vec4(linear, 1.f); // the picture's linear colour where nothing is drawn
+        const kv::Image img = render_shot(*shot.view, "srgb_encode");
+        ASSERT_FALSE(img.empty());
+        const glm::u8vec4 p = img.pixel(4, 4);
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(testing::Message() << "linear " << linear[k]);
+            EXPECT_NEAR(int(p[k]), exact(linear[k]), 1);
+        }
     }
 }
 
