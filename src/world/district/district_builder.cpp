@@ -93,6 +93,7 @@ void DistrictBuilder::clear_() {
     node_degrees_.clear();
     bridge_heights_.clear();
     chunk_activations = 0;
+    chunks_made_ahead = 0;
     buildings_loaded = 0;
     last_chunk_build_ms = max_chunk_build_ms = max_build_ms = max_frame_build_ms = build_ms = 0.0;
 }

@@ -3,10 +3,12 @@
 // drivable city. `build` loads the bundle and makes once what never changes (ground, water
 // surfaces, river banks and their walls, boundary walls, the shared materials); then chunks
 // are streamed around the tracked node (the player car). A chunk is built in a visual stage
-// (roads, landmarks, lamps and palms at once, the roads made ahead on a worker as the car
-// comes; then, as jobs, its street life and its buildings in batches of 64) and,
-// near the car, a solid stage (collision, one piece per building batch). The costly steps
-// are jobs run within a per-frame budget of 5 ms, on the main thread. The builder also
+// (roads, landmarks, lamps and palms at once; then, as jobs, its street life and its
+// buildings in batches of 64) and, near the car, a solid stage (collision, one piece per
+// building batch). As the car comes, a worker makes the chunk ahead (its roads, and with the
+// default stages its batches, their collision meshes, lamps, palms and street life), so that
+// the main thread mostly puts nodes together; the steps left are jobs run within a per-frame
+// budget of 5 ms, on the main thread. The builder also
 // answers poses for the spawn, places and graph nodes, and publishes the groups through
 // which the day cycle reaches its roads, lamps and facades.
 //
@@ -68,9 +70,10 @@ public:
     static constexpr int BUILDING_BATCH = 64;
     static constexpr double BATCH_CELL_M = 80.0; // a batch takes its buildings cell by cell
     static constexpr double FRAME_BUDGET_MS = 5.0;
-    // The roads of the nearest chunk not built yet within this band beyond the load radius
-    // are made on a worker while the car comes (RoadPrefetch): the frame that builds the
-    // chunk takes them instead of making them. Dropped beyond twice the band.
+    // The nearest chunk not built yet within this band beyond the load radius is made on a
+    // worker while the car comes (RoadPrefetch: its roads, and with the default stages its
+    // buildings' batches and collision meshes, lamps, palms and street life): the frame that
+    // builds the chunk takes them instead of making them. Dropped beyond twice the band.
     static constexpr double ROADS_AHEAD_BAND_M = 100.0;
     static constexpr int LOAD_AROUND_MAX_ROUNDS = 4096;
     // A chunk's road meshes hold their triangles cell by cell (cells of ORDER_CELL_M), so that
@@ -130,6 +133,8 @@ public:
     std::vector<kv::Node3D*> streetlight_lamps;
 
     int64_t chunk_activations = 0;
+    // Chunks whose visual stage took all its pieces made ahead on a worker (RoadPrefetch).
+    int64_t chunks_made_ahead = 0;
     int64_t buildings_loaded = 0;
     double last_chunk_build_ms = 0.0;
     double max_chunk_build_ms = 0.0;
@@ -246,6 +251,9 @@ private:
         // each is made as its turn comes. Likewise the street life's lists.
         std::vector<BuildingBatch> batches_made;
         std::optional<StreetProps::Lists> street_made;
+        // The batches' collision meshes made ready ahead, in batch order; each is taken by the
+        // first collision the chunk gets (later ones are made from face_sets again).
+        std::vector<kv::PreparedMesh> collision_made;
         // Nothing left to build (collision pieces aside).
         bool built() const { return next_building >= buildings.size() && !street_life_pending; }
     };
@@ -267,9 +275,10 @@ private:
     bool step_chunk_(const ChunkKey& key);
     bool wants_collision_(const ChunkJob& job) const;
     // Whether the building and landmark stages are the ones the prefetch's batches assume;
-    // whether, besides, the props stages and the preset are those its props were placed with.
+    // whether, besides, the props stages are the default ones and the preset places props as
+    // `placed` does.
     bool default_building_stages_() const;
-    bool default_props_stages_() const;
+    bool default_props_stages_(const QualitySettings& placed) const;
     void build_street_life_(const ChunkKey& key, ChunkJob& job);
     void queue_(const ChunkKey& key);
     void unqueue_(const ChunkKey& key);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -213,6 +214,21 @@ void DistrictBuilder::build_visual_(const ChunkKey& key) {
         early = std::move(*it);
         spawn_chunks_.erase(it);
     }
+    const bool light = quality.level == QualitySettings::LOW;
+    // Spawn chunks have their roads at full detail (RoadMeshStage's) and all the rest, placed
+    // under the prefetch's preset; a chunk made ahead has its roads, and the rest when `whole`.
+    bool early_roads = early && !light && dynamic_cast<RoadMeshStage*>(stages_.roads.get());
+    bool early_whole = bool(early);
+    QualitySettings placed = DistrictPrefetch::props_preset();
+    std::vector<kv::PreparedMesh> collision_made;
+    if (std::optional<RoadPrefetch::Made> made; !early && (made = roads_ahead_.take(key, light))) {
+        early = std::move(made->chunk);
+        early_roads = bool(stages_.roads);
+        early_whole = made->whole;
+        placed = made->preset;
+        collision_made = std::move(made->collision);
+        if (early_whole) ++chunks_made_ahead;
+    }
     const ChunkRecord chunk = early ? std::move(early->record) : data->load_chunk(key.col, key.row);
     auto node_owner = std::make_unique<kv::Node3D>(kv::str_format("Chunk_%d_%d", key.col, key.row));
     kv::Node3D& node = *node_owner;
@@ -222,12 +238,9 @@ void DistrictBuilder::build_visual_(const ChunkKey& key) {
     ChunkContext ctx{*this, *data, key, chunk, node, job.buildings, quality};
 
     if (stages_.roads) {
-        const bool light = quality.level == QualitySettings::LOW;
-        // Made ahead, or around the spawn before the build (RoadMeshStage's at full detail), laid
-        // out already; else made here.
-        std::optional<ChunkRoadLayout> laid = roads_ahead_.take(key, light);
-        if (!laid && early && !light && dynamic_cast<RoadMeshStage*>(stages_.roads.get()))
-            laid = std::move(early->roads);
+        // Made ahead, or around the spawn before the build, laid out already; else made here.
+        std::optional<ChunkRoadLayout> laid;
+        if (early_roads) laid = std::move(early->roads);
         if (!laid)
             laid = lay_out_roads(stages_.roads->build(
                 ctx, extra_junction_nodes(data->edge_a, data->edge_b, node_degrees_, chunk.edge_refs), light));
@@ -246,8 +259,11 @@ void DistrictBuilder::build_visual_(const ChunkKey& key) {
     }
     order_by_cell(job.buildings, BATCH_CELL_M);
     // The same buildings in the same order the prefetch laid out, its batches made of them.
-    if (early && default_building_stages_()) job.batches_made = std::move(early->batches);
-    const bool early_props = early && default_props_stages_();
+    if (early_whole && default_building_stages_()) {
+        job.batches_made = std::move(early->batches);
+        job.collision_made = std::move(collision_made);
+    }
+    const bool early_props = early_whole && default_props_stages_(placed);
     ChunkProps props;
     if (stages_.props && !node.find_child("Props")) {
         props = early_props ? PropScatterStage::from_spots(early->spots, lamp_material) : stages_.props->build(ctx);
@@ -307,9 +323,25 @@ void DistrictBuilder::prepare_roads_ahead_(const glm::vec3& pos) {
     in.node = std::make_unique<kv::Node3D>("RoadsAhead");
     RoadStage* stage = stages_.roads.get();
     const DistrictData* bundle = data.get();
-    roads_ahead_.start(std::move(in), [this, stage, bundle, preset = quality](RoadPrefetch::Inputs& chunk) {
+    // The rest of the chunk too when the default stages would make it (the street index is the
+    // street-life stage's, made once when the district was built).
+    const auto* street = dynamic_cast<const StreetPropsStage*>(stages_.street_life.get());
+    const StreetProps::StreetIndex* index = default_props_stages_(quality) && street ? &street->index() : nullptr;
+    roads_ahead_.start(std::move(in), [this, stage, bundle, index, preset = quality](RoadPrefetch::Inputs& chunk) {
         ChunkContext ctx{*this, *bundle, chunk.key, chunk.chunk, *chunk.node, chunk.buildings, preset};
-        return lay_out_roads(stage->build(ctx, chunk.extra_junctions, chunk.light_detail));
+        RoadPrefetch::Made made;
+        made.chunk.key = chunk.key;
+        made.chunk.roads = lay_out_roads(stage->build(ctx, chunk.extra_junctions, chunk.light_detail));
+        if (index) {
+            made.chunk.record = chunk.chunk;
+            DistrictPrefetch::make_pieces(*bundle, made.chunk, node_degrees_, *index, preset);
+            for (const BuildingBatch& b : made.chunk.batches)
+                made.collision.push_back(kv::PreparedMesh::make(b.collision_faces, true));
+            made.whole = true;
+            made.preset = preset;
+        }
+        made.chunk.record = std::move(chunk.chunk);
+        return made;
     });
 }
 
@@ -339,8 +371,7 @@ bool DistrictBuilder::default_building_stages_() const {
            dynamic_cast<const LandmarkPlacerStage*>(stages_.landmarks.get());
 }
 
-bool DistrictBuilder::default_props_stages_() const {
-    const QualitySettings placed = DistrictPrefetch::props_preset();
+bool DistrictBuilder::default_props_stages_(const QualitySettings& placed) const {
     return default_building_stages_() && dynamic_cast<const PropScatterStage*>(stages_.props.get()) &&
            dynamic_cast<const StreetPropsStage*>(stages_.street_life.get()) &&
            quality.prop_stride == placed.prop_stride && quality.crowd == placed.crowd;
@@ -446,7 +477,15 @@ bool DistrictBuilder::step_chunk_(const ChunkKey& key) {
         const std::vector<glm::vec3>& faces = job.face_sets[job.pieces_done];
         kv::Node3D* node = chunk_node(key);
         auto* body = node ? dynamic_cast<StaticBody*>(node->find_child("Collision")) : nullptr;
-        if (body && faces.size() >= 3) body->add_mesh(faces, true, kv::str_format("Buildings_%zu", job.pieces_done));
+        if (body && faces.size() >= 3) {
+            std::string name = kv::str_format("Buildings_%zu", job.pieces_done);
+            if (job.pieces_done < job.collision_made.size() &&
+                job.collision_made[job.pieces_done].corners_given() > 0) {
+                body->add_mesh(std::move(job.collision_made[job.pieces_done]), std::move(name));
+                job.collision_made[job.pieces_done] = kv::PreparedMesh();
+            } else
+                body->add_mesh(faces, true, std::move(name));
+        }
         ++job.pieces_done;
     } else if (job.street_life_pending) {
         const uint64_t start = kv::ticks_usec();

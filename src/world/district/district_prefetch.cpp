@@ -57,21 +57,25 @@ DistrictPrefetch::Made DistrictPrefetch::make(std::shared_ptr<const DistrictData
                         d.edge_a, d.edge_b, out.node_degrees, chunk.record.edge_refs);
                     chunk.roads = DistrictBuilder::lay_out_roads(
                         RoadMeshStage::make(d, out.bridge_heights, chunk.record, extra, false));
-                    // What the props stages read of the chunk: its edges and its buildings in order.
-                    ChunkRecord read;
-                    read.edge_refs = chunk.record.edge_refs;
-                    read.buildings = DistrictBuilder::buildings_in_order(d, chunk.key, chunk.record.buildings);
-                    chunk.batches = DistrictBuilder::building_batches(read.buildings, d.labels);
-                    const QualitySettings preset = props_preset();
-                    chunk.spots = PropScatter::for_chunk(d, read, out.node_degrees, preset.prop_stride);
-                    chunk.street = StreetProps::for_chunk(d, read, chunk.key, out.node_degrees, index.get(),
-                                                          PropScatter::positions(chunk.spots.lamps),
-                                                          PropScatter::positions(chunk.spots.palms), preset);
+                    make_pieces(d, chunk, out.node_degrees, index.get(), props_preset());
                 },
                 "spawn chunk");
         out.graph = DistrictGraph::from_data(out.data);
     }
     return out;
+}
+
+void DistrictPrefetch::make_pieces(const DistrictData& d, Chunk& chunk, const std::vector<int32_t>& node_degrees,
+                                   const StreetProps::StreetIndex& index, const QualitySettings& preset) {
+    // What the props stages read of the chunk: its edges and its buildings in order.
+    ChunkRecord read;
+    read.edge_refs = chunk.record.edge_refs;
+    read.buildings = DistrictBuilder::buildings_in_order(d, chunk.key, chunk.record.buildings);
+    chunk.batches = DistrictBuilder::building_batches(read.buildings, d.labels);
+    chunk.spots = PropScatter::for_chunk(d, read, node_degrees, preset.prop_stride);
+    chunk.street =
+        StreetProps::for_chunk(d, read, chunk.key, node_degrees, index, PropScatter::positions(chunk.spots.lamps),
+                               PropScatter::positions(chunk.spots.palms), preset);
 }
 
 DistrictPrefetch::DistrictPrefetch(std::string dir) : dir_(std::move(dir)) {

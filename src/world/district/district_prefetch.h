@@ -55,6 +55,10 @@ public:
     };
     // The preset the chunks' props are placed for.
     static QualitySettings props_preset() { return QualitySettings::normal(); }
+    // Fills in the batches, spots and street life of `chunk` (its record read) as the default
+    // stages make them under `preset`: pure functions of the bundle, for any thread.
+    static void make_pieces(const DistrictData& d, Chunk& chunk, const std::vector<int32_t>& node_degrees,
+                            const StreetProps::StreetIndex& index, const QualitySettings& preset);
 
     struct Made {
         std::shared_ptr<const DistrictData> data; // null when the bundle could not be read

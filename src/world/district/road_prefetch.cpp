@@ -1,4 +1,4 @@
-// RoadPrefetch: chunk roads made ahead on workers.
+// RoadPrefetch: chunks made ahead on workers.
 
 #include "src/world/district/road_prefetch.h"
 
@@ -12,9 +12,9 @@ bool RoadPrefetch::start(Inputs inputs, Make make) {
     auto entry = std::make_unique<Entry>();
     entry->inputs = std::move(inputs);
     Entry* e = entry.get();
-    // The worker reads its entry's inputs and writes only its roads.
-    e->task = pool_.add_task(
-        [e, make = std::move(make)] { e->roads = std::make_unique<ChunkRoadLayout>(make(e->inputs)); }, "chunk roads");
+    // The worker reads its entry's inputs and writes only what it made.
+    e->task = pool_.add_task([e, make = std::move(make)] { e->made = std::make_unique<Made>(make(e->inputs)); },
+                             "chunk ahead");
     if (e->task < 0) return false;
     entries_.push_back(std::move(entry));
     return true;
@@ -24,14 +24,14 @@ bool RoadPrefetch::has(const ChunkKey& key) const {
     return std::any_of(entries_.begin(), entries_.end(), [&](const auto& e) { return e->inputs.key == key; });
 }
 
-std::optional<ChunkRoadLayout> RoadPrefetch::take(const ChunkKey& key, bool light_detail) {
+std::optional<RoadPrefetch::Made> RoadPrefetch::take(const ChunkKey& key, bool light_detail) {
     auto it = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) { return e->inputs.key == key; });
     if (it == entries_.end()) return std::nullopt;
     std::unique_ptr<Entry> e = std::move(*it);
     entries_.erase(it);
     finish_(*e);
-    if (!e->roads || e->inputs.light_detail != light_detail) return std::nullopt;
-    return std::move(*e->roads);
+    if (!e->made || e->inputs.light_detail != light_detail) return std::nullopt;
+    return std::move(*e->made);
 }
 
 void RoadPrefetch::drop_unless(const std::function<bool(const ChunkKey&)>& keep) {

@@ -1,10 +1,12 @@
 #pragma once
-// RoadPrefetch: the roads of district chunks made on worker threads before the streamer wants
-// the chunks, so that the frame that builds a chunk's visual stage only takes them. The roads
-// are a pure function of the bundle: taken from here or made on the spot, a chunk gets the same
-// meshes in the same frame, and only where the work is done changes.
+// RoadPrefetch: district chunks made on worker threads before the streamer wants them, so that
+// the frame that builds a chunk's visual stage only takes them: always its roads, and, when the
+// default stages build the chunk, the rest of what they make of the bundle (the buildings'
+// batches with their collision meshes made ready, the lamps and palms, the street life's lists).
+// All of it is a pure function of the bundle: taken from here or made on the spot, a chunk gets
+// the same meshes in the same frame, and only where the work is done changes.
 //
-// Each entry is one chunk's road build on a worker of its own, with what that build reads (the
+// Each entry is one chunk's build on a worker of its own, with what that build reads (the
 // chunk's record, a stand-in node, an empty building list) kept here until the worker has
 // finished. Main thread only; the workers touch nothing but their entry.
 
@@ -14,9 +16,12 @@
 #include <vector>
 
 #include "engine/core/worker_pool.h"
+#include "engine/physics/prepared_mesh.h"
 #include "engine/scene/node_3d.h"
 #include "src/district/district_records.h"
 #include "src/world/district/chunk_stages.h"
+#include "src/world/district/district_prefetch.h"
+#include "src/world/district/quality_settings.h"
 
 namespace korvane {
 
@@ -36,9 +41,19 @@ public:
         std::unique_ptr<kv::Node3D> node;
         std::vector<BuildingRecord> buildings;
     };
-    // Makes the roads of `inputs`, laid out as the chunk's nodes take them (on a worker,
-    // which has the inputs to itself meanwhile).
-    using Make = std::function<ChunkRoadLayout(Inputs&)>;
+    // What a worker made of one chunk: `chunk` with its roads (and its record, when the maker
+    // moved it there); with `whole`, its batches, spots and street life too, placed under
+    // `preset`, and each batch's collision mesh made ready (two-sided, as the chunk's collision
+    // takes them), in batch order.
+    struct Made {
+        DistrictPrefetch::Chunk chunk;
+        bool whole = false;
+        QualitySettings preset;
+        std::vector<kv::PreparedMesh> collision;
+    };
+    // Makes the chunk of `inputs`, its roads laid out as the chunk's nodes take them (on a
+    // worker, which has the inputs to itself meanwhile).
+    using Make = std::function<Made(Inputs&)>;
 
     RoadPrefetch() = default;
     ~RoadPrefetch() { clear(); }
@@ -50,9 +65,9 @@ public:
     bool start(Inputs inputs, Make make);
     bool has(const ChunkKey& key) const;
     size_t size() const { return entries_.size(); }
-    // The roads made for `key` with that detail, waiting for their worker if it is still at
+    // What was made for `key` with that road detail, waiting for its worker if it is still at
     // work; the entry goes. Null when none was started (or with another detail: dropped).
-    std::optional<ChunkRoadLayout> take(const ChunkKey& key, bool light_detail);
+    std::optional<Made> take(const ChunkKey& key, bool light_detail);
     // Drops the entries whose key `keep` refuses and whose workers have finished (the others
     // are asked again next time: the main thread never waits for a road it does not want).
     void drop_unless(const std::function<bool(const ChunkKey&)>& keep);
@@ -63,7 +78,7 @@ private:
     struct Entry {
         Inputs inputs;
         kv::WorkerPool::TaskId task = -1;
-        std::unique_ptr<ChunkRoadLayout> roads; // written by the worker
+        std::unique_ptr<Made> made; // written by the worker
     };
     // Waits for the entry's worker.
     void finish_(Entry& e);

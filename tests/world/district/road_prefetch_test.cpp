@@ -1,23 +1,27 @@
-// Chunk roads made ahead on workers: RoadPrefetch hands each made build over once, for the
-// detail it was made with; a district builder driven by its tracked car makes the roads of the
-// chunks it comes to on workers, and they are the roads made on the spot, built in the same
-// frames.
+// Chunks made ahead on workers: RoadPrefetch hands each made build over once, for the detail it
+// was made with; a district builder driven by its tracked car makes the chunks it comes to on
+// workers (the roads with any road stage, all the rest with the game's own stages), and they
+// hold what is made on the spot, built in the same frames.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/physics/physics_world.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_instance_3d.h"
+#include "engine/render/multi_mesh_instance_3d.h"
 #include "engine/scene/scene_tree.h"
 #include "src/world/district/district_builder.h"
 #include "src/world/district/road_mesh_stage.h"
 #include "src/world/district/road_prefetch.h"
+#include "src/world/static_body.h"
 #include "tests/fixtures/small_district.h"
 
 namespace korvane {
@@ -40,8 +44,8 @@ TEST(RoadPrefetch, HandsEachBuildOverOnceAndOnlyForTheDetailItWasMadeWith) {
             std::lock_guard<std::mutex> lock(m);
             threads.push_back(std::this_thread::get_id());
         }
-        ChunkRoadLayout r;
-        r.bridge_deck_faces.assign(3, glm::vec3(float(in.key.col), 0.f, in.light_detail ? 1.f : 0.f));
+        RoadPrefetch::Made r;
+        r.chunk.roads.bridge_deck_faces.assign(3, glm::vec3(float(in.key.col), 0.f, in.light_detail ? 1.f : 0.f));
         return r;
     };
     RoadPrefetch ahead;
@@ -52,9 +56,9 @@ TEST(RoadPrefetch, HandsEachBuildOverOnceAndOnlyForTheDetailItWasMadeWith) {
     EXPECT_FALSE(ahead.start(inputs(3, false), make)) << "as many as are made ahead at once";
     EXPECT_EQ(ahead.size(), RoadPrefetch::MAX_AHEAD);
 
-    const std::optional<ChunkRoadLayout> one = ahead.take({1, 0}, true);
+    const std::optional<RoadPrefetch::Made> one = ahead.take({1, 0}, true);
     ASSERT_TRUE(one);
-    EXPECT_EQ(one->bridge_deck_faces, std::vector<glm::vec3>(3, glm::vec3(1.f, 0.f, 1.f)));
+    EXPECT_EQ(one->chunk.roads.bridge_deck_faces, std::vector<glm::vec3>(3, glm::vec3(1.f, 0.f, 1.f)));
     EXPECT_FALSE(ahead.has({1, 0}));
     EXPECT_FALSE(ahead.take({1, 0}, true)) << "handed over once";
     EXPECT_FALSE(ahead.take({2, 0}, true)) << "made with the other detail";
@@ -146,6 +150,86 @@ TEST(RoadPrefetch, TheBuilderMakesTheRoadsOfTheChunksAheadTheSameAsOnTheSpotInTh
     for (const auto& [key, threads] : ahead.threads)
         if (ahead.built_at.count(key) && threads.front() != std::this_thread::get_id()) ++made_ahead;
     EXPECT_GE(made_ahead, int(ahead.built_at.size()) - 1) << "all but the first chunk, under the car at once";
+}
+
+// The game's own stages across the small district, as the game drives (the chunks made ahead)
+// and on the spot: per chunk, the vertices and copies of what it holds and its collision pieces.
+struct WholeRecord {
+    std::map<ChunkKey, int> built_at;
+    std::map<ChunkKey, std::vector<glm::vec3>> held;
+    std::map<ChunkKey, std::vector<std::pair<std::string, size_t>>> collision;
+    int64_t made_ahead = 0;
+    size_t colliders = 0;
+};
+
+void gather(const kv::Node* n, std::vector<glm::vec3>& out) {
+    if (auto* mesh = dynamic_cast<const kv::MeshInstance3D*>(n); mesh && mesh->mesh())
+        for (size_t i = 0; i < mesh->mesh()->surface_count(); ++i)
+            out.insert(out.end(), mesh->mesh()->surface(i).positions.begin(), mesh->mesh()->surface(i).positions.end());
+    if (auto* copies = dynamic_cast<const kv::MultiMeshInstance3D*>(n); copies && copies->multimesh())
+        for (size_t i = 0; i < copies->multimesh()->instance_count(); ++i)
+            out.push_back(glm::vec3(copies->multimesh()->instance_transform(i)[3]));
+    for (const auto& c : n->children())
+        gather(c.get(), out);
+}
+
+WholeRecord drive_whole(bool as_the_game_does) {
+    test::SmallDistrict district;
+    kv::PhysicsWorld physics;
+    kv::SceneTree tree;
+    auto* d = tree.root()->add_new_child<DistrictBuilder>(&physics);
+    EXPECT_TRUE(d->build(district.dir()));
+    d->streamer->load_radius_m = 150.0;
+    d->streamer->unload_radius_m = 2000.0; // nothing goes: every chunk is compared at the end
+    d->streamer->solid_radius_m = 100.0;
+    auto* car = tree.root()->add_new_child<kv::Node3D>("Car");
+    if (as_the_game_does) d->track(car);
+    WholeRecord run;
+    for (int f = 0; f < 150; ++f) {
+        const glm::vec3 pos(50.f + 8.f * float(f), 0.f, 100.f + 6.f * float(f));
+        car->set_position(pos);
+        if (as_the_game_does) {
+            tree.process_frame(1.0 / 60.0, 1.0 / 60.0);
+        } else {
+            d->update_streaming(pos);
+            d->run_chunk_jobs(-1.0);
+        }
+        for (const ChunkKey& k : d->streamer->keys()) {
+            kv::Node3D* chunk = d->chunk_node(k);
+            if (chunk && !run.built_at.count(k)) run.built_at[k] = f;
+            // The most collision each chunk had while it was solid (the first time, as made ahead).
+            auto* body = chunk ? dynamic_cast<StaticBody*>(chunk->find_child("Collision")) : nullptr;
+            if (!body || body->shapes().size() <= run.collision[k].size()) continue;
+            run.collision[k].clear();
+            for (const StaticBody::Shape& s : body->shapes())
+                run.collision[k].push_back(
+                    {s.name + (s.two_sided ? " two-sided" : ""), s.id == kv::NO_COLLIDER ? 0 : s.triangles});
+        }
+    }
+    d->run_chunk_jobs(-1.0);
+    for (const auto& [k, f] : run.built_at) {
+        for (const auto& c : d->chunk_node(k)->children())
+            if (c->name() != "Collision") gather(c.get(), run.held[k]);
+    }
+    run.made_ahead = d->chunks_made_ahead;
+    run.colliders = physics.collider_count();
+    return run;
+}
+
+TEST(RoadPrefetch, ChunksMadeWholeAheadHoldWhatTheirBuildOnTheSpotGivesThem) {
+    const WholeRecord spot = drive_whole(false), ahead = drive_whole(true);
+    EXPECT_EQ(spot.made_ahead, 0);
+    EXPECT_GE(ahead.made_ahead, int64_t(ahead.built_at.size()) - 1) << "all but the first chunk, under the car";
+    EXPECT_EQ(ahead.built_at, spot.built_at);
+    EXPECT_GE(ahead.built_at.size(), 4u);
+    EXPECT_EQ(ahead.held, spot.held);
+    EXPECT_EQ(ahead.collision, spot.collision);
+    EXPECT_EQ(ahead.colliders, spot.colliders);
+    size_t pieces = 0;
+    for (const auto& [k, shapes] : ahead.collision)
+        for (const auto& [name, triangles] : shapes)
+            if (name.rfind("Buildings_", 0) == 0 && triangles > 0) ++pieces;
+    EXPECT_GE(pieces, 4u) << "building collision made ready ahead";
 }
 
 } // namespace
