@@ -163,6 +163,11 @@ void NodeLists::assign_from(const NodeLists& o, const Marks& from) {
 
 namespace {
 
+// The node lists hold thousands of nodes spread over the heap, most of them only looked at to
+// be left out: each is asked for this many turns ahead of its own, so that the loads of
+// memory overlap instead of each one stalling the walk in its turn.
+constexpr size_t PREFETCH_AHEAD = 4;
+
 // The opaque pass's sort key (see gather_items): the wide flat layers from this on.
 constexpr float FLAT_LAYER_ORDER = 1e6f;
 float opaque_order(const DrawItem& it, const glm::vec3& eye) {
@@ -271,7 +276,9 @@ void GlRenderer::gather_items(GlFrame& f) {
     if (f.occlusion_on) {
         const bool was_on = f.occlusion_on;
         f.occlusion_on = false;
-        for (MeshInstance3D* mi : f.meshes) {
+        for (size_t k = 0; k < f.meshes.size(); ++k) {
+            if (k + PREFETCH_AHEAD < f.meshes.size()) __builtin_prefetch(&f.meshes[k + PREFETCH_AHEAD]->occluders);
+            MeshInstance3D* mi = f.meshes[k];
             if (!mi->mesh() || !mi->occluders || mi->occluders->empty() || !roles_of(*mi).drawn) continue;
             const glm::mat4 model = mi->global_transform();
             const glm::mat4 clip_from_node = view_projection * model;
@@ -300,7 +307,14 @@ void GlRenderer::gather_items(GlFrame& f) {
             add(*mi, mi->mesh()->surface(i), m.get(), nullptr, model, box, roles);
         }
     }
-    for (MultiMeshInstance3D* mmi : f.multimeshes) {
+    for (size_t k = 0; k < f.multimeshes.size(); ++k) {
+        // The node a few turns ahead, then (its line having come in) the multimesh it holds.
+        if (k + 2 * PREFETCH_AHEAD < f.multimeshes.size())
+            __builtin_prefetch(&f.multimeshes[k + 2 * PREFETCH_AHEAD]->multimesh());
+        if (k + PREFETCH_AHEAD < f.multimeshes.size())
+            if (const MultiMesh* ahead = f.multimeshes[k + PREFETCH_AHEAD]->multimesh().get())
+                __builtin_prefetch(ahead);
+        MultiMeshInstance3D* mmi = f.multimeshes[k];
         const auto& mm = mmi->multimesh();
         if (!mm || !mm->mesh || mm->drawn_count() == 0) continue;
         const Roles roles = roles_of(*mmi);
