@@ -4,10 +4,19 @@
 // normal, and each triangle is wound so that it faces along that normal. A quad is the two
 // triangles (a, b, c) and (a, c, d). Angles are measured round the vertical: a point at
 // angle a and radius r is (r cos a, y, r sin a).
+//
+// Given a cell size, the builder cuts a rectangle (or an open box's top and long faces) that
+// is longer than a cell along x or z at the multiples of that size along that axis, and
+// commit_cells shares the pieces out among the square ground cells (GroundCells), one mesh a
+// cell: a light then reaches, and the view holds, only the cells it touches. A piece is what
+// one call added (a triangle, a quad, the part of a rectangle or box face between two cuts);
+// it goes whole to the cell of its box's middle, in the order the pieces were added.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -21,6 +30,9 @@ namespace korvane {
 
 class FlatMeshBuilder {
 public:
+    // `cell_m` above 0 (and finite): rectangles and box faces longer than it are cut.
+    explicit FlatMeshBuilder(float cell_m = 0.f);
+
     void add_triangle(glm::vec3 a, glm::vec3 b, glm::vec3 c, const glm::vec3& normal);
     void add_quad(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec3& d,
                   const glm::vec3& normal);
@@ -38,10 +50,26 @@ public:
     // A new mesh holding the gathered triangles with `material` as its surface material.
     std::shared_ptr<kv::Mesh> commit(const std::string& name, std::shared_ptr<kv::Material> material) const;
 
+    struct Cell {
+        glm::ivec2 cell{0}; // column (x) and row (z) of the cell
+        std::shared_ptr<kv::Mesh> mesh;
+    };
+    // One mesh a cell holding its pieces, each as `commit` would make it; the cells by column,
+    // then row. Without a cell size: one mesh in cell (0, 0). Empty when nothing was added.
+    std::vector<Cell> commit_cells(const std::string& name, std::shared_ptr<kv::Material> material) const;
+
     static glm::vec3 on_circle(float radius, float angle_rad, float y);
 
 private:
+    void start_piece() { piece_starts_.push_back(uint32_t(triangle_count())); }
+    void push_triangle(glm::vec3 a, glm::vec3 b, glm::vec3 c, const glm::vec3& normal);
+    // The cuts of [v0, v1]: v0, the multiples of the cell size strictly between when it is
+    // longer than a cell, v1.
+    std::vector<float> cuts(float v0, float v1) const;
+
+    float cell_m_ = 0.f;
     kv::Surface surface_;
+    std::vector<uint32_t> piece_starts_; // the first triangle of every piece
 };
 
 } // namespace korvane

@@ -4,6 +4,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/format.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/multi_mesh_instance_3d.h"
@@ -11,6 +12,7 @@
 #include "src/core/game_state.h"
 #include "src/core/road_graph.h"
 #include "src/world/draw_range.h"
+#include "src/world/flat_mesh_builder.h"
 #include "src/world/model_library.h"
 #include "src/world/static_body.h"
 #include "src/world/static_mesh_cells.h"
@@ -189,6 +191,20 @@ kv::MeshInstance3D* WorldBuilder::add_mesh(const std::string& name, std::shared_
     auto* node = add_new_child<kv::MeshInstance3D>(name, std::move(mesh));
     node->cast_shadow = kv::ShadowCasting::OFF;
     return node;
+}
+
+std::vector<kv::MeshInstance3D*> WorldBuilder::add_cells(const std::string& name, const FlatMeshBuilder& flat,
+                                                         const std::string& mesh_name,
+                                                         std::shared_ptr<kv::Material> material) {
+    auto* holder = add_new_child<kv::Node3D>(name);
+    std::vector<kv::MeshInstance3D*> nodes;
+    for (FlatMeshBuilder::Cell& c : flat.commit_cells(mesh_name, std::move(material))) {
+        auto* node =
+            holder->add_new_child<kv::MeshInstance3D>(kv::str_format("Cell_%d_%d", c.cell.x, c.cell.y), c.mesh);
+        node->cast_shadow = kv::ShadowCasting::OFF;
+        nodes.push_back(node);
+    }
+    return nodes;
 }
 
 void WorldBuilder::setup_far_cull(kv::Node& root) {

@@ -34,6 +34,7 @@
 #include "src/world/grid_footprint.h"
 
 namespace kv {
+class Material;
 class Mesh;
 class MeshInstance3D;
 class PhysicsWorld;
@@ -43,6 +44,7 @@ class StandardMaterial;
 
 namespace korvane {
 
+class FlatMeshBuilder;
 class RoadGraph;
 class StaticBody;
 class StaticModelBatch;
@@ -78,6 +80,11 @@ public:
     static constexpr float BATCH_CELL_M = 50.f;
     // Buildings and awnings draw merged per material, one mesh per square of this side.
     static constexpr float BUILDING_CELL_M = 50.f;
+    // The flat layers (roads, markings, kerbs, lot floors, plazas) draw one mesh per square
+    // of this side, the ground per square of GROUND_CELL_M: each is shaded with only the
+    // lights that reach its square.
+    static constexpr float FLAT_CELL_M = 50.f;
+    static constexpr float GROUND_CELL_M = 100.f;
     static constexpr float CENTER_ZONE_M = 110.f;
     static constexpr float PLAZA_Y = 0.011f;
     static constexpr float ROAD_Y = 0.02f;
@@ -169,6 +176,10 @@ private:
     void build_batches();
     // A mesh node of the builder that casts no shadow.
     kv::MeshInstance3D* add_mesh(const std::string& name, std::shared_ptr<kv::Mesh> mesh);
+    // The cells of `flat` (FlatMeshBuilder::commit_cells) as mesh nodes "Cell_<i>_<j>" that
+    // cast no shadow, under a node `name` of the builder.
+    std::vector<kv::MeshInstance3D*> add_cells(const std::string& name, const FlatMeshBuilder& flat,
+                                               const std::string& mesh_name, std::shared_ptr<kv::Material> material);
     static void setup_far_cull(kv::Node& root);
     // Far-culls a node that stands for things spread over a cell (copies, merged buildings,
     // people): drawn while the camera is within the far-cull distance of the farthest of them

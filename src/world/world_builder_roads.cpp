@@ -43,16 +43,16 @@ float junction_gap(float s) { return std::fabs(s - WorldBuilder::SPACING_M * std
 } // namespace
 
 void WorldBuilder::build_ground() {
-    FlatMeshBuilder ground;
+    FlatMeshBuilder ground(GROUND_CELL_M);
     ground.add_rect(-400.f, 400.f, -400.f, 400.f, 0.f);
-    add_mesh("GroundMesh", ground.commit("ground", ground_material));
+    add_cells("GroundMesh", ground, "ground", ground_material);
     auto* body = static_cast<StaticBody*>(
         add_child(std::make_unique<StaticBody>("Ground", physics_, COLLISION_LAYER, COLLISION_MASK)));
     body->add_box({0.f, -1.f, 0.f}, {800.f, 2.f, 800.f});
 }
 
 void WorldBuilder::build_roads_and_markings() {
-    FlatMeshBuilder asphalt, marks;
+    FlatMeshBuilder asphalt(FLAT_CELL_M), marks(FLAT_CELL_M);
     const float ring_clear = RING_OUTER_M + ASPHALT_HALF_M;
     for (int k = 0; k <= 8; ++k) {
         const float line = (k - 4) * SPACING_M;
@@ -119,9 +119,9 @@ void WorldBuilder::build_roads_and_markings() {
         }
     }
 
-    kv::MeshInstance3D* road = add_mesh("Asphalt", asphalt.commit("asphalt", road_material));
-    road->add_to_group(GROUP_ROAD_SURFACE);
-    add_mesh("Markings", marks.commit("markings", marking_material));
+    for (kv::MeshInstance3D* road : add_cells("Asphalt", asphalt, "asphalt", road_material))
+        road->add_to_group(GROUP_ROAD_SURFACE);
+    add_cells("Markings", marks, "markings", marking_material);
 }
 
 std::vector<glm::vec4> WorldBuilder::clip_strip_to_ring(const glm::vec4& strip) {
@@ -146,7 +146,7 @@ std::vector<glm::vec4> WorldBuilder::clip_strip_to_ring(const glm::vec4& strip) 
 
 void WorldBuilder::build_block_surfaces() {
     lot_layout();
-    FlatMeshBuilder kerbs, floors, plazas;
+    FlatMeshBuilder kerbs(FLAT_CELL_M), floors(FLAT_CELL_M), plazas(FLAT_CELL_M);
     for (int bj = 0; bj < BLOCKS; ++bj) {
         for (int bi = 0; bi < BLOCKS; ++bi) {
             const float x0 = (bi - 4) * SPACING_M + ROAD_HALF_M;
@@ -169,9 +169,9 @@ void WorldBuilder::build_block_surfaces() {
         target.add_rect(lot.center.x - half, lot.center.x + half, lot.center.z - half, lot.center.z + half,
                         lot.empty ? PLAZA_Y : LOT_FLOOR_Y);
     }
-    add_mesh("Sidewalks", kerbs.commit("sidewalks", sidewalk_material));
-    add_mesh("LotFloors", floors.commit("lot_floors", lot_floor_material));
-    add_mesh("Plazas", plazas.commit("plazas", plaza_material));
+    add_cells("Sidewalks", kerbs, "sidewalks", sidewalk_material);
+    add_cells("LotFloors", floors, "lot_floors", lot_floor_material);
+    add_cells("Plazas", plazas, "plazas", plaza_material);
 }
 
 void WorldBuilder::build_roundabout() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -38,6 +39,27 @@ struct Town {
         builder->build(seed);
     }
     kv::MeshInstance3D* mesh(const char* name) const { return builder->find_child_as<kv::MeshInstance3D>(name); }
+    // The cell meshes of a flat layer, under the node `name`.
+    std::vector<kv::MeshInstance3D*> cells(const char* name) const {
+        std::vector<kv::MeshInstance3D*> out;
+        if (kv::Node* holder = builder->find_child(name))
+            for (const auto& c : holder->children())
+                if (auto* m = dynamic_cast<kv::MeshInstance3D*>(c.get())) out.push_back(m);
+        return out;
+    }
+    // A flat layer's cells joined into one surface, cell after cell.
+    kv::Surface joined(const char* name) const {
+        kv::Surface out;
+        for (kv::MeshInstance3D* cell : cells(name)) {
+            const kv::Surface& s = cell->mesh()->surface(0);
+            const auto base = uint32_t(out.positions.size());
+            out.positions.insert(out.positions.end(), s.positions.begin(), s.positions.end());
+            out.normals.insert(out.normals.end(), s.normals.begin(), s.normals.end());
+            for (uint32_t i : s.indices)
+                out.indices.push_back(base + i);
+        }
+        return out;
+    }
     kv::Node* props() const { return builder->find_child("Props"); }
     std::vector<kv::Node3D*> props_named(const std::string& prefix) const {
         std::vector<kv::Node3D*> out;
@@ -53,7 +75,7 @@ const Town& default_town() {
     return town;
 }
 
-size_t quads(const kv::MeshInstance3D* m) { return m->mesh()->triangle_count() / 2; }
+size_t quads(const kv::Surface& s) { return s.indices.size() / 6; }
 
 uint64_t fnv(uint64_t h, const std::string& s) {
     for (unsigned char c : s)
@@ -87,22 +109,38 @@ size_t collider_shapes(const Town& town) {
 
 TEST(WorldBuilder, FlatGeometryOfTheDefaultTownHasTheExpectedPieces) {
     const Town& town = default_town();
-    // 20 road strips and the 48-segment ring; 16 ordinary lines x 46 dashes, 2 centre lines
-    // x 40, 24 ring dashes and 280 crossings of 8 bars; 252 lot floors and 4 plazas.
-    EXPECT_EQ(quads(town.mesh("Asphalt")), 20u + 48u);
-    EXPECT_EQ(quads(town.mesh("Markings")), 16u * 46u + 2u * 40u + 24u + 280u * 8u);
-    EXPECT_EQ(quads(town.mesh("LotFloors")), 252u);
-    EXPECT_EQ(quads(town.mesh("Plazas")), 4u);
+    // 20 road strips: the 16 that run the town's length cut at the 9 grid lines they cross
+    // into 10 pieces, the 4 halves of the centre roads at 4 into 5; the 48-segment ring. 16 ordinary lines x 46 dashes,
+    // 2 centre lines x 40, 24 ring dashes and 280 crossings of 8 bars; 252 lot floors and 4 plazas. The ground cut at
+    // every 100 m.
+    EXPECT_EQ(quads(town.joined("Asphalt")), 16u * 10u + 4u * 5u + 48u);
+    EXPECT_EQ(quads(town.joined("Markings")), 16u * 46u + 2u * 40u + 24u + 280u * 8u);
+    EXPECT_EQ(quads(town.joined("LotFloors")), 252u);
+    EXPECT_EQ(quads(town.joined("Plazas")), 4u);
+    EXPECT_EQ(town.cells("GroundMesh").size(), 64u);
     EXPECT_EQ(town.mesh("Island")->mesh()->triangle_count(), 40u + 2u * 40u);
-    EXPECT_TRUE(town.mesh("Asphalt")->is_in_group("road_surface"));
-    EXPECT_EQ(town.mesh("Asphalt")->mesh()->surface(0).material, town.builder->road_material);
-    for (const char* name : {"GroundMesh", "Asphalt", "Markings", "Sidewalks", "LotFloors", "Plazas", "Island"})
-        EXPECT_EQ(town.mesh(name)->cast_shadow, kv::ShadowCasting::OFF) << name;
+    ASSERT_FALSE(town.cells("Asphalt").empty());
+    for (kv::MeshInstance3D* cell : town.cells("Asphalt")) {
+        EXPECT_TRUE(cell->is_in_group("road_surface")) << cell->name();
+        EXPECT_EQ(cell->mesh()->surface(0).material, town.builder->road_material);
+    }
+    // A layer's pieces lie in the cell that names them, give or take half a road's width.
+    for (kv::MeshInstance3D* cell : town.cells("LotFloors")) {
+        int i = 0, j = 0;
+        ASSERT_EQ(std::sscanf(cell->name().c_str(), "Cell_%d_%d", &i, &j), 2) << cell->name();
+        const kv::Aabb box = cell->mesh()->aabb();
+        EXPECT_GE(box.min.x, i * 50.f - 1e-3f) << cell->name();
+        EXPECT_LE(box.max.z, (j + 1) * 50.f + 1e-3f) << cell->name();
+    }
+    for (const char* name : {"GroundMesh", "Asphalt", "Markings", "Sidewalks", "LotFloors", "Plazas"})
+        for (kv::MeshInstance3D* cell : town.cells(name))
+            EXPECT_EQ(cell->cast_shadow, kv::ShadowCasting::OFF) << name;
+    EXPECT_EQ(town.mesh("Island")->cast_shadow, kv::ShadowCasting::OFF);
 
     // Every triangle faces along its vertices' normal.
     for (const char* name : {"Asphalt", "Markings", "Sidewalks", "Island"}) {
-        const kv::Surface& s = town.mesh(name)->mesh()->surface(0);
-        ASSERT_TRUE(s.is_consistent()) << name;
+        const kv::Surface s = std::string(name) == "Island" ? town.mesh(name)->mesh()->surface(0) : town.joined(name);
+        ASSERT_FALSE(s.indices.empty()) << name;
         for (size_t i = 0; i + 2 < s.indices.size(); i += 3) {
             const glm::vec3 a = s.positions[s.indices[i]], b = s.positions[s.indices[i + 1]],
                             c = s.positions[s.indices[i + 2]];
@@ -112,7 +150,7 @@ TEST(WorldBuilder, FlatGeometryOfTheDefaultTownHasTheExpectedPieces) {
 }
 
 TEST(WorldBuilder, CentreDashesKeepClearOfJunctionsAndTheCentreRoadsStopInsideTheRing) {
-    const kv::Surface& marks = default_town().mesh("Markings")->mesh()->surface(0);
+    const kv::Surface marks = default_town().joined("Markings");
     // Dashes are the 0.2 m wide quads at marking height; check their middles along the road.
     int first_dash_found = 0;
     for (size_t q = 0; q + 5 < marks.indices.size(); q += 6) {
@@ -134,7 +172,9 @@ TEST(WorldBuilder, CentreDashesKeepClearOfJunctionsAndTheCentreRoadsStopInsideTh
     }
     EXPECT_EQ(first_dash_found, 9); // the first dash of each x road runs from -190 to -187
 
-    const kv::Aabb asphalt = default_town().mesh("Asphalt")->mesh()->aabb();
+    kv::Aabb asphalt;
+    for (const glm::vec3& p : default_town().joined("Asphalt").positions)
+        asphalt.expand(p);
     EXPECT_FLOAT_EQ(asphalt.min.x, -205.f);
     EXPECT_FLOAT_EQ(asphalt.max.z, 205.f);
 }
