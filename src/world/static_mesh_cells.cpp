@@ -1,6 +1,7 @@
 #include "src/world/static_mesh_cells.h"
 
 #include <memory>
+#include <optional>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -8,6 +9,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "src/world/ground_cells.h"
+#include "src/world/model_occluders.h"
 
 namespace korvane {
 
@@ -32,6 +34,12 @@ void StaticMeshCells::add(kv::Node3D& root) {
     const glm::ivec2 cell = GroundCells::of(glm::vec3(placed[3]), cell_m_);
     const glm::mat4 to_cell = glm::translate(glm::mat4(1.f), -GroundCells::centre(cell, cell_m_));
     kv::SurfaceMerger& merger = cells_[{cell.x, cell.y}];
+    if (std::optional<kv::OccluderBox> box = ModelOccluders::of(root)) {
+        const glm::vec3 shift = -GroundCells::centre(cell, cell_m_);
+        box->center += shift;
+        box->solid = box->solid.transformed(to_cell);
+        occluders_[{cell.x, cell.y}].push_back(*box);
+    }
     std::vector<kv::MeshInstance3D*> taken;
     each_drawn_mesh(root, placed, [&](kv::MeshInstance3D& mi, const glm::mat4& to_space) {
         for (size_t i = 0; i < mi.mesh()->surface_count(); ++i)
@@ -58,9 +66,13 @@ std::vector<kv::MeshInstance3D*> StaticMeshCells::build(kv::Node& parent) {
                                                  merger.build(kv::str_format("cell_%d_%d", cell.first, cell.second)))));
         node->cast_shadow = kv::ShadowCasting::OFF;
         node->set_position(GroundCells::centre({cell.first, cell.second}, cell_m_));
+        auto boxes = occluders_.find(cell);
+        if (boxes != occluders_.end())
+            node->occluders = std::make_shared<const std::vector<kv::OccluderBox>>(std::move(boxes->second));
         nodes.push_back(node);
     }
     cells_.clear();
+    occluders_.clear();
     taken_ = 0;
     return nodes;
 }

@@ -4,12 +4,15 @@
 // materials in one call, with the material as it is (no colour per vertex, so a pixel costs
 // what it did), and what lies out of view is culled a cell at a time. Shadows are left as
 // they were: a mesh that cast one goes on casting it alone (shadow only), and a mesh that
-// cast none is left with no mesh. Main thread only.
+// cast none is left with no mesh. A cell's node also carries, as occluders, the solid boxes of
+// what it was given (ModelOccluders), for the renderer to leave out what they hide. Main
+// thread only.
 
 #include <map>
 #include <utility>
 #include <vector>
 
+#include "engine/render/occlusion_buffer.h"
 #include "engine/render/surface_merger.h"
 
 namespace kv {
@@ -30,13 +33,14 @@ public:
     size_t taken_count() const { return taken_; }
 
     // One mesh node per cell under `parent`, named "Cell_<i>_<j>" (i, j the cell's column and
-    // row along x and z) and standing in the middle of its cell, casting no shadow; in cell
-    // order. Then forgets what it was given.
+    // row along x and z) and standing in the middle of its cell, casting no shadow, with its
+    // occluders; in cell order. Then forgets what it was given.
     std::vector<kv::MeshInstance3D*> build(kv::Node& parent);
 
 private:
     float cell_m_;
     std::map<std::pair<int, int>, kv::SurfaceMerger> cells_;
+    std::map<std::pair<int, int>, std::vector<kv::OccluderBox>> occluders_; // in each cell's space
     size_t taken_ = 0;
 };
 

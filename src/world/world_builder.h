@@ -81,10 +81,10 @@ public:
     // Buildings and awnings draw merged per material, one mesh per square of this side.
     static constexpr float BUILDING_CELL_M = 50.f;
     // The flat layers (roads, markings, kerbs, lot floors, plazas) draw one mesh per square
-    // of this side, the ground per square of GROUND_CELL_M: each is shaded with only the
-    // lights that reach its square.
+    // of this side, so that each is shaded with only the lights that reach its square; the
+    // ground, which they cover but for the town's edges, in larger squares (fewer draws).
     static constexpr float FLAT_CELL_M = 50.f;
-    static constexpr float GROUND_CELL_M = 100.f;
+    static constexpr float GROUND_CELL_M = 200.f;
     static constexpr float CENTER_ZONE_M = 110.f;
     static constexpr float PLAZA_Y = 0.011f;
     static constexpr float ROAD_Y = 0.02f;

@@ -9,6 +9,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/standard_material.h"
+#include "src/world/model_occluders.h"
 
 namespace korvane {
 namespace {
@@ -97,6 +98,17 @@ TEST(StaticMeshCells, MergesACellsMeshesByMaterialAndLeavesTheirShadowsAsTheyWer
     const kv::Aabb lone = world_box(*built[0], *built[0]->mesh());
     EXPECT_NEAR(glm::distance(lone.min, awning_world.min), 0.f, 1e-4f);
     EXPECT_EQ(built[0]->mesh()->surface(0).material, roof); // the node's own material
+
+    // The houses' walls are their occluders, in their cell's space, just inside the walls;
+    // the awning is too thin to be one.
+    EXPECT_EQ(built[0]->occluders, nullptr);
+    ASSERT_NE(built[1]->occluders, nullptr);
+    ASSERT_EQ(built[1]->occluders->size(), 2u);
+    const kv::OccluderBox& first = built[1]->occluders->front();
+    EXPECT_NEAR(glm::distance(first.center, glm::vec3(-15.f, 0.f, -15.f)), 0.f, 1e-4f);
+    EXPECT_NEAR(first.half[1].y, 1.5f - ModelOccluders::INSET_M, 1e-4f);
+    const kv::Aabb second = built[1]->occluders->back().solid.transformed(built[1]->global_transform());
+    EXPECT_NEAR(glm::distance(second.center(), world_box(*b_mesh, *b_source).center()), 0.f, 0.3f);
 
     // What cast a shadow casts it alone; what cast none draws nothing; the proxy is as it was.
     EXPECT_EQ(a_mesh->cast_shadow, kv::ShadowCasting::SHADOWS_ONLY);

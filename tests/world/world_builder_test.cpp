@@ -110,14 +110,14 @@ size_t collider_shapes(const Town& town) {
 TEST(WorldBuilder, FlatGeometryOfTheDefaultTownHasTheExpectedPieces) {
     const Town& town = default_town();
     // 20 road strips: the 16 that run the town's length cut at the 9 grid lines they cross
-    // into 10 pieces, the 4 halves of the centre roads at 4 into 5; the 48-segment ring. 16 ordinary lines x 46 dashes,
-    // 2 centre lines x 40, 24 ring dashes and 280 crossings of 8 bars; 252 lot floors and 4 plazas. The ground cut at
-    // every 100 m.
+    // into 10 pieces, the 4 halves of the centre roads at 4 into 5; the 48-segment ring.
+    // 16 ordinary lines x 46 dashes, 2 centre lines x 40, 24 ring dashes and 280 crossings of
+    // 8 bars; 252 lot floors and 4 plazas. The ground cut at every 200 m.
     EXPECT_EQ(quads(town.joined("Asphalt")), 16u * 10u + 4u * 5u + 48u);
     EXPECT_EQ(quads(town.joined("Markings")), 16u * 46u + 2u * 40u + 24u + 280u * 8u);
     EXPECT_EQ(quads(town.joined("LotFloors")), 252u);
     EXPECT_EQ(quads(town.joined("Plazas")), 4u);
-    EXPECT_EQ(town.cells("GroundMesh").size(), 64u);
+    EXPECT_EQ(town.cells("GroundMesh").size(), 16u);
     EXPECT_EQ(town.mesh("Island")->mesh()->triangle_count(), 40u + 2u * 40u);
     ASSERT_FALSE(town.cells("Asphalt").empty());
     for (kv::MeshInstance3D* cell : town.cells("Asphalt")) {
@@ -643,6 +643,30 @@ TEST(WorldBuilder, PlacedModelsStopBeingDrawnBeyondTheFarCull) {
         EXPECT_FLOAT_EQ(m->visibility_range_end_margin_m, 8.f) << m->path();
         EXPECT_TRUE(m->is_in_group("far_cull")) << m->path();
     }
+}
+
+TEST(WorldBuilder, EveryBlockOfFlatsHidesWhatIsBehindItWithABoxInsideItsFootprint) {
+    const Town& town = default_town();
+    size_t blocks = 0, boxes = 0;
+    for (const GridFootprint& f : town.builder->footprints)
+        if (f.model == "building_a" || f.model == "building_b" || f.model == "building_c") ++blocks;
+    for (kv::MeshInstance3D* cell : town.cells("Cells")) {
+        if (!cell->occluders) continue;
+        for (const kv::OccluderBox& o : *cell->occluders) {
+            ++boxes;
+            const kv::Aabb solid = o.solid.transformed(cell->global_transform());
+            const auto inside = std::find_if(
+                town.builder->footprints.begin(), town.builder->footprints.end(), [&](const GridFootprint& f) {
+                    return solid.min.x >= f.center.x - f.half.x - 1e-3f &&
+                           solid.max.x <= f.center.x + f.half.x + 1e-3f &&
+                           solid.min.z >= f.center.y - f.half.y - 1e-3f && solid.max.z <= f.center.y + f.half.y + 1e-3f;
+                });
+            EXPECT_NE(inside, town.builder->footprints.end()) << cell->name();
+            EXPECT_GE(solid.min.y, WorldBuilder::LOT_FLOOR_Y - 1e-3f);
+        }
+    }
+    EXPECT_GT(blocks, 0u);
+    EXPECT_GE(boxes, blocks);
 }
 
 TEST(WorldBuilder, HandsTheGraphToTheSessionAndSignalsTheBuild) {
