@@ -8,7 +8,8 @@
 // draws the box-built stand-ins instead of the model set; --no-run-culling draws every run of the
 // large surfaces and every instance of the multimeshes (GlRenderer::set_run_culling); --no-kept-shadows
 // draws every shadow caster every frame (GlRenderer::set_keep_shadows). "town dusk drive" drives
-// at a taxi's pace with the evening running.
+// at a taxi's pace with the evening running; --census=F,... prints, for each frame F of that
+// drive, the frame's draws and the pixels each material shades (drawn once more, untimed).
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 
 #include "bench/frame_path.h"
 #include "bench/model_switch.h"
@@ -47,6 +49,7 @@ std::string g_quality = "normal";
 std::vector<std::pair<int, int>> g_knobs;
 bool g_run_culling = true;  // --no-run-culling
 bool g_keep_shadows = true; // --no-kept-shadows
+std::vector<int> g_census;  // --census=F,...: frames of the drive whose pixels are told by material
 
 void apply_knobs() {
     kv::RenderQuality q = kv::RenderQuality::current();
@@ -153,6 +156,30 @@ struct Town {
     }
 };
 
+// The frame drawn once more with the renderer counting the pixels each material shades (the
+// depth test passed): its draws, and the materials of at least 1000 pixels, most first.
+void print_census(kv::GlRenderer& renderer, kv::Node& root, glm::ivec2 size, int frame) {
+    renderer.set_pixel_census(true);
+    renderer.render_frame(&root, size);
+    glFinish();
+    renderer.set_pixel_census(false);
+    const kv::RenderStats& stats = renderer.stats();
+    std::vector<std::pair<int64_t, std::string>> rows;
+    int64_t total = 0;
+    for (const auto& [name, pixels] : renderer.pixel_census()) {
+        total += pixels;
+        if (pixels >= 1000) rows.emplace_back(pixels, name.empty() ? std::string("(unnamed)") : name);
+    }
+    std::sort(rows.rbegin(), rows.rend());
+    std::printf("  frame %d: %d draws (%d in the view), %lld triangles; pixels shaded by material (%lld in all,"
+                " %.2f a pixel of the screen):\n",
+                frame, stats.draw_calls, stats.scene_draw_calls, static_cast<long long>(stats.triangles),
+                static_cast<long long>(total), double(total) / (double(size.x) * double(size.y)));
+    for (const auto& [pixels, name] : rows)
+        std::printf("    %-22s %8lld  %5.1f %%\n", name.c_str(), static_cast<long long>(pixels),
+                    100.0 * double(pixels) / double(std::max<int64_t>(total, 1)));
+}
+
 // The program's renderer with the switches given on the command line.
 kv::GlRenderer* town_renderer(benchmark::State& state, glm::ivec2 size) {
     kv::GlRenderer* renderer = kv::bench::frame_renderer(state, size);
@@ -201,9 +228,17 @@ void BM_GridTownDrive(benchmark::State& state) {
     constexpr int FRAMES = 720;
     const kv::bench::CameraPath path = town_street_drive(FRAMES);
     kv::bench::PathTimes times;
+    std::vector<int> told; // each census frame is told once, on the timed walk
+    auto before_frame = [&](int i) {
+        town.step();
+        if (std::find(g_census.begin(), g_census.end(), i) == g_census.end()) return;
+        if (std::find(told.begin(), told.end(), i) != told.end()) return;
+        told.push_back(i);
+        print_census(*renderer, *town.tree.root(), size, i);
+    };
     for (auto _ : state)
-        times = kv::bench::time_path(
-            *renderer, *town.tree.root(), *town.camera, path, size, FRAMES, [&](int) { town.step(); }, "town_drive");
+        times = kv::bench::time_path(*renderer, *town.tree.root(), *town.camera, path, size, FRAMES, before_frame,
+                                     "town_drive");
     kv::bench::report(state, "town dusk drive [" + g_quality + "]", times);
     state.SetLabel(renderer->renderer_string());
 }
@@ -225,7 +260,7 @@ BENCHMARK(BM_GridTown)
 
 int main(int argc, char** argv) {
     // Our own flags first: --quality=WORD, and single renderer knobs over the preset's:
-    // --shadow-px=N, --shadow-taps=N, --glow-divisor=N, --shadows=0|1, --glow=0|1.
+    // --shadow-px=N, --shadow-taps=N, --glow-divisor=N, --shadows=0|1, --glow=0|1; --census=F,...
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -248,7 +283,14 @@ int main(int argc, char** argv) {
             g_run_culling = false;
         else if (a == "--no-kept-shadows")
             g_keep_shadows = false;
-        else
+        else if (const char* v = value("--census=")) {
+            for (const char* at = v; *at;) {
+                g_census.push_back(std::atoi(at));
+                at = std::strchr(at, ',');
+                if (!at) break;
+                ++at;
+            }
+        } else
             argv[kept++] = argv[i];
     }
     argc = kept;
