@@ -332,15 +332,14 @@ void DistrictBuilder::prepare_roads_ahead_(const glm::vec3& pos) {
         RoadPrefetch::Made made;
         made.chunk.key = chunk.key;
         made.chunk.roads = lay_out_roads(stage->build(ctx, chunk.extra_junctions, chunk.light_detail));
+        made.chunk.record = std::move(chunk.chunk); // the roads were its last reader here
         if (index) {
-            made.chunk.record = chunk.chunk;
             DistrictPrefetch::make_pieces(*bundle, made.chunk, node_degrees_, *index, preset);
             for (const BuildingBatch& b : made.chunk.batches)
                 made.collision.push_back(kv::PreparedMesh::make(b.collision_faces, true));
             made.whole = true;
             made.preset = preset;
         }
-        made.chunk.record = std::move(chunk.chunk);
         return made;
     });
 }
