@@ -70,6 +70,7 @@
 #include "bench/douala_world.h"
 #include "bench/frame_path.h"
 #include "bench/model_switch.h"
+#include "bench/pixel_census.h"
 #include "engine/core/clock.h"
 #include "engine/io/file_io.h"
 #include "engine/io/paths.h"
@@ -255,22 +256,10 @@ CensusDraw census_draw(kv::GlRenderer& renderer, kv::SceneTree& tree, glm::ivec2
 // The frame drawn once more with the renderer counting the pixels each material shades (the
 // depth test passed) in the views: the materials of at least 1000 pixels, most first.
 void print_pixel_census(kv::GlRenderer& renderer, kv::SceneTree& tree, glm::ivec2 size) {
-    renderer.set_pixel_census(true);
-    renderer.render_frame(tree.root(), size);
-    glFinish();
-    renderer.set_pixel_census(false);
-    std::vector<std::pair<int64_t, std::string>> rows;
-    int64_t total = 0;
-    for (const auto& [name, pixels] : renderer.pixel_census()) {
-        total += pixels;
-        if (pixels >= 1000) rows.emplace_back(pixels, name.empty() ? std::string("(unnamed)") : name);
-    }
-    std::sort(rows.rbegin(), rows.rend());
+    const kv::bench::PixelCensus census = kv::bench::take_pixel_census(renderer, *tree.root(), size);
     std::printf("    pixels shaded by material (%lld in all, %.2f a pixel of the screen):\n",
-                static_cast<long long>(total), double(total) / (double(size.x) * double(size.y)));
-    for (const auto& [pixels, name] : rows)
-        std::printf("      %-22s %8lld  %5.1f %%\n", name.c_str(), static_cast<long long>(pixels),
-                    100.0 * double(pixels) / double(std::max<int64_t>(total, 1)));
+                static_cast<long long>(census.total), census.per_screen_pixel(size));
+    kv::bench::print_pixel_census_rows(census, "      ");
 }
 
 void print_census(kv::GlRenderer& renderer, kv::SceneTree& tree, korvane::WorldRoot& world, glm::ivec2 size,

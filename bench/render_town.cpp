@@ -25,6 +25,7 @@
 
 #include "bench/frame_path.h"
 #include "bench/model_switch.h"
+#include "bench/pixel_census.h"
 #include "engine/platform/gl_window.h"
 #include "engine/render/camera_3d.h"
 #include "engine/render/gl_renderer.h"
@@ -156,28 +157,16 @@ struct Town {
     }
 };
 
-// The frame drawn once more with the renderer counting the pixels each material shades (the
-// depth test passed): its draws, and the materials of at least 1000 pixels, most first.
+// The frame drawn once more with the renderer counting the pixels each material shades: its
+// draws, and the materials of at least 1000 pixels, most first.
 void print_census(kv::GlRenderer& renderer, kv::Node& root, glm::ivec2 size, int frame) {
-    renderer.set_pixel_census(true);
-    renderer.render_frame(&root, size);
-    glFinish();
-    renderer.set_pixel_census(false);
+    const kv::bench::PixelCensus census = kv::bench::take_pixel_census(renderer, root, size);
     const kv::RenderStats& stats = renderer.stats();
-    std::vector<std::pair<int64_t, std::string>> rows;
-    int64_t total = 0;
-    for (const auto& [name, pixels] : renderer.pixel_census()) {
-        total += pixels;
-        if (pixels >= 1000) rows.emplace_back(pixels, name.empty() ? std::string("(unnamed)") : name);
-    }
-    std::sort(rows.rbegin(), rows.rend());
     std::printf("  frame %d: %d draws (%d in the view), %lld triangles; pixels shaded by material (%lld in all,"
                 " %.2f a pixel of the screen):\n",
                 frame, stats.draw_calls, stats.scene_draw_calls, static_cast<long long>(stats.triangles),
-                static_cast<long long>(total), double(total) / (double(size.x) * double(size.y)));
-    for (const auto& [pixels, name] : rows)
-        std::printf("    %-22s %8lld  %5.1f %%\n", name.c_str(), static_cast<long long>(pixels),
-                    100.0 * double(pixels) / double(std::max<int64_t>(total, 1)));
+                static_cast<long long>(census.total), census.per_screen_pixel(size));
+    kv::bench::print_pixel_census_rows(census, "    ");
 }
 
 // The program's renderer with the switches given on the command line.

@@ -219,13 +219,13 @@ void DistrictBuilder::build_visual_(const ChunkKey& key) {
     // under the prefetch's preset; a chunk made ahead has its roads, and the rest when `whole`.
     bool early_roads = early && !light && dynamic_cast<RoadMeshStage*>(stages_.roads.get());
     bool early_whole = bool(early);
-    QualitySettings placed = DistrictPrefetch::props_preset();
+    QualitySettings placed_under = DistrictPrefetch::props_preset();
     std::vector<kv::PreparedMesh> collision_made;
     if (std::optional<RoadPrefetch::Made> made; !early && (made = roads_ahead_.take(key, light))) {
         early = std::move(made->chunk);
         early_roads = bool(stages_.roads);
         early_whole = made->whole;
-        placed = made->preset;
+        placed_under = made->preset;
         collision_made = std::move(made->collision);
         if (early_whole) ++chunks_made_ahead;
     }
@@ -263,7 +263,7 @@ void DistrictBuilder::build_visual_(const ChunkKey& key) {
         job.batches_made = std::move(early->batches);
         job.collision_made = std::move(collision_made);
     }
-    const bool early_props = early_whole && default_props_stages_(placed);
+    const bool early_props = early_whole && default_props_stages_(placed_under);
     ChunkProps props;
     if (stages_.props && !node.find_child("Props")) {
         props = early_props ? PropScatterStage::from_spots(early->spots, lamp_material) : stages_.props->build(ctx);
