@@ -2,10 +2,10 @@
 
 #include <array>
 #include <cmath>
-#include <functional>
 
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_instance_3d.h"
+#include "src/world/drawn_meshes.h"
 
 namespace korvane {
 
@@ -46,39 +46,32 @@ std::optional<kv::Aabb> ModelOccluders::closed_box(const kv::Surface& s) {
     return box;
 }
 
-std::optional<kv::OccluderBox> ModelOccluders::of(const kv::Node3D& root) {
+std::optional<kv::OccluderBox> ModelOccluders::of(const kv::Node3D& root) { return of(root, root.transform()); }
+
+std::optional<kv::OccluderBox> ModelOccluders::of(const kv::Node3D& root, const glm::mat4& to_space) {
     std::optional<kv::OccluderBox> best;
     float best_volume = 0.f;
-    std::function<void(const kv::Node&, const glm::mat4&)> walk = [&](const kv::Node& node, const glm::mat4& to_space) {
-        auto* mi = dynamic_cast<const kv::MeshInstance3D*>(&node);
-        if (mi && mi->visible() && mi->mesh() && mi->cast_shadow != kv::ShadowCasting::SHADOWS_ONLY) {
-            for (size_t i = 0; i < mi->mesh()->surface_count(); ++i) {
-                const auto m = mi->active_material(i);
-                if (m && m->is_transparent()) continue;
-                const std::optional<kv::Aabb> box = closed_box(mi->mesh()->surface(i));
-                if (!box || box->size().y < MIN_HEIGHT_M) continue;
-                const glm::vec3 half = box->size() * 0.5f - INSET_M;
-                const float volume = half.x * half.y * half.z;
-                if (volume <= best_volume) continue;
-                best_volume = volume;
-                kv::OccluderBox o;
-                o.center = glm::vec3(to_space * glm::vec4(box->center(), 1.f));
-                for (int a = 0; a < 3; ++a) {
-                    glm::vec3 axis(0.f);
-                    axis[a] = half[a];
-                    o.half[a] = glm::mat3(to_space) * axis;
-                }
-                o.solid = box->transformed(to_space);
-                best = o;
+    DrawnMeshes::each(root, to_space, [&](const kv::MeshInstance3D& mi, const glm::mat4& to) {
+        for (size_t i = 0; i < mi.mesh()->surface_count(); ++i) {
+            const auto m = mi.active_material(i);
+            if (m && m->is_transparent()) continue;
+            const std::optional<kv::Aabb> box = closed_box(mi.mesh()->surface(i));
+            if (!box || box->size().y < MIN_HEIGHT_M) continue;
+            const glm::vec3 half = box->size() * 0.5f - INSET_M;
+            const float volume = half.x * half.y * half.z;
+            if (volume <= best_volume) continue;
+            best_volume = volume;
+            kv::OccluderBox o;
+            o.center = glm::vec3(to * glm::vec4(box->center(), 1.f));
+            for (int a = 0; a < 3; ++a) {
+                glm::vec3 axis(0.f);
+                axis[a] = half[a];
+                o.half[a] = glm::mat3(to) * axis;
             }
+            o.solid = box->transformed(to);
+            best = o;
         }
-        for (const auto& c : node.children()) {
-            auto* child = dynamic_cast<const kv::Node3D*>(c.get());
-            if (child && !child->visible()) continue;
-            walk(*c, child ? to_space * child->transform() : to_space);
-        }
-    };
-    walk(root, root.transform());
+    });
     return best;
 }
 

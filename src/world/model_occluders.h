@@ -7,6 +7,8 @@
 
 #include <optional>
 
+#include <glm/glm.hpp>
+
 #include "engine/render/aabb.h"
 #include "engine/render/occlusion_buffer.h"
 
@@ -24,9 +26,12 @@ public:
     // Boxes lower than this hide too little to be worth their fill.
     static constexpr float MIN_HEIGHT_M = 3.f;
 
-    // The box of the meshes drawn by `root` and its descendants, in the space `root` stands in
-    // (its own transform applied); none when no surface qualifies.
+    // The box of the meshes drawn by `root` and its descendants (DrawnMeshes), in the space
+    // `root` stands in (its own transform applied); none when no surface qualifies.
     static std::optional<kv::OccluderBox> of(const kv::Node3D& root);
+    // The same with `to_space` in place of `root`'s own transform: the box in the space that
+    // `to_space` takes `root`'s own space to.
+    static std::optional<kv::OccluderBox> of(const kv::Node3D& root, const glm::mat4& to_space);
     // The bounds of `s` when it is a closed box as above (triangles, at least one per face).
     static std::optional<kv::Aabb> closed_box(const kv::Surface& s);
 };

@@ -8,40 +8,21 @@
 #include "engine/core/format.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_instance_3d.h"
+#include "src/world/drawn_meshes.h"
 #include "src/world/ground_cells.h"
 #include "src/world/model_occluders.h"
 
 namespace korvane {
-
-namespace {
-
-// Every mesh below `node` drawn in view, with its transform to the space `node` stands in.
-template <class Fn> void each_drawn_mesh(kv::Node& node, const glm::mat4& to_space, const Fn& fn) {
-    auto* n3 = dynamic_cast<kv::Node3D*>(&node);
-    if (n3 && !n3->visible()) return;
-    auto* mi = dynamic_cast<kv::MeshInstance3D*>(&node);
-    if (mi && mi->mesh() && mi->cast_shadow != kv::ShadowCasting::SHADOWS_ONLY) fn(*mi, to_space);
-    for (const auto& c : node.children()) {
-        auto* child = dynamic_cast<kv::Node3D*>(c.get());
-        each_drawn_mesh(*c, child ? to_space * child->transform() : to_space, fn);
-    }
-}
-
-} // namespace
 
 void StaticMeshCells::add(kv::Node3D& root) {
     const glm::mat4& placed = root.transform();
     const glm::ivec2 cell = GroundCells::of(glm::vec3(placed[3]), cell_m_);
     const glm::mat4 to_cell = glm::translate(glm::mat4(1.f), -GroundCells::centre(cell, cell_m_));
     kv::SurfaceMerger& merger = cells_[{cell.x, cell.y}];
-    if (std::optional<kv::OccluderBox> box = ModelOccluders::of(root)) {
-        const glm::vec3 shift = -GroundCells::centre(cell, cell_m_);
-        box->center += shift;
-        box->solid = box->solid.transformed(to_cell);
+    if (std::optional<kv::OccluderBox> box = ModelOccluders::of(root, to_cell * placed))
         occluders_[{cell.x, cell.y}].push_back(*box);
-    }
     std::vector<kv::MeshInstance3D*> taken;
-    each_drawn_mesh(root, placed, [&](kv::MeshInstance3D& mi, const glm::mat4& to_space) {
+    DrawnMeshes::each(root, placed, [&](kv::MeshInstance3D& mi, const glm::mat4& to_space) {
         for (size_t i = 0; i < mi.mesh()->surface_count(); ++i)
             merger.add(mi.mesh()->surface(i), mi.active_material(i), to_cell * to_space, false);
         taken.push_back(&mi);
