@@ -133,6 +133,7 @@ struct FrameRecord {
     int64_t triangles = 0, shadow_triangles = 0; // the main view's and the shadow map's
     int programs = 0;                            // scene programs built, on the spot or ahead
     double program_ms = 0.0;                     // building them and the narrower programs' first draws
+    bool shadow_redraw = false;                  // the still casters' kept shadow map drawn anew
 };
 
 // The scene programs' work over the drive (RenderStats), in every frame drawn.
@@ -156,6 +157,59 @@ struct ProgramWork {
 };
 
 constexpr double HITCH_MS = 33.0; // two frames at 60 a second: a visible hitch
+constexpr double SLOW_MS = 15.0;  // the p95 goal: the frames over it set the p95
+
+// What makes a frame heavy, the first that applies: the still casters' shadow map drawn anew,
+// chunks built, an upload of 100 KB or more, 30,000 triangles or more in the view, scene
+// programs built or first drawn; else none.
+enum class FrameKind { SHADOW_REDRAW, CHUNK, UPLOAD, HEAVY_VIEW, PROGRAMS, PLAIN, COUNT };
+constexpr const char* FRAME_KIND_NAMES[] = {"shadow redraw", "chunk", "upload", "heavy view", "programs", "plain"};
+
+FrameKind kind_of(const FrameRecord& r) {
+    if (r.shadow_redraw) return FrameKind::SHADOW_REDRAW;
+    if (r.chunks > 0) return FrameKind::CHUNK;
+    if (r.upload_kb >= 100.0) return FrameKind::UPLOAD;
+    if (r.triangles >= 30000) return FrameKind::HEAVY_VIEW;
+    if (r.programs > 0 || r.program_ms > 0.0) return FrameKind::PROGRAMS;
+    return FrameKind::PLAIN;
+}
+
+// The frames by kind, to explain the p95: how many of each, how many over SLOW_MS, and what one
+// costs on average (wall, update, the calling thread's processor time in the draw, triangles in
+// the view and in the shadow map).
+void report_frame_kinds(benchmark::State& state, const std::vector<FrameRecord>& records) {
+    struct Sum {
+        int frames = 0, slow = 0;
+        double ms = 0.0, update_ms = 0.0, draw_cpu_ms = 0.0, triangles = 0.0, shadow_triangles = 0.0;
+    };
+    std::array<Sum, size_t(FrameKind::COUNT)> sums{};
+    int slow = 0;
+    for (const FrameRecord& r : records) {
+        Sum& s = sums[size_t(kind_of(r))];
+        ++s.frames;
+        s.slow += r.ms > SLOW_MS ? 1 : 0;
+        slow += r.ms > SLOW_MS ? 1 : 0;
+        s.ms += r.ms;
+        s.update_ms += r.update_ms;
+        s.draw_cpu_ms += r.draw_cpu_ms;
+        s.triangles += double(r.triangles);
+        s.shadow_triangles += double(r.shadow_triangles);
+    }
+    state.counters["over_15ms"] = slow;
+    std::printf("  %d of %zu frames over %.0f ms; by kind (frames, over %.0f ms, mean wall / update / calling"
+                " thread's draw ms, triangles in the view / shadow map):\n",
+                slow, records.size(), SLOW_MS, SLOW_MS);
+    for (size_t k = 0; k < sums.size(); ++k) {
+        const Sum& s = sums[k];
+        std::string key = std::string("over_15ms_") + FRAME_KIND_NAMES[k];
+        std::replace(key.begin(), key.end(), ' ', '_');
+        state.counters[key] = s.slow;
+        if (s.frames == 0) continue;
+        const double n = double(s.frames);
+        std::printf("    %-14s %5d %5d  %6.2f / %5.2f / %6.2f ms  %6.0f / %6.0f\n", FRAME_KIND_NAMES[k], s.frames,
+                    s.slow, s.ms / n, s.update_ms / n, s.draw_cpu_ms / n, s.triangles / n, s.shadow_triangles / n);
+    }
+}
 
 // The worst frame, the count of frames over HITCH_MS and the five slowest with their parts.
 void report_slow_frames(benchmark::State& state, const std::vector<FrameRecord>& records) {
@@ -177,10 +231,11 @@ void report_slow_frames(benchmark::State& state, const std::vector<FrameRecord>&
                 static_cast<long long>(cpu_over));
     auto line = [](const FrameRecord& r) {
         std::printf("    %4d: %6.2f = %6.2f + %6.2f  cpu %6.2f / %6.2f  chunks %lld  %.0f KB  %lld / %lld"
-                    "  programs %d, %.1f ms\n",
+                    "  programs %d, %.1f ms%s\n",
                     r.frame, r.ms, r.update_ms, r.ms - r.update_ms, r.update_cpu_ms, r.draw_cpu_ms,
                     static_cast<long long>(r.chunks), r.upload_kb, static_cast<long long>(r.triangles),
-                    static_cast<long long>(r.shadow_triangles), r.programs, r.program_ms);
+                    static_cast<long long>(r.shadow_triangles), r.programs, r.program_ms,
+                    r.shadow_redraw ? "  (still casters' map drawn anew)" : "");
     };
     for (size_t i = 0; i < std::min<size_t>(5, slow.size()); ++i)
         line(slow[i]);
@@ -401,6 +456,7 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
             rec.draw_cpu_ms = kv::thread_cpu_msec() - thread0;
             rec.triangles = renderer->stats().triangles;
             rec.shadow_triangles = renderer->stats().shadow_triangles;
+            rec.shadow_redraw = renderer->stats().shadow_kept_redraws > 0;
             rec.programs = renderer->stats().programs_built_now + renderer->stats().programs_built_ahead;
             rec.program_ms = renderer->stats().programs_built_now_ms + renderer->stats().programs_built_ahead_ms +
                              renderer->stats().program_first_draw_ms;
@@ -487,6 +543,7 @@ void BM_DoualaDriveFrames(benchmark::State& state) {
         last.runs_culled, last.shadow_runs_culled, last.instances_culled, last.shadow_instances_culled,
         last.occluders_drawn, last.objects_occluded, last.runs_occluded);
     report_slow_frames(state, records);
+    report_frame_kinds(state, records);
     state.counters["programs_built_now"] = programs.built_now;
     state.counters["programs_built_ahead"] = programs.built_ahead;
     std::printf("  scene programs: %d built for the first frame (%.1f ms); then, in every frame drawn (the"
