@@ -382,9 +382,18 @@ void GlRenderer::place_shadow_map(GlFrame& f, const DirectionalLight3D& sun) {
     float radius = reach * 0.6f;
     glm::vec3 dir = sun.direction();
     glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-    glm::mat4 light_view = glm::lookAt(glm::vec3(0.f), dir, up);
-    if (f.keeps_shadows) light_view = shadow_cache_.light_view_for(dir, light_view);
-    const ShadowPlacement live = ShadowPlacement::around(light_view, centre, radius, shadow_size_, radius * 4.f);
+    const glm::mat4 fresh = glm::lookAt(glm::vec3(0.f), dir, up);
+    ShadowPlacement live = ShadowPlacement::around(fresh, centre, radius, shadow_size_, radius * 4.f);
+    if (f.keeps_shadows) {
+        // The kept map's light's view while the map still serves; a map drawn anew takes the
+        // sun as it is now.
+        const glm::mat4 kept_view = shadow_cache_.light_view_for(dir, fresh);
+        if (kept_view != fresh) {
+            const ShadowPlacement in_kept =
+                ShadowPlacement::around(kept_view, centre, radius, shadow_size_, radius * 4.f);
+            if (shadow_cache_.holds(in_kept)) live = in_kept;
+        }
+    }
     f.shadow_matrix = live.matrix();
     f.shadow_normal_bias = live.texel * 1.5f;
     if (f.keeps_shadows) shadow_cache_.begin_frame(live, f.camera_position, dir);

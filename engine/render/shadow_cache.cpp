@@ -1,5 +1,6 @@
 #include "engine/render/shadow_cache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -25,6 +26,25 @@ ShadowPlacement ShadowCache::widened(const ShadowPlacement& live) {
     return p;
 }
 
+ShadowPlacement ShadowCache::ahead(const ShadowPlacement& live, glm::vec3& lead) const {
+    ShadowPlacement p = widened(live);
+    lead = motion_ * LEAD_FRAMES;
+    // The lead in the light's view: texels across, metres of depth; scaled down as a whole so
+    // that no axis goes beyond its share of the slack.
+    const glm::vec3 l = glm::mat3(live.light_view) * lead;
+    const float across = LEAD_SHARE * float(live.size / SLACK_DIVISOR) * live.texel;
+    const float deep = LEAD_SHARE * live.depth_reach / float(SLACK_DIVISOR);
+    float scale = 1.f;
+    if (std::abs(l.x) > across) scale = std::min(scale, across / std::abs(l.x));
+    if (std::abs(l.y) > across) scale = std::min(scale, across / std::abs(l.y));
+    if (std::abs(l.z) > deep) scale = std::min(scale, deep / std::abs(l.z));
+    if (!(scale > 0.f) || live.texel <= 0.f) scale = 0.f;
+    lead *= scale;
+    p.centre += glm::ivec2(int(std::lround(l.x * scale / live.texel)), int(std::lround(l.y * scale / live.texel)));
+    p.depth_centre += l.z * scale;
+    return p;
+}
+
 bool ShadowCache::holds(const ShadowPlacement& live) const {
     const ShadowPlacement wide = widened(live);
     if (!valid_ || !kept_.same_grid(live) || kept_.size != wide.size || kept_.depth_reach != wide.depth_reach)
@@ -43,12 +63,16 @@ glm::mat4 ShadowCache::light_view_for(const glm::vec3& direction, const glm::mat
 void ShadowCache::begin_frame(const ShadowPlacement& live, const glm::vec3& eye, const glm::vec3& direction) {
     live_ = live;
     signature_ = SIGNATURE_SEED;
+    if (seen_eye_) motion_ = glm::mix(motion_, eye - last_eye_, 0.25f);
+    last_eye_ = eye;
+    seen_eye_ = true;
     if (frames_since_redraw_ < MIN_KEPT_FRAMES) ++frames_since_redraw_;
     if (!holds(live)) {
         // A kept light's view carried over keeps the direction it was made for.
         if (!(valid_ && kept_.light_view == live.light_view)) kept_direction_ = direction;
-        kept_ = widened(live);
-        kept_eye_ = eye;
+        glm::vec3 lead(0.f);
+        kept_ = ahead(live, lead);
+        kept_eye_ = eye + lead;
         valid_ = false;
     }
 }

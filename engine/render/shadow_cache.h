@@ -10,6 +10,11 @@
 // change: each frame lists them (add_caster) and their signature is compared with the one
 // the kept map was drawn with.
 //
+// A kept map is placed ahead of a moving view: its centre leads the frame's map along the
+// eye's recent motion (up to LEAD_SHARE of the slack), so that a view driving on draws it
+// anew about half as often as one centred on the frame that drew it. It also takes the sun's
+// current direction whenever it is drawn anew, whatever made it leave the old one.
+//
 // A view that moves so fast that the kept map would be drawn again within MIN_KEPT_FRAMES
 // frames of the last time draws its whole map each frame instead, as without a cache (a
 // kept map is wider, so drawing it costs more than drawing the frame's own).
@@ -31,6 +36,10 @@ public:
     // light's view it was drawn in until the sun has turned this far from it (about an eighth
     // of a degree; a long shadow's tip then moves a metre or so at once).
     static constexpr float SUN_TURN_RAD = 0.002f;
+    // The lead: the eye's motion a frame (smoothed) over this many frames, at most this share of
+    // the slack either way (the rest is left for the view to sway back into).
+    static constexpr float LEAD_FRAMES = 60.f;
+    static constexpr float LEAD_SHARE = 0.75f;
 
     enum class Use {
         DIRECT, // the frame draws every caster into its own map
@@ -42,6 +51,8 @@ public:
     // length) whose own view is `fresh`: the kept map's while the sun lies within SUN_TURN_RAD
     // of the direction it was drawn for.
     glm::mat4 light_view_for(const glm::vec3& direction, const glm::mat4& fresh) const;
+    // Whether the kept map holds a frame map `live`, so that the frame may copy from it.
+    bool holds(const ShadowPlacement& live) const;
     // Starts a frame whose own map is `live`, drawn from `eye` for a sun shining along
     // `direction`. The kept placement (kept()) is then the one the still casters are listed
     // for: the map already kept when it holds `live`, otherwise a new one centred on it.
@@ -68,10 +79,13 @@ public:
 private:
     // The kept map's placement for a frame map `live`, centred on it.
     static ShadowPlacement widened(const ShadowPlacement& live);
-    bool holds(const ShadowPlacement& live) const;
+    // The same, moved along the eye's motion; `lead` is given the move in the world.
+    ShadowPlacement ahead(const ShadowPlacement& live, glm::vec3& lead) const;
 
     ShadowPlacement live_, kept_;
     glm::vec3 kept_eye_{0.f}, kept_direction_{0.f};
+    glm::vec3 last_eye_{0.f}, motion_{0.f}; // the eye's motion a frame, smoothed
+    bool seen_eye_ = false;
     uint64_t signature_ = 0, kept_signature_ = 0;
     int frames_since_redraw_ = MIN_KEPT_FRAMES;
     bool valid_ = false;

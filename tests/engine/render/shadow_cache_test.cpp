@@ -73,6 +73,39 @@ TEST(ShadowCache, CopiesWhileTheFrameMapLiesInsideAndRedrawsWhenItLeaves) {
     EXPECT_EQ(frame(cache, deep), Use::REDRAW);
 }
 
+TEST(ShadowCache, AMovingViewsKeptMapLiesAheadAndLastsLonger) {
+    // A view moving steadily along the light's x, its y and its own axis (the depth): the kept
+    // map is drawn anew about half as often as a map centred on the frame that drew it would be
+    // (its slack over the speed), and every frame still copies from it.
+    const glm::mat4 view = light_view(SUN);
+    const glm::mat3 to_world = glm::inverse(glm::mat3(view));
+    const int slack = 1024 / ShadowCache::SLACK_DIVISOR;
+    const float texel = live_at({0, 0, 0}).texel;
+    struct Case {
+        glm::vec3 axis; // in the light's view
+        float slack_m;  // the slack along it
+    } cases[] = {{{1, 0, 0}, float(slack) * texel}, {{0, 1, 0}, float(slack) * texel}, {{0, 0, 1}, 336.f / 4.f}};
+    for (const Case& c : cases) {
+        ShadowCache cache;
+        const glm::vec3 step = to_world * c.axis * (c.slack_m / 20.f); // 20 frames to cross a centred slack
+        int redraws = 0, copied = 0;
+        const int frames = 400;
+        for (int i = 0; i < frames; ++i) {
+            const glm::vec3 eye = step * float(i);
+            cache.begin_frame(live_at(eye), eye, SUN);
+            static const int id = 0;
+            cache.add_caster(&id, &id, nullptr, 0);
+            const Use u = cache.decide();
+            redraws += u == Use::REDRAW ? 1 : 0;
+            copied += u == Use::KEPT ? 1 : 0;
+            const glm::ivec2 o = cache.copy_offset();
+            ASSERT_TRUE(o.x >= 0 && o.y >= 0 && o.x <= 2 * slack && o.y <= 2 * slack) << i;
+        }
+        EXPECT_LE(redraws, frames / 30) << c.axis.x << c.axis.y << c.axis.z; // centred: one in 20
+        EXPECT_EQ(copied + redraws, frames) << c.axis.x << c.axis.y << c.axis.z;
+    }
+}
+
 TEST(ShadowCache, RedrawsWhenTheStillCastersChange) {
     ShadowCache cache;
     const ShadowPlacement live = live_at({5, 0, 5});
