@@ -5,6 +5,11 @@
 // list and draws the tree with it (waited for with glFinish). Behind the menu the showcase's 3D
 // picture is drawn anew at its own rate and kept in between (Camera3D::picture_period_s): the
 // count of frames that drew it is printed with each screen.
+//
+// BM_FirstShiftFrames: the first frames of a shift started from the menu ("Partie rapide",
+// "Shift 3 min") after MENU_SECONDS of menu frames drawn as the game draws them (each with
+// the menu's frame budget and the last frame's time): the first frame's wall time, the calling
+// thread's processor time and the scene programs built on the spot, and the worst of the next.
 
 #include <cstdio>
 #include <functional>
@@ -35,6 +40,9 @@ namespace {
 
 constexpr int FRAMES = 90;
 constexpr int KEY_ENTER = 40, KEY_ESCAPE = 41, KEY_DOWN = 81, KEY_UP = 82;
+
+struct Game;
+void gui_frame(Game& g, glm::ivec2 size, double last_ms);
 
 struct Game {
     kv::App app{kv::EngineOptions::parse({"--resolution=1280x720", "--settings=none"})};
@@ -126,6 +134,16 @@ struct Game {
     }
 };
 
+// One frame drawn as the game's draw callback draws it: the frame budget of the window's
+// frame-rate cap (the menu's), the last frame's time, the interface over the scene.
+void gui_frame(Game& g, glm::ivec2 size, double last_ms) {
+    const int cap = g.app.window()->frame_rate_cap();
+    g.renderer->set_last_frame_ms(last_ms);
+    g.renderer->set_frame_budget_ms(cap > 0 ? 1000.0 / cap : kv::GlRenderer::DEFAULT_FRAME_BUDGET_MS);
+    g.gui->set_size(glm::vec2(size));
+    g.renderer->render_frame(g.app.tree().root(), size, {&g.gui->build_canvas()});
+}
+
 void BM_MenuScreens(benchmark::State& state) {
     Game g;
     if (!g.open(state)) return;
@@ -178,6 +196,76 @@ void BM_MenuScreens(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MenuScreens)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+constexpr double MENU_SECONDS = 3.0;
+constexpr int SHIFT_FRAMES = 60;
+
+void BM_FirstShiftFrames(benchmark::State& state) {
+    Game g;
+    if (!g.open(state)) return;
+    if (!g.until([&] { return g.focused() == "Entry_quick"; })) {
+        state.SkipWithError("the menu did not show");
+        return;
+    }
+    const glm::ivec2 size = g.app.window()->drawable_size();
+    double last_ms = 0.0;
+    // One game step and its frame drawn as the game's draw callback draws it; the wall time of
+    // the draw, and the calling thread's processor time.
+    auto frame = [&](double& thread_ms) {
+        g.step();
+        glFinish();
+        const uint64_t t0 = kv::ticks_usec();
+        const double m0 = kv::thread_cpu_msec();
+        gui_frame(g, size, last_ms);
+        glFinish();
+        thread_ms = kv::thread_cpu_msec() - m0;
+        last_ms = double(kv::ticks_usec() - t0) / 1000.0;
+        return last_ms;
+    };
+    for (auto _ : state) {
+        double thread_ms = 0.0;
+        for (int i = 0; i < int(MENU_SECONDS * 60.0); ++i)
+            frame(thread_ms);
+        g.key(KEY_ENTER); // "Partie rapide"
+        g.key(KEY_DOWN);
+        g.key(KEY_ENTER); // "Shift 3 min"
+        const auto* game = g.app.tree().root()->find_child_as<korvane::GameState>("GameState");
+        if (!game || game->shift() == nullptr) {
+            state.SkipWithError("the shift did not start");
+            return;
+        }
+        double first_ms = 0.0, first_thread_ms = 0.0, first_programs_ms = 0.0, worst_ms = 0.0, worst_thread_ms = 0.0;
+        int first_programs = 0, later_programs = 0, worst_frame = 0;
+        for (int i = 0; i < SHIFT_FRAMES; ++i) {
+            const double ms = frame(thread_ms);
+            const kv::RenderStats& s = g.renderer->stats();
+            if (i == 0) {
+                first_ms = ms;
+                first_thread_ms = thread_ms;
+                first_programs = s.programs_built_now;
+                first_programs_ms = s.programs_built_now_ms + s.program_first_draw_ms;
+                continue;
+            }
+            later_programs += s.programs_built_now;
+            if (thread_ms > worst_thread_ms) {
+                worst_thread_ms = thread_ms;
+                worst_ms = ms;
+                worst_frame = i;
+            }
+        }
+        state.counters["first_frame_ms"] = first_ms;
+        state.counters["first_frame_thread_ms"] = first_thread_ms;
+        state.counters["first_frame_programs"] = first_programs;
+        state.counters["later_worst_thread_ms"] = worst_thread_ms;
+        std::printf("first shift frame after %.0f s of menu: %.2f ms, calling thread %.2f ms, %d scene programs"
+                    " built on the spot (%.1f ms with first draws); of the next %d, the most calling-thread time:"
+                    " frame %d, %.2f ms (wall %.2f); %d programs built on the spot in them\n",
+                    MENU_SECONDS, first_ms, first_thread_ms, first_programs, first_programs_ms, SHIFT_FRAMES - 1,
+                    worst_frame, worst_thread_ms, worst_ms, later_programs);
+        std::fflush(stdout);
+    }
+}
+BENCHMARK(BM_FirstShiftFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

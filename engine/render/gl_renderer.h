@@ -138,8 +138,14 @@ private:
     void draw_shadows(GlFrame& frame);
     // Draws `items` into the bound depth map seen through `light`; with `view_frustum`, only
     // what can cast into that view.
+    // With `warm_up`, draws one primitive of each item that the scissor throws away instead.
     void draw_casters(const GlFrame& frame, const std::vector<DrawItem>& items, const glm::mat4& light,
-                      const detail::Frustum* view_frustum);
+                      const detail::Frustum* view_frustum, bool warm_up = false);
+    // In a frame whose view samples a shadow map but draws none (the sun has set) and that can
+    // afford program work: the shadow pass's programs of the view's casters built and drawn
+    // once into the map, and the maps made, so that the frame the sun next casts in (a shift's
+    // first, after the menu) finds them ready.
+    void warm_up_shadows(GlFrame& frame);
     void draw_items(GlFrame& frame, bool transparent);
     // Counts a draw's triangles and, on a software rasteriser, hands the pass's work so far
     // to its threads once enough is waiting (see the .cpp).

@@ -54,6 +54,8 @@ const glm::mat4 NEUTRAL_SHADOW_MATRIX(glm::vec4(0.f), glm::vec4(0.f), glm::vec4(
 // The general slot's mark (ProgramSlot::drawn_into) once the twins without the shadow map's
 // lookups have been drawn into the target too.
 constexpr uint32_t WARMED_WITH_TWINS = 1u << 16;
+// The shadow pass's slot's mark once its program has been drawn into a depth map.
+constexpr uint32_t DRAWN_INTO_DEPTH_MAP = 1u << 17;
 
 // The render state a draw asks for (set_blend_state), kept to skip setting it again.
 struct BlendKey {
@@ -437,7 +439,10 @@ void GlRenderer::draw_shadows(GlFrame& f) {
     if (resources_->receive_shadows) ensure_depth_map(shadow_fbo_, shadow_tex_, shadow_allocated_, shadow_size_, true);
     // The map was placed, and its casters culled against the light's view, with the items.
     const DirectionalLight3D* sun = shadow_sun(f);
-    if (!sun) return;
+    if (!sun) {
+        if (resources_->receive_shadows && f.keeps_shadows) warm_up_shadows(f);
+        return;
+    }
     const ShadowCache::Use use = f.keeps_shadows ? shadow_cache_.use() : ShadowCache::Use::DIRECT;
     const bool nothing_casts = f.shadow_casters.empty() && f.still_casters.empty();
     // A kept map to be drawn is drawn even with nothing in it: the frames to come copy it.
@@ -484,8 +489,58 @@ void GlRenderer::draw_shadows(GlFrame& f) {
     f.shadow_on = true;
 }
 
+void GlRenderer::warm_up_shadows(GlFrame& f) {
+    if (program_allowance_ms_ <= 0.0) return;
+    // The casters of the view, one item of each shadow program slot not yet drawn into a map.
+    std::vector<DrawItem> cold;
+    std::vector<const Material::ProgramSlot*> seen;
+    for (const DrawItem& it : f.opaque) {
+        if (it.shadow == ShadowCasting::OFF || it.material->billboard != BillboardMode::DISABLED) continue;
+        const Material::ProgramSlot& slot = it.material->program_slots[it.multimesh != nullptr][1];
+        if (std::find(seen.begin(), seen.end(), &slot) != seen.end()) continue;
+        seen.push_back(&slot);
+        if (slot.owner != 0 && slot.drawn_into == DRAWN_INTO_DEPTH_MAP) continue;
+        cold.push_back(it);
+    }
+    const bool maps_made = kept_allocated_ != 0;
+    if (cold.empty() && maps_made) return;
+    if (!first_draw_fits()) return;
+    const uint64_t since = ticks_usec();
+    // Both maps at the sizes the sun will want, so that its first frame allocates neither.
+    ensure_depth_map(shadow_fbo_, shadow_tex_, shadow_allocated_, shadow_size_, true);
+    const int kept_size = shadow_size_ + 2 * (shadow_size_ / ShadowCache::SLACK_DIVISOR);
+    ensure_depth_map(kept_fbo_, kept_tex_, kept_allocated_, kept_size, false);
+    glBindFramebuffer(GL_FRAMEBUFFER, kept_fbo_);
+    glViewport(0, 0, kept_size, kept_size);
+    glDepthMask(GL_TRUE);
+    if (!maps_made) glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.f);
+    resources_->set_single_instance_attributes();
+    // As many as the frame affords; the others wait for the next.
+    std::vector<DrawItem> warm;
+    for (DrawItem& it : cold) {
+        if (!warm.empty() && !first_draw_fits()) break;
+        it.shadow_program = resources_->scene_program(*it.material, it.multimesh != nullptr, true);
+        if (it.shadow_program) warm.push_back(it);
+        it.material->program_slots[it.multimesh != nullptr][1].drawn_into = DRAWN_INTO_DEPTH_MAP;
+    }
+    draw_casters(f, warm, f.projection * f.view, nullptr, true);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindVertexArray(0);
+    const double ms = double(ticks_usec() - since) / 1000.0;
+    first_draw_estimate_.first_drawn(ms / double(std::max<size_t>(warm.size(), 1)));
+    program_work_done_ += int(std::max<size_t>(warm.size(), 1));
+    program_work_ms_ += ms;
+    stats_.programs_first_drawn += int(warm.size());
+    stats_.programs_warmed_up += int(warm.size());
+    stats_.program_first_draw_ms += ms;
+}
+
 void GlRenderer::draw_casters(const GlFrame& f, const std::vector<DrawItem>& items, const glm::mat4& light,
-                              const detail::Frustum* view_frustum) {
+                              const detail::Frustum* view_frustum, bool warm_up) {
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
     // By program and then by surface: the depth-only programs are shared by most materials,
@@ -493,7 +548,8 @@ void GlRenderer::draw_casters(const GlFrame& f, const std::vector<DrawItem>& ite
     // Only casters in the map and, with a view, whose shadow can reach it: a box swept along the
     // sun's rays down to a little below its own base must meet the view's frustum.
     const Frustum light_frustum(light);
-    const glm::vec3 ray = shadow_sun(f)->direction();
+    const DirectionalLight3D* sun = shadow_sun(f);
+    const glm::vec3 ray = sun ? sun->direction() : glm::vec3(0.f, -1.f, 0.f);
     const float descent = std::max(-ray.y, SHADOW_MIN_DESCENT);
     auto reaches_view = [&](const Aabb& box, float drop) {
         return !view_frustum || view_frustum->intersects(swept_along(box, drop, ray, descent));
@@ -502,7 +558,7 @@ void GlRenderer::draw_casters(const GlFrame& f, const std::vector<DrawItem>& ite
     casters.reserve(items.size());
     for (const DrawItem& it : items) {
         if (it.material->billboard != BillboardMode::DISABLED || !it.shadow_program) continue;
-        if (it.bounds.valid) {
+        if (it.bounds.valid && !warm_up) {
             const float drop = it.bounds.max.y - it.bounds.min.y + SHADOW_FLOOR_MARGIN_M;
             if (!light_frustum.intersects(it.bounds) || !reaches_view(it.bounds, drop)) {
                 ++stats_.shadow_casters_culled;
@@ -555,6 +611,11 @@ void GlRenderer::draw_casters(const GlFrame& f, const std::vector<DrawItem>& ite
             set_shader_params(*s, *cm, *resources_, 3);
         }
         if (!resources_->bind_surface(*it.surface)) continue;
+        if (warm_up) {
+            warm_up_draw(*resources_, it);
+            continue;
+        }
+        it.material->program_slots[it.multimesh != nullptr][1].drawn_into = DRAWN_INTO_DEPTH_MAP;
         // The runs of a large caster (the instances of a multimesh) that lie in the map and
         // whose shadow can reach the view.
         const Frustum local_light(light * it.model);

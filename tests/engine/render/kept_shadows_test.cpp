@@ -19,6 +19,7 @@
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/multi_mesh.h"
 #include "engine/render/multi_mesh_instance_3d.h"
+#include "engine/render/shader_material.h"
 #include "engine/render/standard_material.h"
 #include "engine/scene/node.h"
 #include "engine/scene/node_3d.h"
@@ -163,6 +164,42 @@ TEST_F(KeptShadows, StillCopiesWithACullMarginAreDrawnOnlyIntoTheKeptMap) {
     EXPECT_GE(redraws, 1);
     const auto [kept, direct] = both(root, redraws);
     EXPECT_LT(kv::Image::differing_share(kept, direct, 24), 0.002);
+}
+
+// Frames behind a set sun that can afford the program work get the shadow pass ready: the
+// frame the sun comes back in (a shift's first after the menu) builds no program on the spot
+// for its casters, of a material no other frame has drawn into a map.
+TEST_F(KeptShadows, FramesBehindASetSunReadyTheShadowPassForTheSunsReturn) {
+    kv::Node root("Root");
+    auto* env = root.add_new_child<kv::WorldEnvironment>("Env");
+    env->environment = std::make_shared<kv::Environment>();
+    env->environment->draw_sky = false;
+    auto* camera = root.add_new_child<kv::Camera3D>("Camera");
+    camera->current = true;
+    camera->set_position({0.f, 6.f, 20.f});
+    camera->look_at({0.f, 0.f, 0.f});
+    auto* sun = root.add_new_child<kv::DirectionalLight3D>("Sun");
+    sun->shadows = true;
+    sun->shadow_max_distance_m = 60.f;
+    sun->aim(35.f, 40.f);
+    sun->energy = 0.f; // set
+    auto white = std::make_shared<kv::StandardMaterial>();
+    root.add_new_child<kv::MeshInstance3D>("Ground", kv::Mesh::plane({200.f, 200.f}, 10, 10), white)->cast_shadow =
+        kv::ShadowCasting::OFF;
+    auto own = std::make_shared<kv::ShaderMaterial>(
+        "void vertex_stage(inout VertexData v) { v.position.y += 0.25; }\n"
+        "void fragment_stage(inout SurfaceData s, FragmentData f) { s.albedo = vec3(0.3, 0.5, 0.9); }\n");
+    root.add_new_child<kv::MeshInstance3D>("Block", kv::Mesh::box({3.f, 6.f, 3.f}), own)->set_position({0, 3, 0});
+
+    renderer_->set_frame_budget_ms(1e9);
+    for (int frame = 0; frame < 4; ++frame)
+        renderer_->render_frame(&root, SIZE);
+    sun->energy = 1.f;
+    renderer_->render_frame(&root, SIZE);
+    const kv::RenderStats s = renderer_->stats();
+    renderer_->set_frame_budget_ms(kv::GlRenderer::DEFAULT_FRAME_BUDGET_MS);
+    EXPECT_GE(s.shadow_draw_calls, 1);
+    EXPECT_EQ(s.programs_built_now, 0);
 }
 
 TEST(StayedStill, CountsCallsWithTheSamePlaceAndGeometry) {
