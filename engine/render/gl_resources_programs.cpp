@@ -37,6 +37,7 @@ enum VariantBit : uint64_t {
     V_NO_POINT_LIGHTS = 1u << 19,
     V_NO_EXTRA_DIRS = 1u << 20,
     V_FLAT_STAGE = 1u << 21,
+    V_SHADOW_BIAS_PER_PIXEL = 1u << 22,
 };
 
 struct ViewSwitches {
@@ -75,6 +76,8 @@ uint64_t variant_of(const Material& m, bool instanced, bool shadow_pass, bool in
     if (lit && view.receive_shadows && m.receive_shadows) {
         v |= V_RECEIVE_SHADOWS;
         v |= uint64_t(uint32_t(view.shadow_taps)) << 24;
+        // Only faces drawn from the front keep the normal of their vertices.
+        set(m.cull != CullMode::BACK, V_SHADOW_BIAS_PER_PIXEL);
     }
     set(lit && view.extra_dirs && view.extra_dir_specular, V_EXTRA_DIR_SPECULAR);
     set(lit && !view.extra_dirs, V_NO_EXTRA_DIRS);
@@ -112,6 +115,7 @@ GlResources::SceneProgram* GlResources::scene_entry(const Material& m, uint64_t 
     if (variant & V_SHADOW_PASS) def("SHADOW_PASS");
     if (variant & V_RECEIVE_SHADOWS)
         defines += str_format("#define RECEIVE_SHADOWS\n#define SHADOW_TAPS %d\n", int(variant >> 24));
+    if (variant & V_SHADOW_BIAS_PER_PIXEL) def("SHADOW_BIAS_PER_PIXEL");
     if (variant & V_EXTRA_DIR_SPECULAR) def("EXTRA_DIR_SPECULAR");
     if (variant & V_NO_EXTRA_DIRS) def("NO_EXTRA_DIRS");
     if (variant & V_NO_POINT_LIGHTS) def("NO_POINT_LIGHTS");

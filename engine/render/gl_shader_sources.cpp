@@ -13,7 +13,8 @@ std::string post_defines(int tonemap, int glow_blend, bool adjust) {
 // INSTANCED (INSTANCE_COLOR: the copies carry colours), BILLBOARD (0, 1 facing, 2 about y),
 // UNSHADED, VERTEX_COLOR, ALBEDO_TEX (ALBEDO_SRGB: its texels are sRGB), EMISSION_TEX
 // (EMISSION_SRGB), FOG, DISTANCE_FADE,
-// ALPHA_SCISSOR, ADDITIVE, SHADOW_PASS, RECEIVE_SHADOWS (with SHADOW_TAPS), EXTRA_DIR_SPECULAR
+// ALPHA_SCISSOR, ADDITIVE, SHADOW_PASS, RECEIVE_SHADOWS (with SHADOW_TAPS, and
+// SHADOW_BIAS_PER_PIXEL for faces seen from behind too), EXTRA_DIR_SPECULAR
 // (a directional light after the first has a highlight), NO_EXTRA_DIRS (the view has one
 // directional light), NO_POINT_LIGHTS (no omni or spot light reaches the item), CUSTOM,
 // HAS_VERTEX_STAGE and HAS_FLAT_STAGE (custom code pasted at USER_CODE).
@@ -85,6 +86,15 @@ out vec2 v_uv2;
 out vec4 v_color;
 out vec4 v_custom;
 out vec4 v_instance_color;
+#ifdef RECEIVE_SHADOWS
+// Where the position falls in the shadow map, pushed off the surface along its normal. The
+// sun's view is orthographic: an affine function of the position, which the interpolation
+// carries to every pixel as it was worked out there. Faces seen from behind as well
+// (SHADOW_BIAS_PER_PIXEL) turn their normal per pixel: there the push is added per pixel.
+uniform mat4 u_shadow_matrix;
+uniform float u_shadow_normal_bias;
+out vec3 v_shadow;
+#endif
 
 #ifdef CUSTOM
 USER_CODE
@@ -150,6 +160,14 @@ void main() {
     v_color = v.color;
     v_custom = v.custom;
     v_instance_color = v.instance_color;
+#ifdef RECEIVE_SHADOWS
+#ifdef SHADOW_BIAS_PER_PIXEL
+    vec4 sp = u_shadow_matrix * vec4(world, 1.0);
+#else
+    vec4 sp = u_shadow_matrix * vec4(world + nrm * u_shadow_normal_bias, 1.0);
+#endif
+    v_shadow = sp.xyz / sp.w * 0.5 + 0.5;
+#endif
 #ifdef SHADOW_PASS
     gl_Position = u_projection * vec4(world, 1.0); // the light's view is in u_projection
 #else
@@ -167,6 +185,9 @@ in vec2 v_uv2;
 in vec4 v_color;
 in vec4 v_custom;
 in vec4 v_instance_color;
+#ifdef RECEIVE_SHADOWS
+in vec3 v_shadow;
+#endif
 out vec4 o_color;
 
 uniform vec3 u_camera_position;
@@ -221,9 +242,13 @@ vec3 srgb_to_linear(vec3 c) {
     return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
 }
 
-float shadow_factor(vec3 world, vec3 n) {
-    vec4 p = u_shadow_matrix * vec4(world + n * u_shadow_normal_bias, 1.0);
-    vec3 c = p.xyz / p.w * 0.5 + 0.5;
+#ifdef RECEIVE_SHADOWS
+// `n`: the pixel's normal, turned to the side seen.
+float shadow_factor(vec3 n) {
+    vec3 c = v_shadow;
+#ifdef SHADOW_BIAS_PER_PIXEL
+    c += mat3(u_shadow_matrix) * (n * (0.5 * u_shadow_normal_bias));
+#endif
     if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
 #if SHADOW_TAPS == 1
     return texture(u_shadow_map, c);
@@ -237,6 +262,7 @@ float shadow_factor(vec3 world, vec3 n) {
     return s * 0.25;
 #endif
 }
+#endif
 
 // `shininess` = exp2(11 (1 - roughness) + 1) and `norm` = (shininess + 8) / 8 pi, the same
 // for every light of a pixel.
@@ -348,7 +374,7 @@ void main() {
     // Only where the sun shines on the face: elsewhere it adds no light to shadow, and the
     // map's lookup is most of a pixel's shadow cost.
     if (u_dir_count > 0 && dot(n, u_dir_direction[0]) < 0.0)
-        sun_shadow = mix(1.0, shadow_factor(v_world, n), u_shadow_enabled);
+        sun_shadow = mix(1.0, shadow_factor(n), u_shadow_enabled);
 #endif
     if (u_dir_count > 0)
         colour += light_contribution(n, v, -u_dir_direction[0], u_dir_color[0] * sun_shadow, u_dir_specular[0], diffuse,
