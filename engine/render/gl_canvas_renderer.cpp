@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include <epoxy/gl.h>
 
+#include "engine/core/clock.h"
 #include "engine/render/gl_shader_sources.h"
 
 namespace kv {
@@ -69,29 +71,86 @@ void GlCanvasRenderer::split_runs(const Canvas& canvas, const CanvasBatch& batch
     }
 }
 
-int GlCanvasRenderer::draw(const Canvas& canvas, glm::ivec2 target_size, bool flip) {
-    if (canvas.empty()) return 0;
+bool GlCanvasRenderer::build_programs(bool round) {
     static const char* const DEFINES[KIND_COUNT] = {"#define KIND_TEXTURED\n", "#define KIND_PLAIN\n",
                                                     "#define KIND_ROUNDED\n", "#define KIND_BORDER\n",
                                                     "#define KIND_LINE\n"};
     static const char* const NAMES[KIND_COUNT] = {"canvas_textured", "canvas_plain", "canvas_rounded", "canvas_border",
                                                   "canvas_line"};
-    std::array<const GlShader*, KIND_COUNT>& programs = programs_;
+    std::array<const GlShader*, KIND_COUNT>& set = round ? round_programs_ : programs_;
     for (int k = 0; k < KIND_COUNT; ++k) {
-        if (programs[size_t(k)]) continue;
-        programs[size_t(k)] = resources_.program(NAMES[k], glsl::CANVAS_VERTEX, {DEFINES[k], glsl::CANVAS_FRAGMENT});
-        if (!programs[size_t(k)]) return 0;
+        if (set[size_t(k)]) continue;
+        set[size_t(k)] = round ? resources_.program(std::string(NAMES[k]) + "_round", glsl::CANVAS_VERTEX,
+                                                    {"#define ROUND_CLIP\n", DEFINES[k], glsl::CANVAS_FRAGMENT})
+                               : resources_.program(NAMES[k], glsl::CANVAS_VERTEX, {DEFINES[k], glsl::CANVAS_FRAGMENT});
+        if (!set[size_t(k)]) return false;
     }
+    return true;
+}
+
+namespace {
+
+uint64_t pair_key(const GlShader* program, uint32_t texture) {
+    return uint64_t(reinterpret_cast<uintptr_t>(program)) * 0x9e3779b97f4a7c15ull ^ texture;
+}
+
+} // namespace
+
+void GlCanvasRenderer::note_drawn(const GlShader* program, uint32_t texture) {
+    if (!pairs_drawn_.insert(pair_key(program, texture)).second) return;
+    if (std::find(textures_seen_.begin(), textures_seen_.end(), texture) == textures_seen_.end())
+        textures_seen_.push_back(texture);
+}
+
+int GlCanvasRenderer::warm_up(const std::function<bool()>& fits, const std::function<void(double)>& drawn) {
+    if (textures_seen_.empty()) return 0; // nothing drawn yet
+    if (!build_programs(false) || !build_programs(true)) return 0;
+    std::vector<std::pair<const GlShader*, uint32_t>> cold;
+    for (const auto* set : {&programs_, &round_programs_})
+        for (const GlShader* shader : *set)
+            for (uint32_t texture : textures_seen_)
+                if (!pairs_drawn_.count(pair_key(shader, texture))) cold.emplace_back(shader, texture);
+    int warmed = 0;
+    for (const auto& [shader, texture] : cold) {
+        if (!fits()) break;
+        const uint64_t since = ticks_usec();
+        if (warmed == 0) {
+            // The state of draw(), and one triangle's vertices in the buffer.
+            const CanvasVertex three[3] = {};
+            glBindVertexArray(vao_);
+            glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+            glBufferData(GL_ARRAY_BUFFER, sizeof three, three, GL_STREAM_DRAW);
+            glDisable(GL_DEPTH_TEST);
+            glDepthMask(GL_FALSE);
+            glDisable(GL_CULL_FACE);
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glActiveTexture(GL_TEXTURE0);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, 0, 0, 0);
+        }
+        shader->use();
+        shader->set("u_texture", 0);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        pairs_drawn_.insert(pair_key(shader, texture));
+        ++warmed;
+        drawn(double(ticks_usec() - since) / 1000.0);
+    }
+    if (warmed > 0) {
+        glDisable(GL_SCISSOR_TEST);
+        glBindVertexArray(0);
+    }
+    return warmed;
+}
+
+int GlCanvasRenderer::draw(const Canvas& canvas, glm::ivec2 target_size, bool flip) {
+    if (canvas.empty()) return 0;
+    std::array<const GlShader*, KIND_COUNT>& programs = programs_;
+    if (!build_programs(false)) return 0;
     const bool any_round = std::any_of(canvas.batches().begin(), canvas.batches().end(),
                                        [](const CanvasBatch& b) { return b.clipped && b.round_radius > 0.f; });
-    if (any_round)
-        for (int k = 0; k < KIND_COUNT; ++k) {
-            if (round_programs_[size_t(k)]) continue;
-            round_programs_[size_t(k)] =
-                resources_.program(std::string(NAMES[k]) + "_round", glsl::CANVAS_VERTEX,
-                                   {"#define ROUND_CLIP\n", DEFINES[k], glsl::CANVAS_FRAGMENT});
-            if (!round_programs_[size_t(k)]) return 0;
-        }
+    if (any_round && !build_programs(true)) return 0;
     // Textures first: uploading binds other objects.
     std::vector<uint32_t> textures;
     textures.reserve(canvas.batches().size());
@@ -155,6 +214,7 @@ int GlCanvasRenderer::draw(const Canvas& canvas, glm::ivec2 target_size, bool fl
             }
             glDrawElements(GL_TRIANGLES, GLsizei(run.index_count), GL_UNSIGNED_INT,
                            reinterpret_cast<void*>(size_t(run.first_index) * sizeof(uint32_t)));
+            note_drawn(shader, textures[i]);
             ++draws;
         }
     }

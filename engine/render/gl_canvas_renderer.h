@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <unordered_set>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -22,6 +24,14 @@ public:
     // `flip`: the target is a texture whose first row is the picture's top.
     // Returns the number of draw calls.
     int draw(const Canvas& canvas, glm::ivec2 target_size, bool flip);
+    // Draws one triangle, inside an empty scissor box, with each program (plain and with the
+    // rounded clip) and each texture the canvases have drawn with, in pairs no draw has used
+    // yet: the software rasteriser builds its code for a pair at its first draw (some 5 ms),
+    // so that the first frame of a new screen (the driving HUD's lines and rounded clips after
+    // the menu) finds it ready. One pair at a time while `fits` says the frame can afford it,
+    // `drawn` told each one's milliseconds. Into the bound framebuffer, whose kind of target
+    // the pairs are then ready for. How many it drew.
+    int warm_up(const std::function<bool()>& fits, const std::function<void(double)>& drawn);
 
     // The kinds of shape, each drawn by a program of its own.
     enum class Kind { TEXTURED, PLAIN, ROUNDED, BORDER, LINE };
@@ -43,6 +53,11 @@ private:
     std::array<const GlShader*, KIND_COUNT> round_programs_{};
     std::vector<Run> runs_;
     uint32_t vao_ = 0, vbo_ = 0, ibo_ = 0;
+    // The (program, texture) pairs drawn with, and the textures drawn with, in first use order.
+    std::unordered_set<uint64_t> pairs_drawn_;
+    std::vector<uint32_t> textures_seen_;
+    bool build_programs(bool round);
+    void note_drawn(const GlShader* program, uint32_t texture);
 };
 
 } // namespace kv

@@ -468,6 +468,19 @@ void GlRenderer::draw_2d(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo, bool fl
     draw_canvas(f.canvas);
     for (const Canvas* c : f.overlays)
         draw_canvas(c);
+    // In a frame under a longer budget than a 60 Hz frame's (the menu's) that can afford it,
+    // the canvas programs' pairs with the textures drawn so far that no draw has used yet: the
+    // first frame of a screen after the menu then builds no rasteriser code for them.
+    if (program_allowance_ms_ > 0.0 && frame_budget_ms_ > DEFAULT_FRAME_BUDGET_MS + 1e-6 &&
+        (f.canvas || !f.overlays.empty()))
+        canvas_->warm_up([this] { return first_draw_fits(); },
+                         [this](double ms) {
+                             ++program_work_done_;
+                             program_work_ms_ += ms;
+                             ++stats_.programs_first_drawn;
+                             ++stats_.programs_warmed_up;
+                             stats_.program_first_draw_ms += ms;
+                         });
     glBindVertexArray(0);
 }
 
