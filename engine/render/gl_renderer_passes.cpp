@@ -20,6 +20,7 @@
 #include "engine/render/gl_pass_timer.h"
 #include "engine/render/gl_resources.h"
 #include "engine/render/gl_shader_sources.h"
+#include "engine/render/glow_layout.h"
 #include "engine/render/glow_taps.h"
 #include "engine/render/light_3d.h"
 #include "engine/render/multi_mesh.h"
@@ -185,6 +186,46 @@ float tone_curve(ToneMapper mapper, float x) {
     if (mapper == ToneMapper::ACES)
         return std::clamp((x * (2.51f * x + 0.03f)) / (x * (2.43f * x + 0.59f) + 0.14f), 0.f, 100.f);
     return 1.f;
+}
+
+// The tone curve of `mapper` for a colour scaled by `exposure`, divided by the curve at the
+// white point, as the coefficients of the programs' tonemap: for each of the numerator and
+// the denominator, those of c * c, c and 1.
+void set_tone_curve(const GlShader& program, ToneMapper mapper, float exposure, float white) {
+    const float e = exposure, e2 = exposure * exposure;
+    const float w = 1.f / tone_curve(mapper, std::max(white, 1e-3f));
+    glm::vec3 num(0.f, e, 0.f), den(0.f, 0.f, 1.f);
+    if (mapper == ToneMapper::FILMIC) {
+        // ((x (A x + C B) + D E) / (x (A x + B) + D F) - E / F) w over one denominator: the
+        // constant terms cancel.
+        const float A = 0.22f, B = 0.30f, C = 0.10f, D = 0.20f, E = 0.01f, F = 0.30f;
+        num = w * glm::vec3(A * e2 * (1.f - E / F), (C * B - E / F * B) * e, 0.f);
+        den = glm::vec3(A * e2, B * e, D * F);
+    } else if (mapper == ToneMapper::ACES) {
+        num = w * glm::vec3(2.51f * e2, 0.03f * e, 0.f);
+        den = glm::vec3(2.43f * e2, 0.59f * e, 0.14f);
+    }
+    program.set("u_tone_num", num);
+    program.set("u_tone_den", den);
+}
+
+// Brightness, then contrast about the middle grey, then saturation about the Rec. 709 luma,
+// all in sRGB, in one: c' = x c + (y luma(c) + z). The luma's weights sum to one, so the
+// saturation keeps the contrast's offset as it is.
+void set_adjustments(const GlShader& program, const Environment& env) {
+    const float scale = env.contrast * env.brightness;
+    program.set("u_adjust",
+                glm::vec3(scale * env.saturation, scale * (1.f - env.saturation), 0.5f * (1.f - env.contrast)));
+}
+
+// The uniforms by which a program reads `level` of a glow texture: `place` maps the level's
+// own coordinates (0 to 1 over its texels) to the texture's, `bounds` holds the centres of its
+// first and last texels, where its taps are clamped.
+void set_level_reads(const GlShader& program, const char* place, const char* bounds, const GlowLayout::Level& level) {
+    const glm::vec2 texture(level.texture);
+    const glm::vec2 origin(level.origin), size(level.size);
+    program.set(place, glm::vec4(size / texture, origin / texture));
+    program.set(bounds, glm::vec4((origin + 0.5f) / texture, (origin + size - 0.5f) / texture));
 }
 
 // What the draw calls of one item issued.
@@ -883,8 +924,8 @@ void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_
             const int divisor = quality_.glow_divisor;
             const float step_scale = 2.f / float(divisor);
             const uint32_t format = hdr_format();
-            glm::ivec2 level = glm::max(size / divisor, glm::ivec2(1));
-            glow_extract_.ensure(level, format, 0, false);
+            const GlowLayout layout = GlowLayout::for_view(size, divisor);
+            glow_extract_.ensure(layout.extract, format, 0, false);
             glow_extract_.bind_draw();
             extract->use();
             glActiveTexture(GL_TEXTURE0);
@@ -896,54 +937,56 @@ void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_
             extract->set("u_tap_offset", glm::vec2(float(divisor) * 0.25f) / glm::vec2(glm::max(size, glm::ivec2(1))));
             glDrawArrays(GL_TRIANGLES, 0, 3);
             ++stats_.draw_calls;
-            uint32_t source = glow_extract_.color_texture();
-            glm::ivec2 source_size = level;
-            for (int k = 0; k < 3; ++k) {
+            // The extract is read as a level of its own texture's size.
+            GlowLayout::Level source{glm::ivec2(0), layout.extract, layout.extract};
+            uint32_t source_texture = glow_extract_.color_texture();
+            glEnable(GL_SCISSOR_TEST);
+            for (int k = 0; k < GlowLayout::LEVELS && glow; ++k) {
                 // The first level blurs the extract at its own size, the others their larger
                 // neighbour at half its size.
+                const GlowLayout::Level& level = layout.level[k];
                 const GlowTaps taps = GlowTaps::for_level(k == 0 ? step_scale : 2.f * step_scale, k > 0);
                 const GlShader* blur =
                     resources_->program(str_format("blur %d", taps.count), glsl::FULLSCREEN_VERTEX,
                                         {str_format("#define TAPS %d\n", taps.count), glsl::BLUR_FRAGMENT});
-                if (!blur || !glow_final_[k].ensure(level, format, 0, false)) {
+                if (!blur || !glow_final_[k].ensure(level.texture, format, 0, false)) {
                     glow = false;
                     break;
                 }
                 glow_final_[k].bind_draw();
+                glViewport(level.origin.x, level.origin.y, level.size.x, level.size.y);
+                glScissor(level.origin.x, level.origin.y, level.size.x, level.size.y);
                 blur->use();
                 blur->set("u_source", 0);
-                blur->set("u_texel", glm::vec2(1.f) / glm::vec2(source_size));
+                blur->set("u_texel", glm::vec2(1.f) / glm::vec2(source.texture));
+                set_level_reads(*blur, "u_place", "u_bounds", source);
                 blur->set_array("u_offset", taps.offset, taps.count);
                 blur->set_array("u_weight", taps.weight, taps.count);
-                glBindTexture(GL_TEXTURE_2D, source);
+                glBindTexture(GL_TEXTURE_2D, source_texture);
                 glDrawArrays(GL_TRIANGLES, 0, 3);
                 ++stats_.draw_calls;
-                source = glow_final_[k].color_texture();
-                source_size = level;
-                level = glm::max(level / 2, glm::ivec2(1));
+                source = level;
+                source_texture = glow_final_[k].color_texture();
             }
-        }
-        if (glow) {
-            const int divisor = quality_.glow_divisor;
-            const uint32_t format = hdr_format();
-            // The three levels summed once at the first level's size, so the full-size pass
-            // reads one glow texture; blended after tone mapping, the sum is tone mapped here.
-            const int blend = int(env.glow_blend);
-            const std::string variant = glsl::post_defines(int(env.tonemap), blend, false);
-            if (const GlShader* sum = resources_->program("glow_sum " + variant, glsl::FULLSCREEN_VERTEX,
-                                                          {variant, glsl::TONEMAP_FUNCTION, glsl::GLOW_SUM_FRAGMENT})) {
-                const glm::ivec2 first = glm::max(size / divisor, glm::ivec2(1));
-                if (glow_sum_.ensure(first, blend > 0 ? GL_RGBA8 : format, 0, false)) {
+            glDisable(GL_SCISSOR_TEST);
+            if (glow) {
+                // The three levels summed once at the first level's size, so the full-size pass
+                // reads one glow texture; blended after tone mapping, the sum is tone mapped here.
+                const int blend = int(env.glow_blend);
+                const std::string variant = glsl::post_defines(int(env.tonemap), blend, false);
+                const GlShader* sum = resources_->program("glow_sum " + variant, glsl::FULLSCREEN_VERTEX,
+                                                          {variant, glsl::TONEMAP_FUNCTION, glsl::GLOW_SUM_FRAGMENT});
+                if (sum && glow_sum_.ensure(layout.extract, blend > 0 ? GL_RGBA8 : format, 0, false)) {
                     glow_sum_.bind_draw();
                     sum->use();
-                    for (int k = 0; k < 3; ++k) {
+                    for (int k = 0; k < GlowLayout::LEVELS; ++k) {
                         glActiveTexture(GLenum(GL_TEXTURE0 + k));
                         glBindTexture(GL_TEXTURE_2D, glow_final_[k].color_texture());
                         sum->set(str_format("u_glow%d", k), k);
                     }
-                    sum->set("u_glow_intensity", env.glow_intensity);
-                    sum->set("u_exposure", env.exposure);
-                    sum->set("u_white_scale", glm::vec3(1.f / tone_curve(env.tonemap, std::max(env.white, 1e-3f))));
+                    set_level_reads(*sum, "u_place1", "u_bounds1", layout.level[1]);
+                    set_level_reads(*sum, "u_place2", "u_bounds2", layout.level[2]);
+                    set_tone_curve(*sum, env.tonemap, env.exposure * env.glow_intensity, env.white);
                     glDrawArrays(GL_TRIANGLES, 0, 3);
                     ++stats_.draw_calls;
                     glow_texture = glow_sum_.color_texture();
@@ -968,11 +1011,8 @@ void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_
     glBindTexture(GL_TEXTURE_2D, glow ? glow_texture : resources_->white_texture());
     post->set("u_glow", 1);
     post->set("u_glow_intensity", env.glow_intensity);
-    post->set("u_exposure", env.exposure);
-    post->set("u_white_scale", glm::vec3(1.f / tone_curve(env.tonemap, std::max(env.white, 1e-3f))));
-    post->set("u_brightness", env.brightness);
-    post->set("u_contrast", env.contrast);
-    post->set("u_saturation", env.saturation);
+    set_tone_curve(*post, env.tonemap, env.exposure, env.white);
+    set_adjustments(*post, env);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.draw_calls;
     glActiveTexture(GL_TEXTURE0);

@@ -547,20 +547,31 @@ void main() {
 
 // One level of the glow in one pass, built with TAPS defined: the taps of GlowTaps along x
 // times those along y (the two separable passes' result with no pass in between; at these
-// sizes a pass's fixed cost outweighs the extra taps).
+// sizes a pass's fixed cost outweighs the extra taps). The source is a level of a larger
+// texture (GlowLayout): its taps are clamped to the level's texels, as a texture of its own
+// would clamp them at its edges.
 const char* const BLUR_FRAGMENT = R"(
 in vec2 v_uv;
 out vec4 o_color;
 uniform sampler2D u_source;
-uniform vec2 u_texel; // one source texel
+uniform vec2 u_texel; // one texel of the source's texture
+uniform vec4 u_place; // the source level's coordinates to its texture's: scale, offset
+uniform vec4 u_bounds; // the centres of its first and last texels
 uniform float u_offset[TAPS];
 uniform float u_weight[TAPS];
 void main() {
+    vec2 at = v_uv * u_place.xy + u_place.zw;
+    float x[TAPS];
+    float y[TAPS];
+    for (int i = 0; i < TAPS; ++i) {
+        x[i] = clamp(at.x + u_texel.x * u_offset[i], u_bounds.x, u_bounds.z);
+        y[i] = clamp(at.y + u_texel.y * u_offset[i], u_bounds.y, u_bounds.w);
+    }
     vec3 c = vec3(0.0);
     for (int j = 0; j < TAPS; ++j) {
         vec3 row = vec3(0.0);
         for (int i = 0; i < TAPS; ++i)
-            row += texture(u_source, v_uv + u_texel * vec2(u_offset[i], u_offset[j])).rgb * u_weight[i];
+            row += texture(u_source, vec2(x[i], y[j])).rgb * u_weight[i];
         c += row * u_weight[j];
     }
     o_color = vec4(c, 1.0);
@@ -568,65 +579,68 @@ void main() {
 )";
 
 // The tone curves of the post program and of the glow sum, with TONEMAP defined (0 linear,
-// 1 filmic, 2 aces).
+// 1 filmic, 2 aces). Each curve, with the exposure before it and the white point's scale
+// after it, is one ratio of two quadratics of the colour: their coefficients are worked out
+// on the CPU (the renderer's tone_coefficients). Its callers clamp what it gives.
 const char* const TONEMAP_FUNCTION = R"(
-uniform float u_exposure;
-uniform vec3 u_white_scale; // 1 / curve(white) of the tone mapper in use
+uniform vec3 u_tone_num; // the numerator's coefficients of c * c, c and 1
+uniform vec3 u_tone_den; // the denominator's
 vec3 tonemap(vec3 c) {
-    c *= u_exposure;
-#if TONEMAP == 1
-    const float A = 0.22, B = 0.30, C = 0.10, D = 0.20, E = 0.01, F = 0.30;
-    return (((c * (A * c + C * B) + D * E) / (c * (A * c + B) + D * F)) - E / F) * u_white_scale;
-#elif TONEMAP == 2
-    return clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 100.0) * u_white_scale;
+#if TONEMAP == 0
+    return c * u_tone_num.y;
 #else
-    return c;
+    return (c * (c * u_tone_num.x + u_tone_num.y) + u_tone_num.z) / (c * (c * u_tone_den.x + u_tone_den.y) + u_tone_den.z);
 #endif
 }
 )";
 
 // The three glow levels summed at the first level's size (one texel of the first level a
-// pixel, read unfiltered). Added to the picture before tone mapping (GLOW_BLEND 0) the sum
-// stays in range; blended after it, it is tone mapped here, where there are a sixteenth of
-// the pixels, and kept in eight bits.
+// pixel, read unfiltered; the others each a level of a larger texture, read within its
+// texels). Added to the picture before tone mapping (GLOW_BLEND 0) the sum stays in range;
+// blended after it, it is tone mapped here, where there are a sixteenth of the pixels, and
+// kept in eight bits.
 const char* const GLOW_SUM_FRAGMENT = R"(
 in vec2 v_uv;
 out vec4 o_color;
 uniform sampler2D u_glow0;
 uniform sampler2D u_glow1;
 uniform sampler2D u_glow2;
-uniform float u_glow_intensity;
+uniform vec4 u_place1; // as the blur's u_place and u_bounds, for levels 1 and 2
+uniform vec4 u_bounds1;
+uniform vec4 u_place2;
+uniform vec4 u_bounds2;
 void main() {
-    vec3 g = texelFetch(u_glow0, ivec2(gl_FragCoord.xy), 0).rgb + texture(u_glow1, v_uv).rgb +
-             texture(u_glow2, v_uv).rgb;
+    vec2 at1 = clamp(v_uv * u_place1.xy + u_place1.zw, u_bounds1.xy, u_bounds1.zw);
+    vec2 at2 = clamp(v_uv * u_place2.xy + u_place2.zw, u_bounds2.xy, u_bounds2.zw);
+    vec3 g = texelFetch(u_glow0, ivec2(gl_FragCoord.xy), 0).rgb + texture(u_glow1, at1).rgb +
+             texture(u_glow2, at2).rgb;
 #if GLOW_BLEND > 0
-    g = clamp(tonemap(g * u_glow_intensity), 0.0, 1.0);
+    // The intensity is in the curve's coefficients; the eight-bit target clamps.
+    g = tonemap(g);
 #endif
     o_color = vec4(g, 1.0);
 }
 )";
 
 // Built with the #defines of post_defines(): a software rasteriser pays for every branch of
-// a full-screen program at every pixel.
+// a full-screen program at every pixel. The target has eight bits a channel, which clamps
+// what the program writes.
 const char* const POST_FRAGMENT = R"(
 in vec2 v_uv;
 out vec4 o_color;
 uniform sampler2D u_hdr;
 uniform sampler2D u_glow; // the glow levels summed (tone mapped when not added)
 uniform float u_glow_intensity;
-uniform float u_brightness;
-uniform float u_contrast;
-uniform float u_saturation;
+uniform vec3 u_adjust; // brightness, contrast and saturation in one (the renderer's set_adjustments)
 
 // The sRGB curve's power part as a polynomial of the square root (within a tenth of a level
 // of eight bits): one square root a channel, where a software rasteriser pays for a square
-// root about as much as for the rest of the curve, and pow costs far more.
+// root about as much as for the rest of the curve, and pow costs far more. `c` within 0 to 1.
 vec3 linear_to_srgb(vec3 c) {
-    c = clamp(c, 0.0, 1.0);
     vec3 s = sqrt(c);
     vec3 curve = ((((0.517239190 * s - 1.623495062) * s + 2.031424618) * s - 1.402677424) * s + 1.517941537) * s -
                  0.040109183;
-    return mix(c * 12.92, curve, step(vec3(0.0031308), c));
+    return mix(c * 12.92, curve, greaterThanEqual(c, vec3(0.0031308)));
 }
 void main() {
     // The picture is drawn at the target's size: one texel per pixel.
@@ -647,12 +661,9 @@ void main() {
 #endif
     vec3 srgb = linear_to_srgb(c);
 #if ADJUST == 1
-    srgb *= u_brightness;
-    srgb = mix(vec3(0.5), srgb, u_contrast);
-    float luma = dot(srgb, vec3(0.2126, 0.7152, 0.0722));
-    srgb = mix(vec3(luma), srgb, u_saturation);
+    srgb = srgb * u_adjust.x + (dot(srgb, vec3(0.2126, 0.7152, 0.0722)) * u_adjust.y + u_adjust.z);
 #endif
-    o_color = vec4(clamp(srgb, 0.0, 1.0), 1.0);
+    o_color = vec4(srgb, 1.0);
 }
 )";
 

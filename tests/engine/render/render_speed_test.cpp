@@ -282,6 +282,45 @@ TEST_F(RenderSpeed, TheGlowSpreadsAsFarWhenItsChainStartsAtAQuarter) {
     }
 }
 
+// The smaller glow levels lie inside larger textures (GlowLayout): an evenly bright picture must
+// keep its glow even up to its edges and corners, for levels both placed and at their corner.
+TEST_F(RenderSpeed, TheGlowOfAnEvenPictureStaysEvenUpToItsEdges) {
+    struct Case {
+        glm::ivec2 size;
+        int divisor;
+    };
+    for (const Case c :
+         {Case{{160, 120}, 4}, Case{{150, 94}, 4}, Case{{150, 94}, 2}, Case{{1100, 90}, 4}, Case{{90, 1100}, 8}}) {
+        SCOPED_TRACE(testing::Message() << c.size.x << "x" << c.size.y << " divisor " << c.divisor);
+        kv::RenderQuality q = kv::RenderQuality::current();
+        q.glow = true;
+        q.glow_divisor = c.divisor;
+        kv::RenderQuality::set_current(q);
+        for (kv::GlowBlend blend : {kv::GlowBlend::ADDITIVE, kv::GlowBlend::SOFT_LIGHT}) {
+            SCOPED_TRACE(int(blend));
+            kv::Node root("Root");
+            const kv::test::ShotView shot = kv::test::add_shot_view(root, c.size);
+            shot.view->clear_color = {0.6f, 0.45f, 0.3f, 1.f}; // nothing drawn: the whole picture
+            auto& env = *shot.view->find_child_as<kv::WorldEnvironment>("Env")->environment;
+            env.glow_enabled = true;
+            env.glow_hdr_threshold = 0.25f;
+            env.glow_blend = blend;
+            env.tonemap = kv::ToneMapper::ACES;
+            const kv::Image img = render_shot(*shot.view, "glow_even");
+            ASSERT_EQ(img.width(), c.size.x);
+            const glm::u8vec4 middle = img.pixel(c.size.x / 2, c.size.y / 2);
+            int worst = 0;
+            for (int y = 0; y < c.size.y; ++y)
+                for (int x = 0; x < c.size.x; ++x) {
+                    const glm::u8vec4 p = img.pixel(x, y);
+                    for (int k = 0; k < 3; ++k)
+                        worst = std::max(worst, std::abs(int(p[k]) - int(middle[k])));
+                }
+            EXPECT_LE(worst, 1);
+        }
+    }
+}
+
 TEST_F(RenderSpeed, AShadowFallsOnlyWhereASunCastsItOnAMaterialThatReceivesIt) {
     kv::Node root("Root");
     kv::Viewport* view = dark_view(root, 16.f);
