@@ -984,10 +984,12 @@ void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_
                         glBindTexture(GL_TEXTURE_2D, glow_final_[k].color_texture());
                         sum->set(str_format("u_glow%d", k), k);
                     }
+                    glBindSampler(0, resources_->nearest_sampler()); // the first level, texel for pixel
                     set_level_reads(*sum, "u_place1", "u_bounds1", layout.level[1]);
                     set_level_reads(*sum, "u_place2", "u_bounds2", layout.level[2]);
                     set_tone_curve(*sum, env.tonemap, env.exposure * env.glow_intensity, env.white);
                     glDrawArrays(GL_TRIANGLES, 0, 3);
+                    glBindSampler(0, 0);
                     ++stats_.draw_calls;
                     glow_texture = glow_sum_.color_texture();
                 }
@@ -1006,6 +1008,7 @@ void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_
     post->use();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, hdr_.color_texture());
+    glBindSampler(0, resources_->nearest_sampler());
     post->set("u_hdr", 0);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, glow ? glow_texture : resources_->white_texture());
@@ -1014,6 +1017,7 @@ void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_
     set_tone_curve(*post, env.tonemap, env.exposure, env.white);
     set_adjustments(*post, env);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindSampler(0, 0);
     ++stats_.draw_calls;
     glActiveTexture(GL_TEXTURE0);
     glDepthMask(GL_TRUE);

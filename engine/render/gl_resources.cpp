@@ -24,12 +24,18 @@ GlResources::GlResources() : id_(gpu_context_begin()) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glGenVertexArrays(1, &vertex_array_);
+    glGenSamplers(1, &nearest_);
+    glSamplerParameteri(nearest_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(nearest_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(nearest_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(nearest_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
 GlResources::~GlResources() {
     collect_garbage();
     glDeleteTextures(1, &white_);
     glDeleteVertexArrays(1, &vertex_array_);
+    glDeleteSamplers(1, &nearest_);
     // What live resources still hold in this context goes with the context.
     gpu_context_end(id_);
 }
@@ -320,7 +326,11 @@ bool GlResources::draw_sample_mean(uint32_t picture, int samples) {
 }
 
 bool GlResources::draw_copy(uint32_t picture) {
-    return draw_picture(program("copy", glsl::FULLSCREEN_VERTEX, {glsl::COPY_FRAGMENT}), GL_TEXTURE_2D, picture);
+    glBindSampler(0, nearest_);
+    const bool drawn =
+        draw_picture(program("copy", glsl::FULLSCREEN_VERTEX, {glsl::COPY_FRAGMENT}), GL_TEXTURE_2D, picture);
+    glBindSampler(0, 0);
+    return drawn;
 }
 
 bool GlResources::draw_picture(const GlShader* shader, uint32_t target, uint32_t picture) {

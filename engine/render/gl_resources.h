@@ -47,6 +47,10 @@ public:
     // The texture's GL name; a white texture for null; `viewport_texture` resolves views.
     uint32_t texture(const Texture* t);
     uint32_t white_texture() const { return white_; }
+    // A sampler that reads the texel under the coordinate, unfiltered, clamped at the edges: a
+    // full-size pass reading a picture of its own size texel for pixel through it, at the
+    // pixel's centre, costs the software rasteriser less than a texel fetch does.
+    uint32_t nearest_sampler() const { return nearest_; }
     std::function<uint32_t(const Viewport*)> viewport_texture;
 
     // The program for a material in this pass, or null when it does not build (logged once).
@@ -129,6 +133,7 @@ private:
 
     uint64_t id_ = 0; // the context's number in the GPU books; a material's cached program names it too
     uint32_t white_ = 0;
+    uint32_t nearest_ = 0;
     uint32_t vertex_array_ = 0; // for fullscreen draws (no attributes)
     std::unordered_map<std::string, std::unique_ptr<GlShader>> programs_;
 

@@ -451,12 +451,14 @@ void main() {
 }
 )";
 
-// A copy of a picture of the target's size, texel for pixel, as a blit of it does.
+// A copy of a picture of the target's size, texel for pixel, as a blit of it does (read at
+// the pixel's centre through the nearest sampler).
 const char* const COPY_FRAGMENT = R"(
+in vec2 v_uv;
 uniform sampler2D u_picture;
 out vec4 o_color;
 void main() {
-    o_color = texelFetch(u_picture, ivec2(gl_FragCoord.xy), 0);
+    o_color = texture(u_picture, v_uv);
 }
 )";
 
@@ -595,7 +597,7 @@ vec3 tonemap(vec3 c) {
 )";
 
 // The three glow levels summed at the first level's size (one texel of the first level a
-// pixel, read unfiltered; the others each a level of a larger texture, read within its
+// pixel, through the nearest sampler; the others each a level of a larger texture, read within its
 // texels). Added to the picture before tone mapping (GLOW_BLEND 0) the sum stays in range;
 // blended after it, it is tone mapped here, where there are a sixteenth of the pixels, and
 // kept in eight bits.
@@ -612,8 +614,7 @@ uniform vec4 u_bounds2;
 void main() {
     vec2 at1 = clamp(v_uv * u_place1.xy + u_place1.zw, u_bounds1.xy, u_bounds1.zw);
     vec2 at2 = clamp(v_uv * u_place2.xy + u_place2.zw, u_bounds2.xy, u_bounds2.zw);
-    vec3 g = texelFetch(u_glow0, ivec2(gl_FragCoord.xy), 0).rgb + texture(u_glow1, at1).rgb +
-             texture(u_glow2, at2).rgb;
+    vec3 g = texture(u_glow0, v_uv).rgb + texture(u_glow1, at1).rgb + texture(u_glow2, at2).rgb;
 #if GLOW_BLEND > 0
     // The intensity is in the curve's coefficients; the eight-bit target clamps.
     g = tonemap(g);
@@ -643,8 +644,9 @@ vec3 linear_to_srgb(vec3 c) {
     return mix(c * 12.92, curve, greaterThanEqual(c, vec3(0.0031308)));
 }
 void main() {
-    // The picture is drawn at the target's size: one texel per pixel.
-    vec3 c = texelFetch(u_hdr, ivec2(gl_FragCoord.xy), 0).rgb;
+    // The picture is drawn at the target's size: one texel per pixel, through the nearest
+    // sampler.
+    vec3 c = texture(u_hdr, v_uv).rgb;
 #if GLOW_BLEND == 0
     c += texture(u_glow, v_uv).rgb * u_glow_intensity;
 #elif GLOW_BLEND > 0
