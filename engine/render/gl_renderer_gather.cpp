@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <functional>
 
 #include "engine/render/camera_3d.h"
 #include "engine/render/environment.h"
@@ -380,7 +381,9 @@ void GlRenderer::gather_items(GlFrame& f) {
     // (ground, lots, roads, markings, pavements) lie under everything: they go last, the
     // highest first, so each is shaded only where nothing above it covers it. A material's
     // render priority comes before all that: a scene that knows which of its layers lie on
-    // which (a district's road wear on its carriageways, those on its ground) says so.
+    // which (a district's road wear on its carriageways, those on its ground) says so. The
+    // surfaces of one node are at one distance: they go in the mesh's order, so that a mesh
+    // whose details lie on its large faces (windows on walls) lists them first.
     for (DrawItem& it : f.opaque)
         it.distance = opaque_order(it, f.camera_position);
     auto program_id = [](const DrawItem& it) { return it.program ? it.program->program() : 0u; };
@@ -389,7 +392,8 @@ void GlRenderer::gather_items(GlFrame& f) {
             return a.material->render_priority < b.material->render_priority;
         const bool a_layer = a.distance >= FLAT_LAYER_ORDER, b_layer = b.distance >= FLAT_LAYER_ORDER;
         if (!a_layer && !b_layer && program_id(a) != program_id(b)) return program_id(a) < program_id(b);
-        return a.distance < b.distance;
+        if (a.distance != b.distance) return a.distance < b.distance;
+        return std::less<const Surface*>()(a.surface, b.surface);
     });
     std::stable_sort(f.transparent.begin(), f.transparent.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.material->render_priority != b.material->render_priority)

@@ -1,8 +1,10 @@
 #include "src/world/static_mesh_cells.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
+#include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/format.h"
@@ -13,6 +15,34 @@
 #include "src/world/model_occluders.h"
 
 namespace korvane {
+
+namespace {
+
+// The mean area of a surface's triangles (0 for lines and empty surfaces).
+float mean_triangle_area(const kv::Surface& s) {
+    const size_t triangles = s.triangle_count();
+    if (triangles == 0) return 0.f;
+    double area = 0.0;
+    for (size_t t = 0; t < triangles; ++t) {
+        auto at = [&](size_t k) { return s.positions[s.indices.empty() ? 3 * t + k : s.indices[3 * t + k]]; };
+        area += 0.5 * double(glm::length(glm::cross(at(1) - at(0), at(2) - at(0))));
+    }
+    return float(area / double(triangles));
+}
+
+} // namespace
+
+std::shared_ptr<kv::Mesh> StaticMeshCells::details_first(const kv::Mesh& merged) {
+    std::vector<std::pair<float, size_t>> order;
+    for (size_t i = 0; i < merged.surface_count(); ++i)
+        order.emplace_back(mean_triangle_area(merged.surface(i)), i);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto mesh = std::make_shared<kv::Mesh>();
+    mesh->name = merged.name;
+    for (const auto& [area, i] : order)
+        mesh->add_surface(merged.surface(i));
+    return mesh;
+}
 
 void StaticMeshCells::add(kv::Node3D& root) {
     const glm::mat4& placed = root.transform();
@@ -42,9 +72,9 @@ std::vector<kv::MeshInstance3D*> StaticMeshCells::build(kv::Node& parent) {
     std::vector<kv::MeshInstance3D*> nodes;
     for (const auto& [cell, merger] : cells_) {
         if (merger.added_count() == 0) continue;
-        auto* node = static_cast<kv::MeshInstance3D*>(parent.add_child(
-            std::make_unique<kv::MeshInstance3D>(kv::str_format("Cell_%d_%d", cell.first, cell.second),
-                                                 merger.build(kv::str_format("cell_%d_%d", cell.first, cell.second)))));
+        auto* node = static_cast<kv::MeshInstance3D*>(parent.add_child(std::make_unique<kv::MeshInstance3D>(
+            kv::str_format("Cell_%d_%d", cell.first, cell.second),
+            details_first(*merger.build(kv::str_format("cell_%d_%d", cell.first, cell.second))))));
         node->cast_shadow = kv::ShadowCasting::OFF;
         node->set_position(GroundCells::centre({cell.first, cell.second}, cell_m_));
         auto boxes = occluders_.find(cell);

@@ -9,6 +9,7 @@
 // thread only.
 
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "engine/render/surface_merger.h"
 
 namespace kv {
+class Mesh;
 class MeshInstance3D;
 class Node;
 class Node3D;
@@ -36,6 +38,12 @@ public:
     // row along x and z) and standing in the middle of its cell, casting no shadow, with its
     // occluders; in cell order. Then forgets what it was given.
     std::vector<kv::MeshInstance3D*> build(kv::Node& parent);
+
+    // `merged` with its surfaces in order of their triangles' mean area, the smallest first (ties
+    // as they were). A cell's details (windows, railings, signs) lie on the large faces of its
+    // buildings: drawn first, they hide the pixels of those faces behind them from the shading,
+    // since the renderer draws a node's surfaces in order and tests depth before shading.
+    static std::shared_ptr<kv::Mesh> details_first(const kv::Mesh& merged);
 
 private:
     float cell_m_;

@@ -82,14 +82,14 @@ TEST(StaticMeshCells, MergesACellsMeshesByMaterialAndLeavesTheirShadowsAsTheyWer
         EXPECT_EQ(n->cast_shadow, kv::ShadowCasting::OFF);
 
     // One surface per material, drawn with that very material, holding both houses where
-    // they stood; the proxy is not drawn in view.
+    // they stood (the roof's smaller triangles first); the proxy is not drawn in view.
     const kv::Mesh& merged = *built[1]->mesh();
     ASSERT_EQ(merged.surface_count(), 2u);
-    EXPECT_EQ(merged.surface(0).material, wall);
-    EXPECT_EQ(merged.surface(1).material, roof);
-    EXPECT_EQ(merged.surface(0).triangle_count(), 2 * b_source->surface(0).triangle_count());
-    EXPECT_EQ(merged.surface(1).triangle_count(), 2 * b_source->surface(1).triangle_count());
-    EXPECT_TRUE(merged.surface(0).colors.empty()); // no colour per vertex
+    EXPECT_EQ(merged.surface(0).material, roof);
+    EXPECT_EQ(merged.surface(1).material, wall);
+    EXPECT_EQ(merged.surface(0).triangle_count(), 2 * b_source->surface(1).triangle_count());
+    EXPECT_EQ(merged.surface(1).triangle_count(), 2 * b_source->surface(0).triangle_count());
+    EXPECT_TRUE(merged.surface(1).colors.empty()); // no colour per vertex
     kv::Aabb both = a_world;
     both.merge(b_world);
     const kv::Aabb drawn = world_box(*built[1], merged);
@@ -121,6 +121,42 @@ TEST(StaticMeshCells, MergesACellsMeshesByMaterialAndLeavesTheirShadowsAsTheyWer
     // The cells forget what they were given.
     EXPECT_EQ(cells.taken_count(), 0u);
     EXPECT_TRUE(cells.build(holder).empty());
+}
+
+// A quad of `w` x `h` facing -z, `out` in front of the plane z = -2 (a wall's face).
+kv::Surface face(float w, float h, float out, const std::shared_ptr<kv::Material>& m) {
+    kv::Surface s = kv::Mesh::quad({w, h})->surface(0);
+    for (glm::vec3& p : s.positions)
+        p.z -= 2.f + out;
+    s.material = m;
+    return s;
+}
+
+TEST(StaticMeshCells, ListsTheDetailsOfACellBeforeTheLargeFacesTheyLieOn) {
+    // A building listed wall first, then a window, a sign and a second window: the cell lists
+    // its surfaces by the mean area of their triangles, the smallest first, ties as they came.
+    auto wall = named("wall"), glass = named("glass"), sign = named("sign"), shutter = named("shutter");
+    auto mesh = std::make_shared<kv::Mesh>();
+    mesh->add_surface(face(12.f, 8.f, 0.f, wall));
+    mesh->add_surface(face(1.f, 1.f, 0.03f, glass));
+    mesh->add_surface(face(3.f, 0.5f, 0.05f, sign));
+    mesh->add_surface(face(1.f, 1.f, 0.03f, shutter));
+    kv::Node3D parent("Parent");
+    auto* house = parent.add_new_child<kv::MeshInstance3D>("House", mesh);
+    house->set_position({10.f, 0.f, 10.f});
+
+    StaticMeshCells cells(50.f);
+    cells.add(*house);
+    kv::Node3D holder("Cells");
+    const std::vector<kv::MeshInstance3D*> built = cells.build(holder);
+    ASSERT_EQ(built.size(), 1u);
+    const kv::Mesh& merged = *built[0]->mesh();
+    ASSERT_EQ(merged.surface_count(), 4u);
+    EXPECT_EQ(merged.surface(0).material, glass);
+    EXPECT_EQ(merged.surface(1).material, shutter);
+    EXPECT_EQ(merged.surface(2).material, sign);
+    EXPECT_EQ(merged.surface(3).material, wall);
+    EXPECT_EQ(merged.surface(3).triangle_count(), 2u);
 }
 
 } // namespace
