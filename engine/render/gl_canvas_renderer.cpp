@@ -105,6 +105,8 @@ void GlCanvasRenderer::note_drawn(const GlShader* program, uint32_t texture) {
 int GlCanvasRenderer::warm_up(const std::function<bool()>& fits, const std::function<void(double)>& drawn) {
     if (textures_seen_.empty()) return 0; // nothing drawn yet
     if (!build_programs(false) || !build_programs(true)) return 0;
+    // A texture freed since it was drawn with is no texture to bind.
+    std::erase_if(textures_seen_, [](uint32_t t) { return t != 0 && glIsTexture(t) == GL_FALSE; });
     std::vector<std::pair<const GlShader*, uint32_t>> cold;
     for (const auto* set : {&programs_, &round_programs_})
         for (const GlShader* shader : *set)

@@ -3,11 +3,14 @@
 // menu builds no rasteriser code for them: each pair once, nothing on the screen, and never
 // under the default budget.
 
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include "engine/render/canvas.h"
 #include "engine/render/gl_canvas_renderer.h"
 #include "engine/render/gl_renderer.h"
+#include "engine/render/image.h"
+#include "engine/render/texture.h"
 #include "engine/scene/node.h"
 #include "tests/support/gl_test_context.h"
 
@@ -44,6 +47,27 @@ TEST_F(CanvasWarmUp, EachProgramIsDrawnOnceWithEachTextureAndLeavesThePictureAlo
     EXPECT_EQ(frame(root, canvas, &after), 2 * kv::GlCanvasRenderer::KIND_COUNT - 1);
     EXPECT_EQ(after.data(), before.data());
     EXPECT_EQ(frame(root, canvas), 0);
+}
+
+// A texture freed since a canvas drew with it is left out: binding its old name would be an error.
+TEST_F(CanvasWarmUp, ATextureFreedSinceItWasDrawnWithIsNotBound) {
+    kv::Node root("Root");
+    auto texture = kv::Texture::from_image(kv::Image(4, 4), kv::TextureFilter::NEAREST);
+    {
+        kv::Canvas canvas;
+        canvas.draw_texture_rect(texture, kv::Rect2({4.f, 4.f}, {16.f, 16.f}));
+        frame(root, canvas);
+    }
+    texture.reset();
+    kv::Canvas plain;
+    plain.draw_rect(kv::Rect2({8.f, 8.f}, {30.f, 20.f}), {0.9f, 0.3f, 0.2f, 1.f});
+    frame(root, plain); // frees the texture's GL copy
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    renderer_->set_frame_budget_ms(1e9);
+    for (int i = 0; i < 3; ++i)
+        frame(root, plain);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 } // namespace
