@@ -270,8 +270,9 @@ vec3 light_contribution(vec3 n, vec3 v, vec3 l, vec3 radiance, float spec_scale,
                         float shininess, float norm) {
     float ndl = max(dot(n, l), 0.0);
     if (ndl <= 0.0) return vec3(0.0);
-    vec3 h = normalize(l + v);
-    float spec = pow(max(dot(n, h), 0.0), shininess) * norm;
+    // The half vector's cosine with the normal, the half vector left unnormalised.
+    vec3 lv = l + v;
+    float spec = pow(max(dot(n, lv) * inversesqrt(max(dot(lv, lv), 1e-12)), 0.0), shininess) * norm;
     return (diffuse + f0 * spec * spec_scale) * radiance * ndl;
 }
 
@@ -290,7 +291,11 @@ void main() {
     f.world_position = v_world;
     f.local_position = v_local;
     f.normal = normalize(gl_FrontFacing ? v_normal : -v_normal);
-    f.view_dir = normalize(u_camera_position - v_world);
+    // One inverse square root gives both the direction to the camera and its distance.
+    vec3 to_camera = u_camera_position - v_world;
+    float to_camera2 = dot(to_camera, to_camera);
+    float inverse_dist = inversesqrt(to_camera2);
+    f.view_dir = to_camera * inverse_dist;
     f.uv = v_uv;
     f.uv2 = v_uv2;
     f.color = v_color;
@@ -338,7 +343,7 @@ void main() {
     s.emission *= e;
 #endif
 #endif
-    float dist = length(u_camera_position - v_world);
+    float dist = to_camera2 * inverse_dist;
 #ifdef DISTANCE_FADE
     s.alpha *= smoothstep(u_distance_fade.x, u_distance_fade.y, dist);
 #endif
@@ -415,11 +420,10 @@ void main() {
     colour *= 1.0 - fog;
 #else
     vec3 fog_colour = u_fog_color;
-    if (u_fog_sun_scatter > 0.0) {
-        float toward = max(dot(-f.view_dir, -u_sun_direction), 0.0);
-        float t2 = toward * toward, t4 = t2 * t2;
-        fog_colour += u_sun_color * u_fog_sun_scatter * (t4 * t4);
-    }
+    // Without scatter its share is zero: a test of it would only add a select.
+    float toward = max(dot(f.view_dir, u_sun_direction), 0.0);
+    float t2 = toward * toward, t4 = t2 * t2;
+    fog_colour += u_sun_color * (u_fog_sun_scatter * (t4 * t4));
     colour = mix(colour, fog_colour, fog);
 #endif
 #endif

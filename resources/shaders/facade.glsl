@@ -52,6 +52,7 @@ FACE_VALUE vec4 fc_size;      // eave height, wall length
 FACE_VALUE vec3 fc_trim;      // linear light
 FACE_VALUE vec3 fc_awning;    // linear light
 FACE_VALUE vec3 fc_pane_mean; // what a window cell's pane averages to, lit share taken in
+FACE_VALUE vec3 fc_base;      // the wall's or roof's colour, the same at each corner of a face
 
 const uint FC_ROOF = 1u;
 const uint FC_RAW = 2u;
@@ -111,6 +112,7 @@ void flat_stage(VertexData f) {
     fc_size = vec4(height, wall_len, 0.0, 0.0);
     fc_trim = trim[trim_i].rgb;
     fc_awning = awning[fc_hash(seed, 31u, 5u) % 8u].rgb;
+    fc_base = f.color.rgb;
     fc_pane_mean = mix(fc_linear(vec3(0.17, 0.21, 0.25)), warm_mean * 0.3, lit_share);
 }
 #endif
@@ -120,7 +122,7 @@ void fragment_stage(inout SurfaceData s, FragmentData f) {
     uint key = fc_face.y;
     int roof = int(fc_face.z);
     uint flags = fc_face.w;
-    vec3 base = f.color.rgb;
+    vec3 base = fc_base;
     float wet = clamp(wetness, 0.0, 1.0);
     float lit_level = clamp(lights_level, 0.0, 1.0);
     s.metallic = 0.0;
