@@ -85,6 +85,13 @@ public:
     // ground, which they cover but for the town's edges, in larger squares (fewer draws).
     static constexpr float FLAT_CELL_M = 50.f;
     static constexpr float GROUND_CELL_M = 200.f;
+    // The ground reaches this far from the centre; the flat layers cover the square of this
+    // half side whole (the outer roads' asphalt edge) but for the roundabout; the ground reaches
+    // this far under that square's edge, and lies under the square of this half side at the centre.
+    static constexpr float GROUND_EXTENT_M = 400.f;
+    static constexpr float COVERED_HALF_M = 4.f * SPACING_M + ASPHALT_HALF_M;
+    static constexpr float GROUND_TUCK_M = 1.f;
+    static constexpr float GROUND_CENTRE_HALF_M = 25.f;
     static constexpr float CENTER_ZONE_M = 110.f;
     static constexpr float PLAZA_Y = 0.011f;
     static constexpr float ROAD_Y = 0.02f;

@@ -43,8 +43,16 @@ float junction_gap(float s) { return std::fabs(s - WorldBuilder::SPACING_M * std
 } // namespace
 
 void WorldBuilder::build_ground() {
+    // The roads, kerbs, lot floors and plazas cover the square out to the outer roads' edges
+    // whole, but for the roundabout: the ground lies around that square, reaching a metre under
+    // its edge, and under the roundabout. Under the rest it would only be depth-tested away.
     FlatMeshBuilder ground(GROUND_CELL_M);
-    ground.add_rect(-400.f, 400.f, -400.f, 400.f, 0.f);
+    const float e = GROUND_EXTENT_M, h = COVERED_HALF_M - GROUND_TUCK_M, c = GROUND_CENTRE_HALF_M;
+    ground.add_rect(-e, e, -e, -h, 0.f);
+    ground.add_rect(-e, e, h, e, 0.f);
+    ground.add_rect(-e, -h, -h, h, 0.f);
+    ground.add_rect(h, e, -h, h, 0.f);
+    ground.add_rect(-c, c, -c, c, 0.f);
     add_cells("GroundMesh", ground, "ground", ground_material);
     auto* body = static_cast<StaticBody*>(
         add_child(std::make_unique<StaticBody>("Ground", physics_, COLLISION_LAYER, COLLISION_MASK)));

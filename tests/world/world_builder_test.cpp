@@ -112,12 +112,13 @@ TEST(WorldBuilder, FlatGeometryOfTheDefaultTownHasTheExpectedPieces) {
     // 20 road strips: the 16 that run the town's length cut at the 9 grid lines they cross
     // into 10 pieces, the 4 halves of the centre roads at 4 into 5; the 48-segment ring.
     // 16 ordinary lines x 46 dashes, 2 centre lines x 40, 24 ring dashes and 280 crossings of
-    // 8 bars; 252 lot floors and 4 plazas. The ground cut at every 200 m.
+    // 8 bars; 252 lot floors and 4 plazas. The ground round the town cut at every 200 m, and
+    // its piece under the roundabout.
     EXPECT_EQ(quads(town.joined("Asphalt")), 16u * 10u + 4u * 5u + 48u);
     EXPECT_EQ(quads(town.joined("Markings")), 16u * 46u + 2u * 40u + 24u + 280u * 8u);
     EXPECT_EQ(quads(town.joined("LotFloors")), 252u);
     EXPECT_EQ(quads(town.joined("Plazas")), 4u);
-    EXPECT_EQ(town.cells("GroundMesh").size(), 16u);
+    EXPECT_EQ(town.cells("GroundMesh").size(), 12u + 1u);
     EXPECT_EQ(town.mesh("Island")->mesh()->triangle_count(), 40u + 2u * 40u);
     ASSERT_FALSE(town.cells("Asphalt").empty());
     for (kv::MeshInstance3D* cell : town.cells("Asphalt")) {
@@ -147,6 +148,50 @@ TEST(WorldBuilder, FlatGeometryOfTheDefaultTownHasTheExpectedPieces) {
             ASSERT_GT(glm::dot(glm::cross(b - a, c - a), s.normals[s.indices[i]]), 0.f) << name << " " << i;
         }
     }
+}
+
+// Whether a triangle of `s` (flat, facing up) lies over the point (x, z).
+bool covers(const kv::Surface& s, float x, float z) {
+    const glm::vec2 p(x, z);
+    for (size_t i = 0; i + 2 < s.indices.size(); i += 3) {
+        const glm::vec3 a = s.positions[s.indices[i]], b = s.positions[s.indices[i + 1]],
+                        c = s.positions[s.indices[i + 2]];
+        auto side = [&](const glm::vec3& u, const glm::vec3& v) {
+            return (v.x - u.x) * (p.y - u.z) - (v.z - u.z) * (p.x - u.x);
+        };
+        const float d0 = side(a, b), d1 = side(b, c), d2 = side(c, a);
+        if ((d0 >= 0.f && d1 >= 0.f && d2 >= 0.f) || (d0 <= 0.f && d1 <= 0.f && d2 <= 0.f)) return true;
+    }
+    return false;
+}
+
+TEST(WorldBuilder, TheGroundLiesOnlyWhereTheOtherFlatLayersLeaveGaps) {
+    const Town& town = default_town();
+    const kv::Surface ground = town.joined("GroundMesh");
+    std::vector<kv::Surface> layers;
+    for (const char* name : {"Asphalt", "Sidewalks", "LotFloors", "Plazas"})
+        layers.push_back(town.joined(name));
+    layers.push_back(town.mesh("Island")->mesh()->surface(0));
+    auto covered = [&](float x, float z) {
+        return std::any_of(layers.begin(), layers.end(), [&](const kv::Surface& s) { return covers(s, x, z); });
+    };
+    // Across the town on a 3 m grid (off the layers' edges): every point has the ground or
+    // another layer under it; the ground lies under the town's edges and its centre only.
+    int ground_inside = 0;
+    for (float x = -299.5f; x < 300.f; x += 3.f) {
+        for (float z = -299.5f; z < 300.f; z += 3.f) {
+            const bool under_ground = covers(ground, x, z);
+            ASSERT_TRUE(under_ground || covered(x, z)) << x << ", " << z;
+            const bool edge = std::max(std::fabs(x), std::fabs(z)) > WorldBuilder::COVERED_HALF_M - 1.f;
+            const bool centre = std::max(std::fabs(x), std::fabs(z)) < WorldBuilder::GROUND_CENTRE_HALF_M;
+            if (under_ground && !edge && !centre) ++ground_inside;
+        }
+    }
+    EXPECT_EQ(ground_inside, 0);
+    // The ground reaches a metre under the outer roads' edge and lies under the roundabout.
+    for (const glm::vec2& p : {glm::vec2(203.5f, 10.f), glm::vec2(-120.f, -203.5f), glm::vec2(0.f, 0.f),
+                               glm::vec2(15.f, 9.f), glm::vec2(380.f, -390.f)})
+        EXPECT_TRUE(covers(ground, p.x, p.y)) << p.x << ", " << p.y;
 }
 
 TEST(WorldBuilder, CentreDashesKeepClearOfJunctionsAndTheCentreRoadsStopInsideTheRing) {
