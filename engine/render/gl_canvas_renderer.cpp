@@ -102,6 +102,15 @@ void GlCanvasRenderer::note_drawn(const GlShader* program, uint32_t texture) {
         textures_seen_.push_back(texture);
 }
 
+void GlCanvasRenderer::set_draw_state() {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glActiveTexture(GL_TEXTURE0);
+}
+
 int GlCanvasRenderer::warm_up(const std::function<bool()>& fits, const std::function<void(double)>& drawn) {
     if (textures_seen_.empty()) return 0; // nothing drawn yet
     if (!build_programs(false) || !build_programs(true)) return 0;
@@ -122,12 +131,7 @@ int GlCanvasRenderer::warm_up(const std::function<bool()>& fits, const std::func
             glBindVertexArray(vao_);
             glBindBuffer(GL_ARRAY_BUFFER, vbo_);
             glBufferData(GL_ARRAY_BUFFER, sizeof three, three, GL_STREAM_DRAW);
-            glDisable(GL_DEPTH_TEST);
-            glDepthMask(GL_FALSE);
-            glDisable(GL_CULL_FACE);
-            glEnable(GL_BLEND);
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            glActiveTexture(GL_TEXTURE0);
+            set_draw_state();
             glEnable(GL_SCISSOR_TEST);
             glScissor(0, 0, 0, 0);
         }
@@ -174,12 +178,7 @@ int GlCanvasRenderer::draw(const Canvas& canvas, glm::ivec2 target_size, bool fl
                  GL_STREAM_DRAW);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(canvas.indices().size() * sizeof(uint32_t)),
                  canvas.indices().data(), GL_STREAM_DRAW);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glActiveTexture(GL_TEXTURE0);
+    set_draw_state();
     int draws = 0;
     bool scissor = false;
     glDisable(GL_SCISSOR_TEST);

@@ -58,6 +58,8 @@ private:
     std::vector<uint32_t> textures_seen_;
     bool build_programs(bool round);
     void note_drawn(const GlShader* program, uint32_t texture);
+    // Blending over the target, no depth, both faces, texture unit 0: what every draw uses.
+    static void set_draw_state();
 };
 
 } // namespace kv

@@ -46,6 +46,24 @@ protected:
         renderer_->render_frame(&root, SIZE);
         return {std::move(kept), renderer_->read_screen(SIZE)};
     }
+    // A camera looking down at a ground plane of `ground` (casting nothing) under a sun that
+    // casts shadows, with no sky: the sun, for the test to turn or set.
+    static kv::DirectionalLight3D* small_scene(kv::Node& root, const std::shared_ptr<kv::StandardMaterial>& ground) {
+        auto* env = root.add_new_child<kv::WorldEnvironment>("Env");
+        env->environment = std::make_shared<kv::Environment>();
+        env->environment->draw_sky = false;
+        auto* camera = root.add_new_child<kv::Camera3D>("Camera");
+        camera->current = true;
+        camera->set_position({0.f, 6.f, 20.f});
+        camera->look_at({0.f, 0.f, 0.f});
+        auto* sun = root.add_new_child<kv::DirectionalLight3D>("Sun");
+        sun->shadows = true;
+        sun->shadow_max_distance_m = 60.f;
+        sun->aim(35.f, 40.f);
+        root.add_new_child<kv::MeshInstance3D>("Ground", kv::Mesh::plane({200.f, 200.f}, 10, 10), ground)->cast_shadow =
+            kv::ShadowCasting::OFF;
+        return sun;
+    }
 };
 
 TEST_F(KeptShadows, EveryFrameLooksAsWhenAllItsCastersAreDrawn) {
@@ -133,20 +151,8 @@ TEST_F(KeptShadows, EveryFrameLooksAsWhenAllItsCastersAreDrawn) {
 // still casters: once kept, a frame draws none of them into its map, and looks the same.
 TEST_F(KeptShadows, StillCopiesWithACullMarginAreDrawnOnlyIntoTheKeptMap) {
     kv::Node root("Root");
-    auto* env = root.add_new_child<kv::WorldEnvironment>("Env");
-    env->environment = std::make_shared<kv::Environment>();
-    env->environment->draw_sky = false;
-    auto* camera = root.add_new_child<kv::Camera3D>("Camera");
-    camera->current = true;
-    camera->set_position({0.f, 6.f, 20.f});
-    camera->look_at({0.f, 0.f, 0.f});
-    auto* sun = root.add_new_child<kv::DirectionalLight3D>("Sun");
-    sun->shadows = true;
-    sun->shadow_max_distance_m = 60.f;
-    sun->aim(35.f, 40.f);
-    auto white = std::make_shared<kv::StandardMaterial>();
-    root.add_new_child<kv::MeshInstance3D>("Ground", kv::Mesh::plane({200.f, 200.f}, 10, 10), white)->cast_shadow =
-        kv::ShadowCasting::OFF;
+    const auto white = std::make_shared<kv::StandardMaterial>();
+    small_scene(root, white);
     auto posts = std::make_shared<kv::MultiMesh>();
     posts->mesh = kv::Mesh::box({0.6f, 5.f, 0.6f});
     posts->set_instance_count(12);
@@ -171,21 +177,8 @@ TEST_F(KeptShadows, StillCopiesWithACullMarginAreDrawnOnlyIntoTheKeptMap) {
 // for its casters, of a material no other frame has drawn into a map.
 TEST_F(KeptShadows, FramesBehindASetSunReadyTheShadowPassForTheSunsReturn) {
     kv::Node root("Root");
-    auto* env = root.add_new_child<kv::WorldEnvironment>("Env");
-    env->environment = std::make_shared<kv::Environment>();
-    env->environment->draw_sky = false;
-    auto* camera = root.add_new_child<kv::Camera3D>("Camera");
-    camera->current = true;
-    camera->set_position({0.f, 6.f, 20.f});
-    camera->look_at({0.f, 0.f, 0.f});
-    auto* sun = root.add_new_child<kv::DirectionalLight3D>("Sun");
-    sun->shadows = true;
-    sun->shadow_max_distance_m = 60.f;
-    sun->aim(35.f, 40.f);
+    kv::DirectionalLight3D* sun = small_scene(root, std::make_shared<kv::StandardMaterial>());
     sun->energy = 0.f; // set
-    auto white = std::make_shared<kv::StandardMaterial>();
-    root.add_new_child<kv::MeshInstance3D>("Ground", kv::Mesh::plane({200.f, 200.f}, 10, 10), white)->cast_shadow =
-        kv::ShadowCasting::OFF;
     auto own = std::make_shared<kv::ShaderMaterial>(
         "void vertex_stage(inout VertexData v) { v.position.y += 0.25; }\n"
         "void fragment_stage(inout SurfaceData s, FragmentData f) { s.albedo = vec3(0.3, 0.5, 0.9); }\n");
