@@ -587,7 +587,7 @@ void main() {
 // The tone curves of the post program and of the glow sum, with TONEMAP defined (0 linear,
 // 1 filmic, 2 aces). Each curve, with the exposure before it and the white point's scale
 // after it, is one ratio of two quadratics of the colour: their coefficients are worked out
-// on the CPU (the renderer's tone_coefficients). Its callers clamp what it gives.
+// on the CPU (the renderer's set_tone_curve). Its callers clamp what it gives.
 const char* const TONEMAP_FUNCTION = R"(
 uniform vec3 u_tone_num; // the numerator's coefficients of c * c, c and 1
 uniform vec3 u_tone_den; // the denominator's

@@ -55,12 +55,13 @@ public:
     bool holds(const ShadowPlacement& live) const;
     // Starts a frame whose own map is `live`, drawn from `eye` for a sun shining along
     // `direction`. The kept placement (kept()) is then the one the still casters are listed
-    // for: the map already kept when it holds `live`, otherwise a new one centred on it.
+    // for: the map already kept when it holds `live`, otherwise a new one placed ahead of it
+    // along the eye's motion.
     void begin_frame(const ShadowPlacement& live, const glm::vec3& eye, const glm::vec3& direction);
     const ShadowPlacement& kept() const { return kept_; }
     // Where the still casters' draw distances are measured from: the eye of the frame the kept
     // map was drawn in (so that they do not come and go as the camera moves), or this frame's
-    // when it is to be drawn anew.
+    // when it is to be drawn anew; led as the map is.
     const glm::vec3& reference_eye() const { return kept_eye_; }
     // One still caster of the kept placement, in a stable order: a surface of a node with
     // its material, and `depth_state`, a value of what else of the material its depth depends
