@@ -473,14 +473,7 @@ void GlRenderer::draw_2d(GlFrame& f, glm::ivec2 size, uint32_t dest_fbo, bool fl
     // first frame of a screen after the menu then builds no rasteriser code for them.
     if (program_allowance_ms_ > 0.0 && frame_budget_ms_ > DEFAULT_FRAME_BUDGET_MS + 1e-6 &&
         (f.canvas || !f.overlays.empty()))
-        canvas_->warm_up([this] { return first_draw_fits(); },
-                         [this](double ms) {
-                             ++program_work_done_;
-                             program_work_ms_ += ms;
-                             ++stats_.programs_first_drawn;
-                             ++stats_.programs_warmed_up;
-                             stats_.program_first_draw_ms += ms;
-                         });
+        canvas_->warm_up([this] { return first_draw_fits(); }, [this](double ms) { count_first_draws(1, ms, true); });
     glBindVertexArray(0);
 }
 

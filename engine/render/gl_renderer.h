@@ -212,6 +212,15 @@ private:
     // when it could have spent time on one but the cost did not fit).
     FirstDrawEstimate first_draw_estimate_;
     bool first_draw_put_off_ = false;
+    // Books `drawn` first draws of programs (warm-ups, drawn for no picture, when `warm_up`) that
+    // took `ms` of the frame's program work.
+    void count_first_draws(int drawn, double ms, bool warm_up) {
+        program_work_done_ += drawn;
+        program_work_ms_ += ms;
+        stats_.programs_first_drawn += drawn;
+        if (warm_up) stats_.programs_warmed_up += drawn;
+        stats_.program_first_draw_ms += ms;
+    }
     bool first_draw_fits() {
         const bool fits =
             FirstDrawEstimate::fits(program_allowance_ms_, program_work_ms_, program_work_done_,

@@ -573,11 +573,8 @@ void GlRenderer::warm_up_shadows(GlFrame& f) {
     glBindVertexArray(0);
     const double ms = double(ticks_usec() - since) / 1000.0;
     first_draw_estimate_.first_drawn(ms / double(std::max<size_t>(warm.size(), 1)));
-    program_work_done_ += int(std::max<size_t>(warm.size(), 1));
-    program_work_ms_ += ms;
-    stats_.programs_first_drawn += int(warm.size());
-    stats_.programs_warmed_up += int(warm.size());
-    stats_.program_first_draw_ms += ms;
+    count_first_draws(int(warm.size()), ms, true);
+    if (warm.empty()) ++program_work_done_; // the maps' making, a piece of work of its own
 }
 
 void GlRenderer::draw_casters(const GlFrame& f, const std::vector<DrawItem>& items, const glm::mat4& light,
@@ -845,11 +842,7 @@ void GlRenderer::draw_items(GlFrame& f, bool transparent) {
         slot.drawn_into = target_kind_;
         const double ms = double(ticks_usec() - since) / 1000.0;
         first_draw_estimate_.first_drawn(ms);
-        ++program_work_done_;
-        program_work_ms_ += ms;
-        ++stats_.programs_first_drawn;
-        stats_.programs_warmed_up += warm_up ? 1 : 0;
-        stats_.program_first_draw_ms += ms;
+        count_first_draws(1, ms, warm_up);
     };
     // The materials (one item of each) whose narrower programs have not all been drawn into
     // this kind of target: the general slot's mark says they have (with their twins without the
