@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -32,7 +33,7 @@ float mean_triangle_area(const kv::Surface& s) {
 
 } // namespace
 
-std::shared_ptr<kv::Mesh> StaticMeshCells::details_first(const kv::Mesh& merged) {
+std::shared_ptr<kv::Mesh> StaticMeshCells::details_first(kv::Mesh& merged) {
     std::vector<std::pair<float, size_t>> order;
     for (size_t i = 0; i < merged.surface_count(); ++i)
         order.emplace_back(mean_triangle_area(merged.surface(i)), i);
@@ -40,7 +41,8 @@ std::shared_ptr<kv::Mesh> StaticMeshCells::details_first(const kv::Mesh& merged)
     auto mesh = std::make_shared<kv::Mesh>();
     mesh->name = merged.name;
     for (const auto& [area, i] : order)
-        mesh->add_surface(merged.surface(i));
+        mesh->add_surface(std::move(merged.edit_surface(i)));
+    merged.clear();
     return mesh;
 }
 

@@ -39,11 +39,11 @@ public:
     // occluders; in cell order. Then forgets what it was given.
     std::vector<kv::MeshInstance3D*> build(kv::Node& parent);
 
-    // `merged` with its surfaces in order of their triangles' mean area, the smallest first (ties
-    // as they were). A cell's details (windows, railings, signs) lie on the large faces of its
-    // buildings: drawn first, they hide the pixels of those faces behind them from the shading,
-    // since the renderer draws a node's surfaces in order and tests depth before shading.
-    static std::shared_ptr<kv::Mesh> details_first(const kv::Mesh& merged);
+    // The surfaces of `merged`, taken out of it (it is left empty), in order of their triangles'
+    // mean area, the smallest first (ties as they were). A cell's details (windows, railings, signs) lie on the large
+    // faces of its buildings: drawn first, they hide the pixels of those faces behind them from the shading, since the
+    // renderer draws a node's surfaces in order and tests depth before shading.
+    static std::shared_ptr<kv::Mesh> details_first(kv::Mesh& merged);
 
 private:
     float cell_m_;
