@@ -41,9 +41,6 @@ namespace {
 constexpr int FRAMES = 90;
 constexpr int KEY_ENTER = 40, KEY_ESCAPE = 41, KEY_DOWN = 81, KEY_UP = 82;
 
-struct Game;
-void gui_frame(Game& g, glm::ivec2 size, double last_ms);
-
 struct Game {
     kv::App app{kv::EngineOptions::parse({"--resolution=1280x720", "--settings=none"})};
     std::unique_ptr<kv::GlRenderer> renderer;
