@@ -164,8 +164,8 @@ private:
     std::unique_ptr<GlPassTimer> pass_timer_;
     GlRenderTarget hdr_;
     GlRenderTarget glow_extract_;
-    GlRenderTarget glow_final_[3];
-    GlRenderTarget glow_sum_; // the levels summed (eight bits once tone mapped)
+    GlRenderTarget glow_final_[3]; // by GlowLayout::Level::target
+    GlRenderTarget glow_sum_;      // the levels summed (eight bits once tone mapped)
     uint32_t shadow_fbo_ = 0, shadow_tex_ = 0;
     int shadow_size_ = 2048, shadow_allocated_ = 0, shadow_taps_ = 4;
     // The main view's still casters, kept from frame to frame.

@@ -917,7 +917,11 @@ void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_
             const int divisor = quality_.glow_divisor;
             const float step_scale = 2.f / float(divisor);
             const uint32_t format = hdr_format();
-            const GlowLayout layout = GlowLayout::for_view(size, divisor);
+            // The second level is blurred from the extract in the first level's pass when its
+            // kernel with the first's fits in a blur's taps: a pass the less to hand over.
+            const GlowTaps second_from_extract = GlowTaps::composed(step_scale, 2.f * step_scale);
+            const bool first_two_shared = second_from_extract.count > 0;
+            const GlowLayout layout = GlowLayout::for_view(size, divisor, first_two_shared);
             glow_extract_.ensure(layout.extract, format, 0, false);
             glow_extract_.bind_draw();
             extract->use();
@@ -934,19 +938,28 @@ void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_
             GlowLayout::Level source{glm::ivec2(0), layout.extract, layout.extract};
             uint32_t source_texture = glow_extract_.color_texture();
             glEnable(GL_SCISSOR_TEST);
+            const GlowLayout::Level extract_level = source;
             for (int k = 0; k < GlowLayout::LEVELS && glow; ++k) {
                 // The first level blurs the extract at its own size, the others their larger
-                // neighbour at half its size.
+                // neighbour at half its size (the second, in a shared texture, the extract
+                // through both kernels).
                 const GlowLayout::Level& level = layout.level[k];
-                const GlowTaps taps = GlowTaps::for_level(k == 0 ? step_scale : 2.f * step_scale, k > 0);
+                const bool from_extract = k == 1 && first_two_shared;
+                if (from_extract) {
+                    source = extract_level;
+                    source_texture = glow_extract_.color_texture();
+                }
+                const GlowTaps taps = from_extract ? second_from_extract
+                                                   : GlowTaps::for_level(k == 0 ? step_scale : 2.f * step_scale, k > 0);
                 const GlShader* blur =
                     resources_->program(str_format("blur %d", taps.count), glsl::FULLSCREEN_VERTEX,
                                         {str_format("#define TAPS %d\n", taps.count), glsl::BLUR_FRAGMENT});
-                if (!blur || !glow_final_[k].ensure(level.texture, format, 0, false)) {
+                GlRenderTarget& target = glow_final_[level.target];
+                if (!blur || !target.ensure(level.texture, format, 0, false)) {
                     glow = false;
                     break;
                 }
-                glow_final_[k].bind_draw();
+                if (!from_extract) target.bind_draw();
                 glViewport(level.origin.x, level.origin.y, level.size.x, level.size.y);
                 glScissor(level.origin.x, level.origin.y, level.size.x, level.size.y);
                 blur->use();
@@ -959,7 +972,7 @@ void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_
                 glDrawArrays(GL_TRIANGLES, 0, 3);
                 ++stats_.draw_calls;
                 source = level;
-                source_texture = glow_final_[k].color_texture();
+                source_texture = target.color_texture();
             }
             glDisable(GL_SCISSOR_TEST);
             if (glow) {
@@ -974,10 +987,11 @@ void GlRenderer::apply_glow_and_post(GlFrame& f, glm::ivec2 size, uint32_t dest_
                     sum->use();
                     for (int k = 0; k < GlowLayout::LEVELS; ++k) {
                         glActiveTexture(GLenum(GL_TEXTURE0 + k));
-                        glBindTexture(GL_TEXTURE_2D, glow_final_[k].color_texture());
+                        glBindTexture(GL_TEXTURE_2D, glow_final_[layout.level[k].target].color_texture());
                         sum->set(str_format("u_glow%d", k), k);
                     }
                     glBindSampler(0, resources_->nearest_sampler()); // the first level, texel for pixel
+                    sum->set("u_scale0", glm::vec2(layout.level[0].size) / glm::vec2(layout.level[0].texture));
                     set_level_reads(*sum, "u_place1", "u_bounds1", layout.level[1]);
                     set_level_reads(*sum, "u_place2", "u_bounds2", layout.level[2]);
                     set_tone_curve(*sum, env.tonemap, env.exposure * env.glow_intensity, env.white);

@@ -601,16 +601,16 @@ vec3 tonemap(vec3 c) {
 )";
 
 // The three glow levels summed at the first level's size (one texel of the first level a
-// pixel, through the nearest sampler; the others each a level of a larger texture, read within its
-// texels). Added to the picture before tone mapping (GLOW_BLEND 0) the sum stays in range;
-// blended after it, it is tone mapped here, where there are a sixteenth of the pixels, and
-// kept in eight bits.
+// pixel, through the nearest sampler, from its texture's corner; the others each a level of a
+// larger texture, read within its texels). Added to the picture before tone mapping (GLOW_BLEND 0) the sum stays in
+// range; blended after it, it is tone mapped here, where there are a sixteenth of the pixels, and kept in eight bits.
 const char* const GLOW_SUM_FRAGMENT = R"(
 in vec2 v_uv;
 out vec4 o_color;
 uniform sampler2D u_glow0;
 uniform sampler2D u_glow1;
 uniform sampler2D u_glow2;
+uniform vec2 u_scale0; // the first level's share of its texture
 uniform vec4 u_place1; // as the blur's u_place and u_bounds, for levels 1 and 2
 uniform vec4 u_bounds1;
 uniform vec4 u_place2;
@@ -618,7 +618,7 @@ uniform vec4 u_bounds2;
 void main() {
     vec2 at1 = clamp(v_uv * u_place1.xy + u_place1.zw, u_bounds1.xy, u_bounds1.zw);
     vec2 at2 = clamp(v_uv * u_place2.xy + u_place2.zw, u_bounds2.xy, u_bounds2.zw);
-    vec3 g = texture(u_glow0, v_uv).rgb + texture(u_glow1, at1).rgb + texture(u_glow2, at2).rgb;
+    vec3 g = texture(u_glow0, v_uv * u_scale0).rgb + texture(u_glow1, at1).rgb + texture(u_glow2, at2).rgb;
 #if GLOW_BLEND > 0
     // The intensity is in the curve's coefficients; the eight-bit target clamps.
     g = tonemap(g);

@@ -7,7 +7,10 @@
 // axis of at most twice TILE_PX texels in two even halves, so that no tile holds more of them
 // than it must. The rest of their textures is never drawn nor read: their readers keep every
 // tap within the level's own texels, as edge clamping does for a texture of the level's size.
-// The first level stays at its texture's corner (the sum reads it texel for pixel).
+// The first level stays at its texture's corner (the sum reads it texel for pixel). When the
+// second level is blurred straight from the extract too (GlowTaps::composed), it shares the
+// first level's texture, beyond the first tile edge past the first level and placed from there
+// as it would be from its own texture's corner: both are drawn in one pass.
 
 #include <glm/glm.hpp>
 
@@ -21,11 +24,13 @@ struct GlowLayout {
         glm::ivec2 origin{0};  // the level's first texel in its texture
         glm::ivec2 size{1};    // the level's texels
         glm::ivec2 texture{1}; // its texture's size
+        int target = 0;        // which of the chain's textures holds it
     };
 
     // The chain of a view of `view` pixels: the extract and the first level at 1/divisor of
-    // it, each further level at half its larger neighbour (at least one texel).
-    static GlowLayout for_view(glm::ivec2 view, int divisor);
+    // it, each further level at half its larger neighbour (at least one texel). With
+    // `first_two_shared`, the second level lies in the first level's texture.
+    static GlowLayout for_view(glm::ivec2 view, int divisor, bool first_two_shared = false);
     // Where a level of `texels` begins along one axis.
     static int origin_along(int texels);
 

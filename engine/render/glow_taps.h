@@ -7,7 +7,8 @@
 namespace kv {
 
 struct GlowTaps {
-    static constexpr int MAX_TAPS = 5;
+    static constexpr int KERNEL_TAPS = 5;
+    static constexpr int MAX_TAPS = 6;
     int count = 0;
     // Tap positions from the pixel's centre, in source texels, and their weights (sum 1).
     float offset[MAX_TAPS] = {};
@@ -16,6 +17,11 @@ struct GlowTaps {
     // The kernel spread by `step` source texels; `on_corner`: the level is half its source's
     // size, so a pixel's centre falls on a corner between source texels (else on a centre).
     static GlowTaps for_level(float step, bool on_corner);
+    // The second level's blur (spread by `second_step` texels of the first, on a corner) of the
+    // first level's (spread by `first_step` source texels, on centres), read straight from the
+    // source: the first level's texels are the source's, so the second level needs no pass
+    // after the first. No taps (count 0) when the two kernels need more than MAX_TAPS.
+    static GlowTaps composed(float first_step, float second_step);
     // The Gaussian's own five taps spread by `step`, unmerged.
     static GlowTaps kernel(float step);
 };

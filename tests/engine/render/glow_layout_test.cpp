@@ -55,4 +55,32 @@ TEST(GlowLayout, LevelsHalveFromTheExtractAndFitTheirTextures) {
     }
 }
 
+TEST(GlowLayout, ASharedSecondLevelLiesInTheFirstLevelsTextureInTilesOfItsOwn) {
+    // At the normal preset's 1280x720: beyond the first level's 320 texels, 45 + 45 rows as
+    // in a texture of its own.
+    const kv::GlowLayout hd = kv::GlowLayout::for_view({1280, 720}, 4, true);
+    EXPECT_EQ(hd.level[1].origin, glm::ivec2(320, 19));
+    EXPECT_EQ(hd.level[0].texture, glm::ivec2(480, 180));
+    for (const glm::ivec2 view : {glm::ivec2(1, 1), glm::ivec2(7, 3), glm::ivec2(1920, 1080), glm::ivec2(150, 94)}) {
+        for (int divisor : {4, 8}) {
+            SCOPED_TRACE(testing::Message() << view.x << "x" << view.y << " / " << divisor);
+            const kv::GlowLayout own = kv::GlowLayout::for_view(view, divisor);
+            const kv::GlowLayout l = kv::GlowLayout::for_view(view, divisor, true);
+            const kv::GlowLayout::Level &first = l.level[0], &second = l.level[1];
+            EXPECT_EQ(second.target, first.target);
+            EXPECT_NE(l.level[2].target, first.target);
+            EXPECT_EQ(second.texture, first.texture);
+            EXPECT_EQ(first.origin, glm::ivec2(0));
+            EXPECT_EQ(second.size, own.level[1].size);
+            // No tile holds texels of both; the second is placed from its first tile's edge.
+            const int edge = second.origin.x / TILE * TILE;
+            EXPECT_GE(edge, first.size.x);
+            EXPECT_EQ(second.origin - glm::ivec2(edge, 0), own.level[1].origin);
+            EXPECT_TRUE(glm::all(glm::lessThanEqual(second.origin + second.size, first.texture)));
+            EXPECT_TRUE(glm::all(glm::lessThanEqual(first.size, first.texture)));
+            EXPECT_EQ(l.level[2].origin, own.level[2].origin);
+        }
+    }
+}
+
 } // namespace

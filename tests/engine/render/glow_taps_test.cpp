@@ -50,4 +50,32 @@ TEST(GlowTaps, MergedTapsWeighTheSourceTexelsAsTheFullKernelDoes) {
     }
 }
 
+TEST(GlowTaps, TheComposedTapsWeighTheSourceAsBothKernelsInTurnDo) {
+    struct Case {
+        float first_step;
+        int taps; // 0: the two kernels need more taps than a blur takes
+    };
+    // The chain starting at a quarter, at an eighth and at half size.
+    for (const Case c : {Case{0.5f, 6}, Case{0.25f, 4}, Case{1.f, 0}}) {
+        SCOPED_TRACE(testing::Message() << "first step " << c.first_step);
+        const kv::GlowTaps composed = kv::GlowTaps::composed(c.first_step, 2.f * c.first_step);
+        ASSERT_EQ(composed.count, c.taps);
+        if (c.taps == 0) continue;
+        // The second kernel's texels (around a corner) each hold the first kernel's (around
+        // their centres): positions in half texels add.
+        std::map<int, double> want;
+        for (const auto& [second, w2] : texel_weights(kv::GlowTaps::kernel(2.f * c.first_step), true))
+            for (const auto& [first, w1] : texel_weights(kv::GlowTaps::kernel(c.first_step), false))
+                want[second + first] += w2 * w1;
+        const auto got = texel_weights(composed, true);
+        for (const auto& [texel, w] : want)
+            EXPECT_NEAR(got.count(texel) ? got.at(texel) : 0.0, w, 1e-5) << "texel " << texel;
+        for (const auto& [texel, w] : got) {
+            if (!want.count(texel)) {
+                EXPECT_NEAR(w, 0.0, 1e-5) << "texel " << texel;
+            }
+        }
+    }
+}
+
 } // namespace
