@@ -587,7 +587,11 @@ void main() {
 // The tone curves of the post program and of the glow sum, with TONEMAP defined (0 linear,
 // 1 filmic, 2 aces). Each curve, with the exposure before it and the white point's scale
 // after it, is one ratio of two quadratics of the colour: their coefficients are worked out
-// on the CPU (the renderer's set_tone_curve). Its callers clamp what it gives.
+// on the CPU (the renderer's set_tone_curve). The three channels share one division, where a
+// software rasteriser pays for a division about as much as for the rest of the curve: each
+// numerator is taken times the other two denominators over the product of all three (a
+// denominator stays above a tenth for any colour the picture holds). Its callers clamp what it
+// gives.
 const char* const TONEMAP_FUNCTION = R"(
 uniform vec3 u_tone_num; // the numerator's coefficients of c * c, c and 1
 uniform vec3 u_tone_den; // the denominator's
@@ -595,7 +599,10 @@ vec3 tonemap(vec3 c) {
 #if TONEMAP == 0
     return c * u_tone_num.y;
 #else
-    return (c * (c * u_tone_num.x + u_tone_num.y) + u_tone_num.z) / (c * (c * u_tone_den.x + u_tone_den.y) + u_tone_den.z);
+    vec3 n = c * (c * u_tone_num.x + u_tone_num.y) + u_tone_num.z;
+    vec3 d = c * (c * u_tone_den.x + u_tone_den.y) + u_tone_den.z;
+    float gb = d.g * d.b;
+    return n * vec3(gb, d.r * d.b, d.r * d.g) * (1.0 / (d.r * gb));
 #endif
 }
 )";
