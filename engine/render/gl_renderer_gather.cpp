@@ -286,9 +286,12 @@ void GlRenderer::gather_items(GlFrame& f) {
             const glm::vec3 eye = glm::vec3(glm::inverse(model) * glm::vec4(f.camera_position, 1.f));
             for (const OccluderBox& o : *mi->occluders) {
                 const Aabb& solid = o.solid;
-                if (solid.valid && glm::all(glm::greaterThanEqual(eye, solid.min - 0.5f)) &&
-                    glm::all(glm::lessThanEqual(eye, solid.max + 0.5f)))
-                    continue;
+                if (solid.valid) {
+                    const glm::vec3 at = o.in_frame(eye);
+                    if (glm::all(glm::greaterThanEqual(at, solid.min - 0.5f)) &&
+                        glm::all(glm::lessThanEqual(at, solid.max + 0.5f)))
+                        continue;
+                }
                 if (f.occlusion.add(o, clip_from_node)) ++stats_.occluders_drawn;
             }
         }

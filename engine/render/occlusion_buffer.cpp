@@ -1,5 +1,7 @@
 // OcclusionBuffer: outlines of projected boxes filled pixel by pixel with the box's farthest
-// depth, and boxes tested against the pixels their outline's rectangle touches.
+// depth, and boxes tested against the pixels their outline's rectangle touches. An occluder
+// reaching behind the camera is first cut to its part in front (a building beside the street
+// the camera drives along).
 
 #include "engine/render/occlusion_buffer.h"
 
@@ -11,6 +13,8 @@ namespace kv {
 namespace {
 
 constexpr float MIN_W = 1e-4f;
+// An occluder reaching nearer than this (the view's clip w) is cut to its part beyond it.
+constexpr float CUT_DEPTH = 1.f;
 
 // The clip-space corners of a box with centre `c` and half edges `e` (corner i: bit k set for
 // +e[k]), made from the transformed centre and half edges.
@@ -65,6 +69,43 @@ void span_at(const glm::vec2* hull, int n, float y, float& lo, float& hi) {
     }
 }
 
+// `box` cut to its part at least CUT_DEPTH in front of the camera, along the one of its axes
+// that keeps the most of it: still inside the box, so inside the solid. False when no part is
+// left or when the camera stands inside the box (from inside, its faces may be seen through).
+bool cut_to_front(OccluderBox& box, const glm::mat4& m) {
+    const glm::vec4 mid = m * glm::vec4(box.center, 1.f);
+    glm::vec4 axis[3];
+    float reach = 0.f; // how far the box's depth reaches either side of its centre's
+    for (int k = 0; k < 3; ++k) {
+        axis[k] = m * glm::vec4(box.half[k], 0.f);
+        reach += std::abs(axis[k].w);
+    }
+    if (mid.w - reach >= CUT_DEPTH) return true;
+    // The box's own coordinates (-1 to 1 on each half edge) of the camera: where clip x, y and w are 0.
+    const glm::mat3 across(glm::vec3(axis[0].x, axis[0].y, axis[0].w), glm::vec3(axis[1].x, axis[1].y, axis[1].w),
+                           glm::vec3(axis[2].x, axis[2].y, axis[2].w));
+    const float det = glm::determinant(across);
+    if (!(std::abs(det) > 0.f) || !std::isfinite(det)) return false;
+    const glm::vec3 eye = glm::inverse(across) * -glm::vec3(mid.x, mid.y, mid.w);
+    if (glm::all(glm::lessThanEqual(glm::abs(eye), glm::vec3(1.f)))) return false;
+    int best = -1;
+    float best_from = 1.f; // along the axis, in half edges, from where the kept part begins
+    for (int k = 0; k < 3; ++k) {
+        const float along = std::abs(axis[k].w);
+        if (!(along > 0.f)) continue;
+        const float from = (CUT_DEPTH - mid.w + reach - along) / along;
+        if (from < best_from) {
+            best_from = from;
+            best = k;
+        }
+    }
+    if (best < 0 || !(best_from < 0.99f)) return false;
+    const float toward = axis[best].w > 0.f ? 1.f : -1.f;
+    box.center += box.half[best] * (toward * (1.f + best_from) * 0.5f);
+    box.half[best] *= (1.f - best_from) * 0.5f;
+    return true;
+}
+
 } // namespace
 
 void OcclusionBuffer::clear() {
@@ -73,7 +114,9 @@ void OcclusionBuffer::clear() {
     occluders_ = 0;
 }
 
-bool OcclusionBuffer::add(const OccluderBox& box, const glm::mat4& clip_from_box) {
+bool OcclusionBuffer::add(const OccluderBox& whole, const glm::mat4& clip_from_box) {
+    OccluderBox box = whole;
+    if (!cut_to_front(box, clip_from_box)) return false;
     glm::vec2 pts[8], hull[16];
     glm::vec4 corners[8];
     clip_corners(clip_from_box, box.center, box.half, corners);

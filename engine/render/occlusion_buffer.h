@@ -4,8 +4,9 @@
 // drawn. Both sides are conservative: a buffer pixel takes an occluder's depth only where
 // the box's outline covers the whole pixel, and then the box's farthest depth; a box is
 // hidden only when every pixel its outline touches holds a depth nearer than its nearest
-// point. Depths are the view's clip w (the distance along the view axis); a box reaching
-// behind the camera's near plane neither hides nor is hidden.
+// point. Depths are the view's clip w (the distance along the view axis); an occluder reaching
+// behind the camera hides by its part in front, a tested box reaching behind the near plane is
+// never hidden.
 
 #include <cstdint>
 #include <vector>
@@ -17,12 +18,24 @@
 namespace kv {
 
 // A solid box of a node's geometry, in the node's space: `center` and its three half edges.
-// `solid` holds the whole solid the box lies in: its faces are seen from outside only (culled
-// from inside), so a camera inside `solid` may see through them and the box hides nothing.
+// `solid` holds the whole solid the box lies in, in the box's own frame (in_frame: metres from
+// `center` along its half edges), so that it stays tight round a building turned on the
+// ground: its faces are seen from outside only (culled from inside), so a camera inside
+// `solid` may see through them and the box hides nothing.
 struct OccluderBox {
     glm::vec3 center{0.f};
     glm::vec3 half[3] = {glm::vec3(0.f), glm::vec3(0.f), glm::vec3(0.f)};
     Aabb solid;
+
+    // A point of the node's space in the box's own frame.
+    glm::vec3 in_frame(const glm::vec3& p) const {
+        glm::vec3 out(0.f);
+        for (int k = 0; k < 3; ++k) {
+            const float len = glm::length(half[k]);
+            out[k] = len > 0.f ? glm::dot(p - center, half[k]) / len : 0.f;
+        }
+        return out;
+    }
 };
 
 class OcclusionBuffer {
@@ -34,8 +47,9 @@ public:
 
     // Empties the picture.
     void clear();
-    // Draws an occluder whose corners `clip_from_box` takes to the view's clip space. False
-    // when it was left out (behind the near plane, too small, off the picture).
+    // Draws an occluder whose corners `clip_from_box` takes to the view's clip space, or the part
+    // of it in front of the camera. False when it was left out (behind the camera or around it,
+    // too small, off the picture).
     bool add(const OccluderBox& box, const glm::mat4& clip_from_box);
     // Whether the box `box` (in the space `clip_from_box` takes to clip space) lies wholly
     // behind what the occluders drawn so far cover.

@@ -68,7 +68,10 @@ std::optional<kv::OccluderBox> ModelOccluders::of(const kv::Node3D& root, const 
                 axis[a] = half[a];
                 o.half[a] = glm::mat3(to) * axis;
             }
-            o.solid = box->transformed(to);
+            glm::vec3 reach(0.f); // the whole box, in its own frame
+            for (int a = 0; a < 3; ++a)
+                reach[a] = box->size()[a] * 0.5f * glm::length(glm::mat3(to)[a]);
+            o.solid = kv::Aabb{-reach, reach, true};
             best = o;
         }
     });

@@ -87,8 +87,9 @@ TEST(ModelOccluders, TheLargestSolidIsTakenJustInsideAndPlacedAsTheModelStands) 
     EXPECT_NEAR(glm::distance(box->half[0], glm::vec3(0.f, 0.f, -(9.f - in))), 0.f, 1e-4f);
     EXPECT_NEAR(glm::distance(box->half[1], glm::vec3(0.f, 5.f - in, 0.f)), 0.f, 1e-4f);
     EXPECT_NEAR(glm::distance(box->half[2], glm::vec3(8.f - in, 0.f, 0.f)), 0.f, 1e-4f);
-    EXPECT_NEAR(glm::distance(box->solid.min, glm::vec3(92.f, 0.f, -49.f)), 0.f, 1e-4f);
-    EXPECT_NEAR(glm::distance(box->solid.max, glm::vec3(108.f, 10.f, -31.f)), 0.f, 1e-4f);
+    // The solid, in the box's own frame, is the whole box.
+    EXPECT_NEAR(glm::distance(box->solid.min, glm::vec3(-9.f, -5.f, -8.f)), 0.f, 1e-4f);
+    EXPECT_NEAR(glm::distance(box->solid.max, glm::vec3(9.f, 5.f, 8.f)), 0.f, 1e-4f);
 }
 
 } // namespace

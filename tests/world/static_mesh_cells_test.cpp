@@ -107,8 +107,10 @@ TEST(StaticMeshCells, MergesACellsMeshesByMaterialAndLeavesTheirShadowsAsTheyWer
     const kv::OccluderBox& first = built[1]->occluders->front();
     EXPECT_NEAR(glm::distance(first.center, glm::vec3(-15.f, 0.f, -15.f)), 0.f, 1e-4f);
     EXPECT_NEAR(first.half[1].y, 1.5f - ModelOccluders::INSET_M, 1e-4f);
-    const kv::Aabb second = built[1]->occluders->back().solid.transformed(built[1]->global_transform());
-    EXPECT_NEAR(glm::distance(second.center(), world_box(*b_mesh, *b_source).center()), 0.f, 0.3f);
+    const kv::OccluderBox& second = built[1]->occluders->back();
+    const glm::vec3 second_at = glm::vec3(built[1]->global_transform() * glm::vec4(second.center, 1.f));
+    EXPECT_NEAR(glm::distance(second_at, world_box(*b_mesh, *b_source).center()), 0.f, 0.3f);
+    EXPECT_NEAR(glm::length(second.solid.center()), 0.f, 1e-4f); // the whole model round the box
 
     // What cast a shadow casts it alone; what cast none draws nothing; the proxy is as it was.
     EXPECT_EQ(a_mesh->cast_shadow, kv::ShadowCasting::SHADOWS_ONLY);

@@ -699,7 +699,14 @@ TEST(WorldBuilder, EveryBlockOfFlatsHidesWhatIsBehindItWithABoxInsideItsFootprin
         if (!cell->occluders) continue;
         for (const kv::OccluderBox& o : *cell->occluders) {
             ++boxes;
-            const kv::Aabb solid = o.solid.transformed(cell->global_transform());
+            // The solid's corners, from the box's own frame to the world.
+            kv::Aabb solid;
+            for (int i = 0; i < 8; ++i) {
+                glm::vec3 p = o.center;
+                for (int k = 0; k < 3; ++k)
+                    p += glm::normalize(o.half[k]) * ((i >> k) & 1 ? o.solid.max[k] : o.solid.min[k]);
+                solid.expand(glm::vec3(cell->global_transform() * glm::vec4(p, 1.f)));
+            }
             const auto inside = std::find_if(
                 town.builder->footprints.begin(), town.builder->footprints.end(), [&](const GridFootprint& f) {
                     return solid.min.x >= f.center.x - f.half.x - 1e-3f &&

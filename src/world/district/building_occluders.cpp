@@ -193,8 +193,12 @@ std::optional<kv::OccluderBox> BuildingOccluders::box_of(const BuildingRecord& b
     box.half[1] = glm::vec3(0.f, float(top * 0.5), 0.f);
     box.half[2] = glm::vec3(float(v.x * best->dv * 0.5), 0.f, float(v.y * best->dv * 0.5));
     // The whole building, roof included (a pitched roof rises at most half the footprint's width).
-    box.solid.expand(glm::vec3(float(lo.x), 0.f, float(lo.y)));
-    box.solid.expand(glm::vec3(float(hi.x), float(h + glm::length(hi - lo)), float(hi.y)));
+    const float ground = float(-top * 0.5), ridge = float(h + glm::length(hi - lo) - top * 0.5);
+    for (const glm::dvec2& p : r) {
+        const glm::dvec2 d = p - mid;
+        box.solid.expand(glm::vec3(float(glm::dot(d, best->u)), ground, float(glm::dot(d, v))));
+        box.solid.expand(glm::vec3(float(glm::dot(d, best->u)), ridge, float(glm::dot(d, v))));
+    }
     return box;
 }
 

@@ -1,6 +1,7 @@
 // The occlusion buffer hides a box only when the occluders drawn so far cover every pixel of
-// its outline nearer than its nearest point, and an occluder reaching behind the camera, or a
-// box reaching behind it, takes no part.
+// its outline nearer than its nearest point; an occluder reaching behind the camera hides by its
+// part in front, one around the camera or wholly behind it and a box reaching behind it take no
+// part.
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
@@ -71,10 +72,30 @@ TEST(OcclusionBuffer, TwoOccludersSideBySideHideWhatNeitherHidesAlone) {
     EXPECT_FALSE(two.hides(behind_both, vp));
 }
 
-TEST(OcclusionBuffer, LeavesOutOccludersBehindTheNearPlaneOrTooSmall) {
+TEST(OcclusionBuffer, AWallFromBesideTheCameraOnHidesWhatLiesBehindItsPartInFront) {
+    const glm::mat4 vp = view_projection();
+    // A wall along the left of the view, from 10 m behind the camera to 30 m in front of it.
+    kv::OccluderBox side;
+    side.center = {-4.f, 0.f, -10.f};
+    side.half[0] = {1.f, 0.f, 0.f};
+    side.half[1] = {0.f, 2.f, 0.f};
+    side.half[2] = {0.f, 0.f, 20.f};
+    kv::OcclusionBuffer buffer;
+    ASSERT_TRUE(buffer.add(side, vp));
+    // It counts at its far end's depth: what lies behind it beyond that is hidden.
+    EXPECT_TRUE(buffer.hides(box_at({-20.f, 0.f, -50.f}, {1.f, 1.f, 1.f}), vp));
+    EXPECT_FALSE(buffer.hides(box_at({-8.f, 0.f, -20.f}, {1.f, 1.f, 1.f}), vp));
+    EXPECT_FALSE(buffer.hides(box_at({0.f, 0.f, -50.f}, {1.f, 1.f, 1.f}), vp));
+    // Wholly behind the camera, it draws nothing.
+    side.center.z = 25.f;
+    EXPECT_FALSE(buffer.add(side, vp));
+    EXPECT_EQ(buffer.occluders(), 1);
+}
+
+TEST(OcclusionBuffer, LeavesOutOccludersAroundTheCameraOrTooSmall) {
     const glm::mat4 vp = view_projection();
     kv::OcclusionBuffer buffer;
-    // A wall the camera stands in: part of it lies behind the near plane.
+    // A wall the camera stands in: from inside, its faces may be seen through.
     EXPECT_FALSE(buffer.add(wall(-1.f), vp));
     // A box a few centimetres wide far off covers no whole pixel.
     kv::OccluderBox post = wall(300.f);

@@ -52,11 +52,14 @@ void expect_inside(const kv::OccluderBox& box, const BuildingRecord& b, const ch
         const float a = std::abs(glm::dot(d, u)) / glm::dot(u, u), e = std::abs(glm::dot(d, v)) / glm::dot(v, v);
         EXPECT_FALSE(a < 1.f && e < 1.f) << what << ": a corner of the ring inside the box";
     }
-    // The solid holds the whole building.
+    // The solid holds the whole building, from the ground to over its roof.
     for (const glm::vec2& p : b.ring)
-        EXPECT_TRUE(p.x >= box.solid.min.x && p.x <= box.solid.max.x && p.y >= box.solid.min.z &&
-                    p.y <= box.solid.max.z)
-            << what;
+        for (float y : {0.f, float(b.height_m)}) {
+            const glm::vec3 at = box.in_frame({p.x, y, p.y});
+            EXPECT_TRUE(glm::all(glm::greaterThanEqual(at, box.solid.min - 1e-3f)) &&
+                        glm::all(glm::lessThanEqual(at, box.solid.max + 1e-3f)))
+                << what;
+        }
 }
 
 TEST(BuildingOccluders, BoxesStandInsideTheWallsAndCoverPlainFootprints) {
@@ -87,6 +90,11 @@ TEST(BuildingOccluders, BoxesStandInsideTheWallsAndCoverPlainFootprints) {
         }
         const double covered = 4.0 * glm::length(box->half[0]) * glm::length(box->half[2]);
         EXPECT_GE(covered, c.min_share * std::abs(area) * 0.5) << c.what;
+        // Round a rectangle, turned or not, the solid's plan is the footprint: a camera on the
+        // street beside it stands outside it.
+        if (c.b.ring.size() == 4) {
+            EXPECT_LE(box->solid.size().x * box->solid.size().z, 1.01 * std::abs(area) * 0.5) << c.what;
+        }
     }
 }
 
