@@ -296,13 +296,13 @@ void Node::propagate_exit() {
 void Node::set_process(bool enabled) {
     if (process_ == enabled) return;
     process_ = enabled;
-    if (tree_) tree_->impl_->order_dirty = true;
+    if (tree_) tree_->impl_->relist(this, false);
 }
 
 void Node::set_physics_process(bool enabled) {
     if (physics_process_ == enabled) return;
     physics_process_ = enabled;
-    if (tree_) tree_->impl_->order_dirty = true;
+    if (tree_) tree_->impl_->relist(this, true);
 }
 
 void Node::set_process_input(bool enabled) {

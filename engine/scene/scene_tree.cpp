@@ -24,10 +24,13 @@ void SceneTree::Impl::rebuild_order() {
         Node* n = stack.back();
         stack.pop_back();
         n->tree_index_ = index++;
-        Entry e{n, n->lifetime_.token()};
-        if (n->process_) process_list.push_back(e);
-        if (n->physics_process_) physics_list.push_back(e);
-        if (n->process_input_) input_list.push_back(e);
+        // Most nodes take part in none of the lists: only those that do pay for a token.
+        if (n->process_ || n->physics_process_ || n->process_input_) {
+            Entry e{n, n->lifetime_.token()};
+            if (n->process_) process_list.push_back(e);
+            if (n->physics_process_) physics_list.push_back(e);
+            if (n->process_input_) input_list.push_back(e);
+        }
         for (size_t i = n->children_.size(); i-- > 0;)
             stack.push_back(n->children_[i].get());
     }
@@ -38,6 +41,23 @@ void SceneTree::Impl::rebuild_order() {
         return a.node->physics_priority_ < b.node->physics_priority_;
     });
     std::reverse(input_list.begin(), input_list.end());
+}
+
+void SceneTree::Impl::relist(Node* node, bool physics) {
+    if (order_dirty) return; // the next walk lists it
+    std::vector<Entry>& list = physics ? physics_list : process_list;
+    std::erase_if(list, [&](const Entry& e) { return e.node == node; });
+    if (!(physics ? node->physics_process_ : node->process_)) return;
+    // Where the walk would put it: by priority, then in tree order (the indices are current, as
+    // nothing has moved since the walk).
+    auto before = [physics](const Node* a, const Node* b) {
+        const int pa = physics ? a->physics_priority_ : a->process_priority_;
+        const int pb = physics ? b->physics_priority_ : b->process_priority_;
+        return pa != pb ? pa < pb : a->tree_index_ < b->tree_index_;
+    };
+    auto at = std::upper_bound(list.begin(), list.end(), node,
+                               [&](const Node* n, const Entry& e) { return before(n, e.node); });
+    list.insert(at, Entry{node, node->lifetime_.token()});
 }
 
 void SceneTree::Impl::group_remove(const std::string& group, Node* node) {

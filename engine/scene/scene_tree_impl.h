@@ -47,6 +47,9 @@ struct SceneTree::Impl {
     void ensure_order() {
         if (order_dirty) rebuild_order();
     }
+    // A node's process (or, with `physics`, physics process) flag changed: the list gains or
+    // loses it where a rebuild would, without walking the tree (nothing when one is due).
+    void relist(Node* node, bool physics);
     void group_add(const std::string& group, Node* node) {
         groups[group].push_back(node);
         ++group_versions[group];

@@ -109,6 +109,49 @@ TEST(Node, ProcessRunsByPriorityThenTreeOrder) {
     EXPECT_EQ(j.lines, (std::vector<std::string>{"C:physics", "A:physics", "B:physics", "D:physics"}));
 }
 
+// Flags turned off and on again between frames, once the order is known, put each node back
+// where a fresh walk of the tree would: by priority, then in tree order.
+TEST(Node, FlagsTurnedOnAgainKeepPriorityThenTreeOrder) {
+    Journal j;
+    SceneTree tree;
+    auto* a = tree.root()->add_new_child<RecordingNode>("A", &j);
+    auto* b = a->add_new_child<RecordingNode>("B", &j);
+    auto* c = tree.root()->add_new_child<RecordingNode>("C", &j);
+    auto* d = tree.root()->add_new_child<RecordingNode>("D", &j);
+    for (Node* n : {static_cast<Node*>(a), static_cast<Node*>(b), static_cast<Node*>(c), static_cast<Node*>(d)}) {
+        n->set_process(true);
+        n->set_physics_process(true);
+    }
+    d->set_process_priority(-5);
+    b->set_process_priority(3);
+    c->set_physics_priority(-1);
+    tree.process_frame(0.016, 0.016);
+    tree.physics_step(1.0 / 60);
+    struct Case {
+        std::vector<std::pair<Node*, bool>> process, physics; // flags set, in this order
+        std::vector<std::string> runs;
+    };
+    const std::vector<Case> cases = {
+        {{{a, false}, {d, false}}, {{c, false}, {b, false}}, {"C:process", "B:process", "A:physics", "D:physics"}},
+        {{{d, true}, {a, true}},
+         {{b, true}, {c, true}},
+         {"D:process", "A:process", "C:process", "B:process", "C:physics", "A:physics", "B:physics", "D:physics"}},
+        {{{b, false}, {b, true}, {c, false}},
+         {{a, false}, {d, false}, {a, true}},
+         {"D:process", "A:process", "B:process", "C:physics", "A:physics", "B:physics"}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        for (const auto& [n, on] : cases[i].process)
+            n->set_process(on);
+        for (const auto& [n, on] : cases[i].physics)
+            n->set_physics_process(on);
+        j.lines.clear();
+        tree.process_frame(0.016, 0.016);
+        tree.physics_step(1.0 / 60);
+        EXPECT_EQ(j.lines, cases[i].runs) << "case " << i;
+    }
+}
+
 TEST(Node, PauseModesDecideWhoRuns) {
     struct Case {
         kv::PauseMode parent, child;
