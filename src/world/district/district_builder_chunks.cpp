@@ -15,6 +15,7 @@
 #include "engine/render/multi_mesh_instance_3d.h"
 #include "engine/render/shader_material.h"
 #include "engine/render/standard_material.h"
+#include "engine/render/surface_runs.h"
 #include "src/district/district_data.h"
 #include "src/world/district/building_mesh_stage.h"
 #include "src/world/district/district_builder.h"
@@ -107,6 +108,34 @@ void dress_landmarks(kv::Node& holder) {
                 InstanceCells::split(*landmark, name, DistrictBuilder::LANDMARK_CELL_M);
             }
     }
+}
+
+// The bounds the renderer keeps of a chunk's meshes (a surface's box, and a large one's boxes
+// of its runs), worked out on the worker that made them instead of in the frame that first
+// draws them; the surfaces keep them as they move into the chunk's meshes.
+void bound_surface(const kv::Surface& s) {
+    (void)s.aabb();
+    if (s.index_count() > kv::SurfaceRuns::PLAIN_RUN) (void)s.run_bounds(kv::SurfaceRuns::RUN);
+}
+
+void bound_mesh(const std::shared_ptr<kv::Mesh>& mesh) {
+    if (!mesh) return;
+    for (size_t i = 0; i < mesh->surface_count(); ++i)
+        bound_surface(mesh->surface(i));
+    (void)mesh->aabb();
+}
+
+void work_out_bounds(const DistrictPrefetch::Chunk& chunk) {
+    const ChunkRoadLayout& roads = chunk.roads;
+    for (const auto& mesh : {roads.roads, roads.markings, roads.bridge, roads.sidewalk_tops})
+        bound_mesh(mesh);
+    for (const std::vector<MeshTiles::Tile>& tiles : roads.detail)
+        for (const MeshTiles::Tile& tile : tiles)
+            bound_surface(tile.surface);
+    for (const MeshTiles::Tile& tile : roads.sidewalk_sides)
+        bound_surface(tile.surface);
+    for (const BuildingBatch& batch : chunk.batches)
+        bound_mesh(batch.mesh);
 }
 
 kv::MeshInstance3D* add_mesh(kv::Node* parent, const char* name, std::shared_ptr<kv::Mesh> mesh,
@@ -295,8 +324,8 @@ void DistrictBuilder::build_visual_(const ChunkKey& key) {
         queue_(key);
 }
 
-// Same roads, same frame: only the thread that makes them changes. The chunk record is read here
-// (as the visual stage reads it), the build runs on a worker with a copy of the preset.
+// Same roads, same frame: only the thread that makes them changes. The chunk record is read and
+// the build runs on a worker, with a copy of the preset.
 void DistrictBuilder::prepare_roads_ahead_(const glm::vec3& pos) {
     if (!streamer || !data || !stages_.roads) return;
     const double ahead = streamer->load_radius_m + ROADS_AHEAD_BAND_M;
@@ -317,8 +346,6 @@ void DistrictBuilder::prepare_roads_ahead_(const glm::vec3& pos) {
     if (!next) return;
     RoadPrefetch::Inputs in;
     in.key = *next;
-    in.chunk = data->load_chunk(next->col, next->row);
-    in.extra_junctions = extra_junction_nodes(data->edge_a, data->edge_b, node_degrees_, in.chunk.edge_refs);
     in.light_detail = quality.level == QualitySettings::LOW;
     in.node = std::make_unique<kv::Node3D>("RoadsAhead");
     RoadStage* stage = stages_.roads.get();
@@ -328,6 +355,10 @@ void DistrictBuilder::prepare_roads_ahead_(const glm::vec3& pos) {
     const auto* street = dynamic_cast<const StreetPropsStage*>(stages_.street_life.get());
     const StreetProps::StreetIndex* index = default_props_stages_(quality) && street ? &street->index() : nullptr;
     roads_ahead_.start(std::move(in), [this, stage, bundle, index, preset = quality](RoadPrefetch::Inputs& chunk) {
+        // The record read from the bundle here, on the worker, as the visual stage would read it.
+        chunk.chunk = bundle->load_chunk(chunk.key.col, chunk.key.row);
+        chunk.extra_junctions =
+            extra_junction_nodes(bundle->edge_a, bundle->edge_b, node_degrees_, chunk.chunk.edge_refs);
         ChunkContext ctx{*this, *bundle, chunk.key, chunk.chunk, *chunk.node, chunk.buildings, preset};
         RoadPrefetch::Made made;
         made.chunk.key = chunk.key;
@@ -340,6 +371,7 @@ void DistrictBuilder::prepare_roads_ahead_(const glm::vec3& pos) {
             made.whole = true;
             made.preset = preset;
         }
+        work_out_bounds(made.chunk);
         return made;
     });
 }
@@ -496,13 +528,14 @@ bool DistrictBuilder::step_chunk_(const ChunkKey& key) {
     } else if (job.next_building < job.buildings.size()) {
         const uint64_t start = kv::ticks_usec();
         const size_t end = std::min(job.buildings.size(), job.next_building + size_t(BUILDING_BATCH));
-        const std::vector<BuildingRecord> batch(job.buildings.begin() + std::ptrdiff_t(job.next_building),
-                                                job.buildings.begin() + std::ptrdiff_t(end));
         BuildingBatch made;
         if (size_t(job.batches_built) < job.batches_made.size())
             made = std::move(job.batches_made[size_t(job.batches_built)]);
         else if (stages_.buildings && data)
-            made = stages_.buildings->build(batch, data->labels);
+            made = stages_.buildings->build(
+                std::vector<BuildingRecord>(job.buildings.begin() + std::ptrdiff_t(job.next_building),
+                                            job.buildings.begin() + std::ptrdiff_t(end)),
+                data->labels);
         if (kv::Node3D* node = chunk_node(key); node && made.mesh)
             if (kv::Node* holder = node->find_child("Buildings")) {
                 kv::MeshInstance3D* batch_node =

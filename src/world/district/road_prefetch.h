@@ -32,7 +32,8 @@ public:
 
     // What a road build of one chunk reads, kept for the worker: the node and the building
     // list stand in for the chunk's own in its ChunkContext (a road stage changes neither), and
-    // are made and freed on the main thread.
+    // are made and freed on the main thread; the record and the extra junctions may be left for
+    // the maker to read from the bundle, on the worker.
     struct Inputs {
         ChunkKey key;
         ChunkRecord chunk;
