@@ -117,7 +117,8 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
             str_format("Node: '%s' is not a child of '%s'", child ? child->name_.c_str() : "(none)", name_.c_str()));
         return nullptr;
     }
-    if (tree_ && child->tree_) child->propagate_exit();
+    const bool exits = tree_ && child->tree_;
+    if (exits) child->propagate_exit();
     auto it = find(); // the exit callbacks may have moved things around
     if (it == children_.end()) return nullptr;
     std::unique_ptr<Node> out = std::move(*it);
@@ -126,7 +127,9 @@ std::unique_ptr<Node> Node::remove_child(Node* child) {
     names_->by_name.erase(out->name_);
     out->parent_ = nullptr;
     out->mark_global_transforms_stale();
-    if (tree_) tree_->impl_->order_dirty = true;
+    // The nodes left keep their order: each node that exited was forgotten by the tree, which
+    // lists them anew only when one of them took part in a list.
+    if (tree_ && !exits) tree_->impl_->order_dirty = true;
     return out;
 }
 

@@ -70,7 +70,9 @@ void SceneTree::Impl::group_remove(const std::string& group, Node* node) {
 void SceneTree::Impl::forget(Node* node) {
     for (const auto& g : node->groups_)
         group_remove(g, node);
-    order_dirty = true;
+    // The others keep their tree order without it (their indices only have a gap): the lists
+    // are made anew only when it is in one of them.
+    if (node->process_ || node->physics_process_ || node->process_input_) order_dirty = true;
 }
 
 bool SceneTree::Impl::usable(const Entry& e) const {

@@ -152,6 +152,36 @@ TEST(Node, FlagsTurnedOnAgainKeepPriorityThenTreeOrder) {
     }
 }
 
+// Nodes leaving the tree, listed or not, leave the others running in their order, and flags
+// turned on after that still find their place by priority and tree order.
+TEST(Node, NodesLeavingKeepTheOthersInTheirOrder) {
+    Journal j;
+    SceneTree tree;
+    auto* a = tree.root()->add_new_child<RecordingNode>("A", &j);
+    Node* quiet = a->add_new_child<Node>("Quiet"); // in no list
+    auto* b = quiet->add_new_child<RecordingNode>("B", &j);
+    auto* c = tree.root()->add_new_child<RecordingNode>("C", &j);
+    auto* d = tree.root()->add_new_child<RecordingNode>("D", &j);
+    Node* e = tree.root()->add_new_child<Node>("E");
+    for (RecordingNode* n : {a, b, c, d})
+        n->set_process(true);
+    c->add_to_group("g");
+    a->add_to_group("g");
+    tree.process_frame(0.016, 0.016);
+    tree.root()->remove_child(e).reset(); // no list had it
+    quiet->remove_child(b).reset();       // B runs: it goes from the list
+    c->set_process(false);
+    j.lines.clear();
+    tree.process_frame(0.016, 0.016);
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"A:process", "D:process"}));
+    a->remove_child(quiet).reset();
+    c->set_process(true);
+    j.lines.clear();
+    tree.process_frame(0.016, 0.016);
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"A:process", "C:process", "D:process"}));
+    EXPECT_EQ(tree.nodes_in_group("g"), (std::vector<Node*>{a, c}));
+}
+
 TEST(Node, PauseModesDecideWhoRuns) {
     struct Case {
         kv::PauseMode parent, child;
