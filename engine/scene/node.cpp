@@ -99,7 +99,6 @@ Node* Node::add_child(std::unique_ptr<Node> child) {
     c->mark_global_transforms_stale();
     note_subtree_change();
     if (tree_) {
-        tree_->impl_->order_dirty = true;
         SceneTree* tree = tree_;
         c->propagate_enter(tree);
         // The enter callbacks may have removed or freed it.
@@ -245,7 +244,8 @@ void Node::propagate_enter(SceneTree* tree) {
     if (tree_ == tree) return;
     tree_ = tree;
     SceneTree::Impl& impl = *tree->impl_;
-    impl.order_dirty = true;
+    // The nodes in no list and no group need no place in the tree's order: the others keep theirs.
+    if (process_ || physics_process_ || process_input_) impl.order_dirty = true;
     for (const auto& g : groups_)
         impl.group_add(g, this);
     if (queued_free_) impl.free_queue.push_back({this, lifetime_.token()});

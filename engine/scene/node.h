@@ -196,7 +196,8 @@ private:
     int process_priority_ = 0;
     int physics_priority_ = 0;
     PauseMode pause_mode_ = PauseMode::INHERIT;
-    size_t tree_index_ = 0; // position in tree order, refreshed by the tree when needed
+    size_t tree_index_ = 0;   // position in tree order, refreshed by the tree when needed
+    uint64_t order_walk_ = 0; // the tree's walk that gave tree_index_ (0: none since it entered)
     uint64_t subtree_version_ = 0;
     std::map<std::string, MetaValue, std::less<>> meta_;
     Lifetime lifetime_;

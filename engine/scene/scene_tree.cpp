@@ -15,6 +15,7 @@ namespace kv {
 
 void SceneTree::Impl::rebuild_order() {
     order_dirty = false;
+    ++order_walk;
     process_list.clear();
     physics_list.clear();
     input_list.clear();
@@ -24,6 +25,7 @@ void SceneTree::Impl::rebuild_order() {
         Node* n = stack.back();
         stack.pop_back();
         n->tree_index_ = index++;
+        n->order_walk_ = order_walk;
         // Most nodes take part in none of the lists: only those that do pay for a token.
         if (n->process_ || n->physics_process_ || n->process_input_) {
             Entry e{n, n->lifetime_.token()};
@@ -45,11 +47,15 @@ void SceneTree::Impl::rebuild_order() {
 
 void SceneTree::Impl::relist(Node* node, bool physics) {
     if (order_dirty) return; // the next walk lists it
+    if (!placed(node)) {
+        order_dirty = true;
+        return;
+    }
     std::vector<Entry>& list = physics ? physics_list : process_list;
     std::erase_if(list, [&](const Entry& e) { return e.node == node; });
     if (!(physics ? node->physics_process_ : node->process_)) return;
-    // Where the walk would put it: by priority, then in tree order (the indices are current, as
-    // nothing has moved since the walk).
+    // Where the walk would put it: by priority, then in tree order (the indices of the nodes the
+    // walk placed keep their order, as nothing has moved since).
     auto before = [physics](const Node* a, const Node* b) {
         const int pa = physics ? a->physics_priority_ : a->process_priority_;
         const int pb = physics ? b->physics_priority_ : b->process_priority_;
@@ -73,6 +79,7 @@ void SceneTree::Impl::forget(Node* node) {
     // The others keep their tree order without it (their indices only have a gap): the lists
     // are made anew only when it is in one of them.
     if (node->process_ || node->physics_process_ || node->process_input_) order_dirty = true;
+    node->order_walk_ = 0;
 }
 
 bool SceneTree::Impl::usable(const Entry& e) const {

@@ -32,7 +32,13 @@ struct SceneTree::Impl {
     };
 
     SceneTree* tree = nullptr;
+    // Whether the lists and the indices must be made anew by a walk of the tree. A node that
+    // enters in no list and no group (most of them) leaves them as they are, without an index of
+    // its own: it is walked when it joins one (or a flag or a group of a node the walk did not
+    // place asks for one).
     bool order_dirty = true;
+    uint64_t order_walk = 0; // walks of the tree so far
+    bool placed(const Node* node) const { return node->order_walk_ == order_walk; }
     std::vector<Entry> process_list, physics_list, input_list; // sorted, see rebuild_order()
     std::map<std::string, std::vector<Node*>, std::less<>> groups;
     // Bumped at every join and leave of a group; kept when the group empties.
@@ -53,6 +59,7 @@ struct SceneTree::Impl {
     void group_add(const std::string& group, Node* node) {
         groups[group].push_back(node);
         ++group_versions[group];
+        if (!placed(node)) order_dirty = true; // groups list their members in tree order
     }
     void group_remove(const std::string& group, Node* node);
     // Drops every reference the tree keeps to a node that leaves or dies.

@@ -182,6 +182,37 @@ TEST(Node, NodesLeavingKeepTheOthersInTheirOrder) {
     EXPECT_EQ(tree.nodes_in_group("g"), (std::vector<Node*>{a, c}));
 }
 
+// A node that enters in no list and no group takes its place in the tree's order only when it
+// joins one, wherever it entered, also after it left and came back under another parent.
+TEST(Node, QuietNodesTakeTheirPlaceWhenTheyJoinAListOrAGroup) {
+    Journal j;
+    SceneTree tree;
+    auto* a = tree.root()->add_new_child<RecordingNode>("A", &j);
+    auto* c = tree.root()->add_new_child<RecordingNode>("C", &j);
+    auto* m = c->add_new_child<RecordingNode>("M", &j);
+    for (RecordingNode* n : {a, c, m})
+        n->set_process(true);
+    tree.process_frame(0.016, 0.016);
+    auto* b = a->add_new_child<RecordingNode>("B", &j);
+    m->set_process(false);
+    b->add_child(c->remove_child(m)); // M now stands before C
+    j.lines.clear();
+    tree.process_frame(0.016, 0.016);
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"A:process", "C:process"}));
+    m->set_process(true);
+    j.lines.clear();
+    tree.process_frame(0.016, 0.016);
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"A:process", "M:process", "C:process"}));
+    b->set_process(true);
+    j.lines.clear();
+    tree.process_frame(0.016, 0.016);
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"A:process", "B:process", "M:process", "C:process"}));
+    auto* e = c->add_new_child<Node>("E");
+    a->add_to_group("g");
+    e->add_to_group("g");
+    EXPECT_EQ(tree.nodes_in_group("g"), (std::vector<Node*>{a, e}));
+}
+
 TEST(Node, PauseModesDecideWhoRuns) {
     struct Case {
         kv::PauseMode parent, child;
