@@ -36,8 +36,8 @@ struct ChunkContext {
     DistrictBuilder& builder; // materials, node degrees, billboard materials
     const DistrictData& data;
     ChunkKey key;
-    const ChunkRecord& chunk;
-    kv::Node3D& node; // "Chunk_%d_%d"
+    const ChunkRecord& chunk; // its buildings are `buildings`, taken out of it
+    kv::Node3D& node;         // "Chunk_%d_%d"
     // The chunk's buildings as the batches will read them: a landmark that takes a
     // building's place flags it here before any batch is built.
     std::vector<BuildingRecord>& buildings;

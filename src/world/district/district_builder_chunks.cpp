@@ -258,12 +258,12 @@ void DistrictBuilder::build_visual_(const ChunkKey& key) {
         collision_made = std::move(made->collision);
         if (early_whole) ++chunks_made_ahead;
     }
-    const ChunkRecord chunk = early ? std::move(early->record) : data->load_chunk(key.col, key.row);
+    ChunkRecord chunk = early ? std::move(early->record) : data->load_chunk(key.col, key.row);
     auto node_owner = std::make_unique<kv::Node3D>(kv::str_format("Chunk_%d_%d", key.col, key.row));
     kv::Node3D& node = *node_owner;
     ChunkJob& job = jobs_[key];
     job = ChunkJob();
-    job.buildings = chunk.buildings;
+    job.buildings = std::move(chunk.buildings); // the stages read them there (ChunkContext)
     ChunkContext ctx{*this, *data, key, chunk, node, job.buildings, quality};
 
     if (stages_.roads) {
@@ -307,8 +307,8 @@ void DistrictBuilder::build_visual_(const ChunkKey& key) {
     // The street life is a job of its own: a busy chunk's takes a few milliseconds.
     if (stages_.street_life && !node.find_child("StreetLife")) {
         job.street_life_pending = true;
-        job.street_chunk.edge_refs = chunk.edge_refs;
-        job.street_chunk.props = chunk.props;
+        job.street_chunk.edge_refs = std::move(chunk.edge_refs); // their last reader here
+        job.street_chunk.props = std::move(chunk.props);
         job.street_props.lamps = std::move(props.lamps);
         job.street_props.palms = std::move(props.palms);
         if (early_props) job.street_made = std::move(early->street);
