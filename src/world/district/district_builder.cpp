@@ -77,6 +77,7 @@ void DistrictBuilder::_enter_tree() { add_to_group(GROUP_FACADE_LIGHT); }
 void DistrictBuilder::clear_() {
     roads_ahead_.clear();
     spawn_chunks_.clear();
+    released_.clear();
     while (child_count() > 0)
         remove_child(child(child_count() - 1)).reset();
     chunks_root_ = nullptr;

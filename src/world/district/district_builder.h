@@ -270,7 +270,12 @@ private:
     void add_road_meshes_(kv::Node3D& chunk, ChunkRoadLayout& roads);
     void add_collision_(const ChunkKey& key);
     void remove_collision_(const ChunkKey& key);
+    // Takes the chunk out of the tree (its collision bodies freed at once) and keeps the rest
+    // for free_released_piece_.
     void release_(const ChunkKey& key);
+    // Frees one piece (a child of the chunk node) of the first released chunk: freeing a
+    // chunk's meshes and nodes at once takes a few tenths of a ms.
+    void free_released_piece_();
     // One job of the chunk; false when it had none to run.
     bool step_chunk_(const ChunkKey& key);
     bool wants_collision_(const ChunkJob& job) const;
@@ -298,6 +303,7 @@ private:
     RoadMesh::NodeHeights bridge_heights_;
     std::map<ChunkKey, kv::Node3D*> chunk_nodes_;
     std::map<ChunkKey, ChunkJob> jobs_;
+    std::vector<std::unique_ptr<kv::Node>> released_; // out of the tree, freed a piece a frame
     std::vector<ChunkKey> work_order_;
     kv::Node* billboard_views_ = nullptr;
     std::vector<std::shared_ptr<kv::Material>> billboard_materials_;

@@ -138,6 +138,18 @@ void work_out_bounds(const DistrictPrefetch::Chunk& chunk) {
         bound_mesh(batch.mesh);
 }
 
+// Frees the collision bodies under `node`, out of the tree: their colliders leave the physics
+// world with them.
+void drop_bodies(kv::Node& node) {
+    for (size_t i = node.child_count(); i-- > 0;) {
+        kv::Node* c = node.child(i);
+        if (dynamic_cast<StaticBody*>(c))
+            node.remove_child(c).reset();
+        else
+            drop_bodies(*c);
+    }
+}
+
 kv::MeshInstance3D* add_mesh(kv::Node* parent, const char* name, std::shared_ptr<kv::Mesh> mesh,
                              std::shared_ptr<kv::Material> material, bool shadows) {
     if (!mesh) return nullptr;
@@ -184,6 +196,7 @@ int DistrictBuilder::load_around(const glm::vec3& pos) {
     }
     run_chunk_jobs(-1.0);
     spawn_chunks_.clear();
+    released_.clear();
     return total;
 }
 
@@ -219,6 +232,7 @@ void DistrictBuilder::force_solid_at(const glm::vec3& pos) {
 
 void DistrictBuilder::_process(double /*delta*/) {
     const uint64_t start = kv::ticks_usec();
+    free_released_piece_();
     int changes = 0;
     if (tracked_ && !tracked_alive_.expired() && tracked_->is_inside_tree()) {
         const glm::vec3 pos = tracked_->global_position();
@@ -608,8 +622,21 @@ void DistrictBuilder::remove_collision_(const ChunkKey& key) {
     if (it->second.built()) unqueue_(key);
 }
 
+void DistrictBuilder::free_released_piece_() {
+    if (released_.empty()) return;
+    kv::Node& chunk = *released_.front();
+    if (chunk.child_count() > 0)
+        chunk.remove_child(chunk.child(chunk.child_count() - 1)).reset();
+    else
+        released_.erase(released_.begin());
+}
+
 void DistrictBuilder::release_(const ChunkKey& key) {
-    if (kv::Node3D* node = chunk_node(key)) node->parent()->remove_child(node).reset();
+    if (kv::Node3D* node = chunk_node(key)) {
+        std::unique_ptr<kv::Node> gone = node->parent()->remove_child(node);
+        drop_bodies(*gone);
+        released_.push_back(std::move(gone));
+    }
     if (auto it = jobs_.find(key); it != jobs_.end()) {
         buildings_loaded -= it->second.buildings_built;
         if (it->second.lamps)

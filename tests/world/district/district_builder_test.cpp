@@ -407,6 +407,40 @@ TEST(DistrictBuilderTest, BuildingBatchesDrawWithTheFacadeMaterialAndCollide) {
     EXPECT_EQ(d.building_material->param_float("lights_level"), 1.f);
 }
 
+// A released chunk's collision goes with the step that releases it; its nodes and meshes are
+// freed over the next frames, a piece a frame.
+TEST(DistrictBuilderTest, AReleasedChunkCollidesNoMoreAtOnceAndIsFreedOverTheNextFrames) {
+    Built b;
+    DistrictBuilder& d = *b.builder;
+    ChunkStages stages = test::test_stages(&b.light_flags);
+    stages.buildings = ChunkStages::defaults().buildings;
+    d.set_stages(std::move(stages));
+    ASSERT_TRUE(d.build(b.district.dir()));
+    d.force_solid_at({600.f, 0.f, 600.f});
+    const glm::vec3 from(415.f, 1.f, 675.f), to(425.f, 1.f, 675.f); // into the centre chunk's first building
+    ASSERT_TRUE(b.physics.intersect_ray(from, to, 1));
+    int64_t nodes = 0;
+    std::vector<kv::Node*> stack{d.chunk_node({1, 1})};
+    while (!stack.empty()) {
+        kv::Node* n = stack.back();
+        stack.pop_back();
+        ++nodes;
+        for (size_t i = 0; i < n->child_count(); ++i)
+            stack.push_back(n->child(i));
+    }
+    const int64_t live = kv::Node::live_count();
+    const glm::vec3 away(100.f, 0.f, 2400.f);
+    while (d.chunk_state({1, 1}) != State::UNLOADED)
+        d.update_streaming(away);
+    EXPECT_FALSE(b.physics.intersect_ray(from, to, 1));
+    EXPECT_EQ(d.chunk_node({1, 1}), nullptr);
+    EXPECT_GT(kv::Node::live_count(), live - nodes);
+    d.track(nullptr);
+    for (int frame = 0; frame < 40; ++frame)
+        b.tree.process_frame(1.0 / 60, 1.0 / 60);
+    EXPECT_LE(kv::Node::live_count(), live - nodes);
+}
+
 TEST(DistrictBuilderTest, StreetLifeIsAJobOfItsChunkThatPuttingTheCarDownFinishes) {
     SmallDistrict district;
     kv::PhysicsWorld physics;
