@@ -109,6 +109,10 @@ struct GlFrame : NodeLists {
     // With the kept shadow map (keeps_shadows): the casters that stay still, listed for the
     // kept map's placement; shadow_casters then holds the moving ones.
     std::vector<DrawItem> still_casters;
+    // While the next kept map is drawn ahead (ShadowCache::drawing_next): its still casters, in
+    // order, with each one's weight in the shares.
+    std::vector<DrawItem> next_casters;
+    std::vector<uint64_t> next_weights;
     bool keeps_shadows = false;
     std::vector<Surface> particle_surfaces;
     bool shadow_on = false;
@@ -138,6 +142,8 @@ struct GlFrame : NodeLists {
         transparent.clear();
         shadow_casters.clear();
         still_casters.clear();
+        next_casters.clear();
+        next_weights.clear();
         keeps_shadows = false;
         particle_surfaces.clear();
         shadow_on = false;

@@ -78,6 +78,8 @@ GlRenderer::~GlRenderer() {
     if (shadow_tex_) glDeleteTextures(1, &shadow_tex_);
     if (kept_fbo_) glDeleteFramebuffers(1, &kept_fbo_);
     if (kept_tex_) glDeleteTextures(1, &kept_tex_);
+    if (next_fbo_) glDeleteFramebuffers(1, &next_fbo_);
+    if (next_tex_) glDeleteTextures(1, &next_tex_);
     if (empty_vao_) glDeleteVertexArrays(1, &empty_vao_);
 }
 

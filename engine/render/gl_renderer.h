@@ -136,6 +136,9 @@ private:
     // With a kept map (GlFrame::keeps_shadows), also starts its frame (ShadowCache).
     void place_shadow_map(GlFrame& frame, const DirectionalLight3D& sun);
     void draw_shadows(GlFrame& frame);
+    // This frame's share of the next kept map (ShadowCache::next_share), into the second map; the
+    // two swapped once it is whole.
+    void draw_next_share(GlFrame& frame);
     // Draws `items` into the bound depth map seen through `light`; with `view_frustum`, only
     // what can cast into that view.
     // With `warm_up`, draws one primitive of each item that the scissor throws away instead.
@@ -172,6 +175,8 @@ private:
     ShadowCache shadow_cache_;
     uint32_t kept_fbo_ = 0, kept_tex_ = 0;
     int kept_allocated_ = 0;
+    uint32_t next_fbo_ = 0, next_tex_ = 0;
+    int next_allocated_ = 0;
     uint32_t empty_vao_ = 0;
     // The main view's kept 3D picture (Camera3D::picture_period_s): whose camera, and when.
     GlRenderTarget kept_picture_;

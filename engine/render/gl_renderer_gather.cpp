@@ -193,9 +193,13 @@ void GlRenderer::gather_items(GlFrame& f) {
     const Frustum light_frustum(f.shadow_matrix);
     const Frustum kept_frustum(keep ? shadow_cache_.kept().matrix() : f.shadow_matrix);
     const glm::vec3 still_eye = keep ? shadow_cache_.reference_eye() : f.camera_position;
-    // What a node is gathered for: drawn in the view, a moving caster, a still caster.
+    const bool next = keep && shadow_cache_.drawing_next();
+    const Frustum next_frustum(next ? shadow_cache_.next().matrix() : f.shadow_matrix);
+    const glm::vec3 next_eye = next ? shadow_cache_.next_reference_eye() : f.camera_position;
+    // What a node is gathered for: drawn in the view, a moving caster, a still caster (of the
+    // kept map, of the next one).
     struct Roles {
-        bool drawn = false, casts = false, still = false;
+        bool drawn = false, casts = false, still = false, still_next = false;
     };
     // Each material keeps its programs (GlResources::scene_program), and an item no omni or spot
     // light reaches, or any item of a view with one directional light, takes the material's
@@ -220,7 +224,8 @@ void GlRenderer::gather_items(GlFrame& f) {
         it.shadow = node.cast_shadow;
         if (sun && it.shadow != ShadowCasting::OFF && !it.material->is_transparent() &&
             it.material->billboard == BillboardMode::DISABLED) {
-            const bool still = roles.still && depth_from_geometry(*it.material);
+            const bool from_geometry = depth_from_geometry(*it.material);
+            const bool still = roles.still && from_geometry;
             if (still || roles.casts) {
                 const Frustum& light = still ? kept_frustum : light_frustum;
                 if (light.intersects(bounds)) {
@@ -230,6 +235,14 @@ void GlRenderer::gather_items(GlFrame& f) {
                 } else {
                     ++stats_.shadow_casters_culled;
                 }
+            }
+            if (roles.still_next && from_geometry && next_frustum.intersects(bounds)) {
+                if (!it.shadow_program)
+                    it.shadow_program = resources_->scene_program(*it.material, mm != nullptr, true);
+                const uint64_t weight = uint64_t(s.triangle_count()) * (mm ? uint64_t(mm->drawn_count()) : 1u);
+                f.next_casters.push_back(it);
+                f.next_weights.push_back(weight);
+                shadow_cache_.add_next_caster(&node, &s, it.material, depth_state(*it.material), weight);
             }
         }
         if (!roles.drawn) return;
@@ -269,7 +282,10 @@ void GlRenderer::gather_items(GlFrame& f) {
         // A still caster out of view may cast into the kept map. A cull margin alone does not
         // make a node a moving caster (the district's instanced dressing has fixed bounds grown
         // by one); what a vertex program moves is told by its material (depth_from_geometry).
-        if (keep && node.cast_shadow != ShadowCasting::OFF && node.stayed_still()) r.still = in_range(still_eye);
+        if (keep && node.cast_shadow != ShadowCasting::OFF && node.stayed_still()) {
+            r.still = in_range(still_eye);
+            r.still_next = next && in_range(next_eye);
+        }
         return r;
     };
     // The occluders of the meshes in view, before anything is tested against them. A camera
@@ -304,7 +320,7 @@ void GlRenderer::gather_items(GlFrame& f) {
             ++stats_.objects_drawn;
         else
             ++stats_.objects_culled;
-        if (!roles.drawn && !roles.casts && !roles.still) continue;
+        if (!roles.drawn && !roles.casts && !roles.still && !roles.still_next) continue;
         const glm::mat4 model = mi->global_transform();
         for (size_t i = 0; i < mi->mesh()->surface_count(); ++i) {
             auto m = mi->active_material(i);
@@ -326,7 +342,7 @@ void GlRenderer::gather_items(GlFrame& f) {
             ++stats_.objects_drawn;
         else
             ++stats_.objects_culled;
-        if (!roles.drawn && !roles.casts && !roles.still) continue;
+        if (!roles.drawn && !roles.casts && !roles.still && !roles.still_next) continue;
         const glm::mat4 model = mmi->global_transform();
         // With a far level, the view splits the instances between the two meshes by distance.
         const bool levels = mm->has_far_level();

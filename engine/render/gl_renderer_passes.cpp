@@ -426,7 +426,8 @@ void GlRenderer::place_shadow_map(GlFrame& f, const DirectionalLight3D& sun) {
     glm::vec3 dir = sun.direction();
     glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
     const glm::mat4 fresh = glm::lookAt(glm::vec3(0.f), dir, up);
-    ShadowPlacement live = ShadowPlacement::around(fresh, centre, radius, shadow_size_, radius * 4.f);
+    const ShadowPlacement in_sun = ShadowPlacement::around(fresh, centre, radius, shadow_size_, radius * 4.f);
+    ShadowPlacement live = in_sun;
     if (f.keeps_shadows) {
         // The kept map's light's view while the map still serves; a map drawn anew takes the
         // sun as it is now.
@@ -437,9 +438,17 @@ void GlRenderer::place_shadow_map(GlFrame& f, const DirectionalLight3D& sun) {
             if (shadow_cache_.holds(in_kept)) live = in_kept;
         }
     }
+    if (f.keeps_shadows) {
+        // And in the next map's, for a frame that leaves the kept map for it.
+        ShadowPlacement in_next = live;
+        if (shadow_cache_.drawing_next())
+            in_next =
+                ShadowPlacement::around(shadow_cache_.next().light_view, centre, radius, shadow_size_, radius * 4.f);
+        shadow_cache_.begin_frame(live, f.camera_position, dir, &in_sun, &in_next);
+        live = shadow_cache_.live();
+    }
     f.shadow_matrix = live.matrix();
     f.shadow_normal_bias = live.texel * 1.5f;
-    if (f.keeps_shadows) shadow_cache_.begin_frame(live, f.camera_position, dir);
 }
 
 namespace {
@@ -487,7 +496,8 @@ void GlRenderer::draw_shadows(GlFrame& f) {
     const ShadowCache::Use use = f.keeps_shadows ? shadow_cache_.use() : ShadowCache::Use::DIRECT;
     const bool nothing_casts = f.shadow_casters.empty() && f.still_casters.empty();
     // A kept map to be drawn is drawn even with nothing in it: the frames to come copy it.
-    if (use != ShadowCache::Use::REDRAW && nothing_casts) return;
+    const bool kept_drawn = use == ShadowCache::Use::REDRAW || use == ShadowCache::Use::FINISH;
+    if (!kept_drawn && nothing_casts) return;
     ensure_depth_map(shadow_fbo_, shadow_tex_, shadow_allocated_, shadow_size_, true);
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
@@ -506,10 +516,14 @@ void GlRenderer::draw_shadows(GlFrame& f) {
         glClear(GL_DEPTH_BUFFER_BIT);
         draw_casters(f, f.still_casters, kept.matrix(), nullptr);
         ++stats_.shadow_kept_redraws;
-        if (nothing_casts) {
-            glDisable(GL_POLYGON_OFFSET_FILL);
-            return;
-        }
+    }
+    if (use == ShadowCache::Use::FINISH) {
+        draw_next_share(f);
+        ++stats_.shadow_kept_redraws;
+    }
+    if (nothing_casts) {
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        return;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
     glViewport(0, 0, shadow_size_, shadow_size_);
@@ -529,9 +543,40 @@ void GlRenderer::draw_shadows(GlFrame& f) {
         glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
     }
     draw_casters(f, f.shadow_casters, f.shadow_matrix, &view_frustum);
+    if (use == ShadowCache::Use::KEPT && shadow_cache_.next_share() >= 0) draw_next_share(f);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindVertexArray(0);
     f.shadow_on = true;
+}
+
+void GlRenderer::draw_next_share(GlFrame& f) {
+    // Nothing reads the next map before its last share is drawn: the rasteriser's threads draw
+    // each share in turn while this thread goes on.
+    const ShadowPlacement& next = shadow_cache_.next();
+    const int share = shadow_cache_.next_share();
+    ensure_depth_map(next_fbo_, next_tex_, next_allocated_, next.size, false);
+    glBindFramebuffer(GL_FRAMEBUFFER, next_fbo_);
+    glViewport(0, 0, next.size, next.size);
+    if (share == 0) glClear(GL_DEPTH_BUFFER_BIT);
+    uint64_t total = 0;
+    for (uint64_t w : f.next_weights)
+        total += w;
+    std::vector<DrawItem> items;
+    // With FINISH, the shares left at once.
+    const bool rest = shadow_cache_.use() == ShadowCache::Use::FINISH;
+    uint64_t before = 0;
+    for (size_t i = 0; i < f.next_casters.size(); ++i) {
+        const int of = ShadowCache::share_of(before, total);
+        if (of == share || (rest && of > share)) items.push_back(f.next_casters[i]);
+        before += f.next_weights[i];
+    }
+    draw_casters(f, items, next.matrix(), nullptr);
+    ++stats_.shadow_kept_shares;
+    if (shadow_cache_.next_share_drawn()) {
+        std::swap(kept_fbo_, next_fbo_);
+        std::swap(kept_tex_, next_tex_);
+        std::swap(kept_allocated_, next_allocated_);
+    }
 }
 
 void GlRenderer::warm_up_shadows(GlFrame& f) {

@@ -30,7 +30,8 @@ struct RenderStats {
     // Runs of large surfaces and instances of multimeshes left out because occluders hide them.
     int runs_occluded = 0;
     int shadow_casters_culled = 0; // shadow-map items outside the light's view
-    int shadow_kept_redraws = 0;   // times the kept map of the still casters was drawn
+    int shadow_kept_redraws = 0;   // times the kept map of the still casters was drawn (or finished)
+    int shadow_kept_shares = 0;    // shares of the next kept map drawn ahead (ShadowCache::SHARES)
     // Runs of large surfaces left out on a software rasteriser, in the view and in the shadow map.
     int runs_culled = 0;
     int shadow_runs_culled = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace kv {
 
@@ -45,28 +46,97 @@ ShadowPlacement ShadowCache::ahead(const ShadowPlacement& live, glm::vec3& lead)
     return p;
 }
 
-bool ShadowCache::holds(const ShadowPlacement& live) const {
-    const ShadowPlacement wide = widened(live);
-    if (!valid_ || !kept_.same_grid(live) || kept_.size != wide.size || kept_.depth_reach != wide.depth_reach)
-        return false;
-    const int room = wide.size - live.size; // the slack on both sides
-    const glm::ivec2 o = live.corner() - kept_.corner();
+namespace {
+
+// Whether a map placed at `wide` (a widened one) holds a frame map `live`.
+bool within(const ShadowPlacement& wide, const ShadowPlacement& live) {
+    const int size = live.size + 2 * (live.size / ShadowCache::SLACK_DIVISOR);
+    const float reach = live.depth_reach + live.depth_reach / float(ShadowCache::SLACK_DIVISOR);
+    if (!wide.same_grid(live) || wide.size != size || wide.depth_reach != reach) return false;
+    const int room = size - live.size; // the slack on both sides
+    const glm::ivec2 o = live.corner() - wide.corner();
     return o.x >= 0 && o.y >= 0 && o.x <= room && o.y <= room &&
-           std::abs(live.depth_centre - kept_.depth_centre) <= live.depth_reach / float(SLACK_DIVISOR);
+           std::abs(live.depth_centre - wide.depth_centre) <= live.depth_reach / float(ShadowCache::SLACK_DIVISOR);
 }
+
+} // namespace
+
+bool ShadowCache::holds(const ShadowPlacement& live) const { return valid_ && within(kept_, live); }
+
+bool ShadowCache::next_holds(const ShadowPlacement& live) const { return next_on_ && within(next_, live); }
 
 glm::mat4 ShadowCache::light_view_for(const glm::vec3& direction, const glm::mat4& fresh) const {
     if (!valid_ || glm::dot(direction, kept_direction_) < std::cos(SUN_TURN_RAD)) return fresh;
     return kept_.light_view;
 }
 
-void ShadowCache::begin_frame(const ShadowPlacement& live, const glm::vec3& eye, const glm::vec3& direction) {
+float ShadowCache::frames_to_leave(const ShadowPlacement& live) const {
+    if (!(live.texel > 0.f)) return std::numeric_limits<float>::infinity();
+    const glm::vec3 l = glm::mat3(live.light_view) * motion_;
+    const float room = float(kept_.size - live.size);
+    const glm::ivec2 o = live.corner() - kept_.corner();
+    const float deep = live.depth_reach / float(SLACK_DIVISOR);
+    // The frames until a coordinate at `at`, moving by `speed` a frame, goes past `low` or `high`.
+    auto until = [](float at, float speed, float low, float high) {
+        if (speed > 1e-6f) return (high - at) / speed;
+        if (speed < -1e-6f) return (at - low) / -speed;
+        return std::numeric_limits<float>::infinity();
+    };
+    return std::min({until(float(o.x), l.x / live.texel, 0.f, room), until(float(o.y), l.y / live.texel, 0.f, room),
+                     until(live.depth_centre - kept_.depth_centre, l.z, -deep, deep)});
+}
+
+void ShadowCache::start_next(const ShadowPlacement& in_sun, const glm::vec3& eye, const glm::vec3& direction) {
+    // Where the frame map is expected to be once the shares are drawn, then led as a kept map is.
+    const glm::vec3 on = motion_ * float(SHARES);
+    const glm::vec3 l = glm::mat3(in_sun.light_view) * on;
+    ShadowPlacement expected = in_sun;
+    expected.centre += glm::ivec2(int(std::lround(l.x / in_sun.texel)), int(std::lround(l.y / in_sun.texel)));
+    expected.depth_centre += l.z;
+    glm::vec3 lead(0.f);
+    next_ = ahead(expected, lead);
+    next_eye_ = eye + on + lead;
+    next_direction_ = direction;
+    next_on_ = true;
+    next_shares_done_ = 0;
+}
+
+void ShadowCache::take_next() {
+    kept_ = next_;
+    kept_eye_ = next_eye_;
+    kept_direction_ = next_direction_;
+    kept_signature_ = next_drawn_signature_;
+    valid_ = true;
+    frames_since_redraw_ = 0;
+}
+
+void ShadowCache::begin_frame(const ShadowPlacement& live, const glm::vec3& eye, const glm::vec3& direction,
+                              const ShadowPlacement* in_sun, const ShadowPlacement* in_next) {
     live_ = live;
     signature_ = SIGNATURE_SEED;
-    if (seen_eye_) motion_ = glm::mix(motion_, eye - last_eye_, 0.25f);
+    next_signature_ = next_weights_ = SIGNATURE_SEED;
+    next_share_ = -1;
+    finishing_ = false;
+    if (seen_eye_) {
+        // A jump (beyond the slack in one frame) is no motion to lead by or to foresee.
+        const glm::vec3 step = eye - last_eye_;
+        const float slack_m = float(live.size / SLACK_DIVISOR) * live.texel;
+        motion_ = glm::dot(step, step) > slack_m * slack_m ? glm::vec3(0.f) : glm::mix(motion_, step, 0.25f);
+    }
     last_eye_ = eye;
     seen_eye_ = true;
     if (frames_since_redraw_ < MIN_KEPT_FRAMES) ++frames_since_redraw_;
+    if (!holds(live) && next_shares_done_ > 0 && glm::dot(direction, next_direction_) >= std::cos(SUN_TURN_RAD) &&
+        next_holds(in_next ? *in_next : live)) {
+        // Left for the next map: the frame draws its shares left (its casters are listed for it
+        // as for the kept map it now is).
+        live_ = in_next ? *in_next : live;
+        const int since = frames_since_redraw_;
+        take_next();
+        frames_since_redraw_ = since; // until decide() finds the shares drawn so far still hold
+        finishing_ = true;
+        return;
+    }
     if (!holds(live)) {
         // A kept light's view carried over keeps the direction it was made for.
         if (!(valid_ && kept_.light_view == live.light_view)) kept_direction_ = direction;
@@ -74,7 +144,13 @@ void ShadowCache::begin_frame(const ShadowPlacement& live, const glm::vec3& eye,
         kept_ = ahead(live, lead);
         kept_eye_ = eye + lead;
         valid_ = false;
+        next_on_ = false;
+        return;
     }
+    // A sun turned from the next map's starts it again, in its own direction.
+    if (next_on_ && glm::dot(direction, next_direction_) < std::cos(SUN_TURN_RAD)) next_on_ = false;
+    const ShadowPlacement& placed = in_sun ? *in_sun : live;
+    if (!next_on_ && placed.texel > 0.f && frames_to_leave(live) <= START_FRAMES) start_next(placed, eye, direction);
 }
 
 void ShadowCache::add_caster(const void* node, const void* surface, const void* material, uint64_t depth_state) {
@@ -82,16 +158,61 @@ void ShadowCache::add_caster(const void* node, const void* surface, const void* 
     signature_ = mix(mix(mix(mix(signature_, bits(node)), bits(surface)), bits(material)), depth_state);
 }
 
+void ShadowCache::add_next_caster(const void* node, const void* surface, const void* material, uint64_t depth_state,
+                                  uint64_t weight) {
+    auto bits = [](const void* p) { return uint64_t(reinterpret_cast<uintptr_t>(p)); };
+    // As the kept map's signature (it becomes that), and apart the weights that share it out.
+    next_signature_ = mix(mix(mix(mix(next_signature_, bits(node)), bits(surface)), bits(material)), depth_state);
+    next_weights_ = mix(next_weights_, weight);
+}
+
 ShadowCache::Use ShadowCache::decide() {
-    if (valid_ && signature_ == kept_signature_) return use_ = Use::KEPT;
-    if (frames_since_redraw_ < MIN_KEPT_FRAMES) {
-        valid_ = false;
-        return use_ = Use::DIRECT;
+    if (finishing_) {
+        const bool same = signature_ == kept_signature_ && next_weights_ == next_drawn_weights_;
+        next_on_ = false;
+        if (same) {
+            next_share_ = next_shares_done_;
+            frames_since_redraw_ = 0;
+            return use_ = Use::FINISH;
+        }
     }
-    valid_ = true;
-    kept_signature_ = signature_;
-    frames_since_redraw_ = 0;
-    return use_ = Use::REDRAW;
+    if (valid_ && signature_ == kept_signature_) {
+        use_ = Use::KEPT;
+    } else if (frames_since_redraw_ < MIN_KEPT_FRAMES) {
+        valid_ = false;
+        use_ = Use::DIRECT;
+    } else {
+        valid_ = true;
+        kept_signature_ = signature_;
+        frames_since_redraw_ = 0;
+        use_ = Use::REDRAW;
+    }
+    // A share of the next map in the frames that copy the kept one; casters that changed under
+    // the shares drawn so far have it drawn again from the first.
+    if (next_on_ && use_ == Use::KEPT) {
+        if (next_shares_done_ > 0 && (next_signature_ != next_drawn_signature_ || next_weights_ != next_drawn_weights_))
+            next_shares_done_ = 0;
+        next_drawn_signature_ = next_signature_;
+        next_drawn_weights_ = next_weights_;
+        next_share_ = next_shares_done_;
+    }
+    return use_;
+}
+
+int ShadowCache::share_of(uint64_t before, uint64_t total) {
+    if (total == 0) return 0;
+    return int(std::min<uint64_t>(uint64_t(SHARES - 1), before * uint64_t(SHARES) / total));
+}
+
+bool ShadowCache::next_share_drawn() {
+    if (next_share_ < 0) return false;
+    next_shares_done_ = use_ == Use::FINISH ? SHARES : next_share_ + 1;
+    next_share_ = -1;
+    if (next_shares_done_ < SHARES) return false;
+    if (use_ != Use::FINISH) take_next();
+    next_on_ = false;
+    next_shares_done_ = 0;
+    return true;
 }
 
 ShadowPlacement ShadowCache::frame_placement() const {

@@ -20,6 +20,7 @@
 #include "engine/render/multi_mesh.h"
 #include "engine/render/multi_mesh_instance_3d.h"
 #include "engine/render/shader_material.h"
+#include "engine/render/shadow_cache.h"
 #include "engine/render/standard_material.h"
 #include "engine/scene/node.h"
 #include "engine/scene/node_3d.h"
@@ -36,11 +37,13 @@ protected:
     void TearDown() override {
         if (renderer_) renderer_->set_keep_shadows(true);
     }
-    // The frame drawn with the kept map and then again drawing every caster.
-    static std::pair<kv::Image, kv::Image> both(kv::Node& root, int& redraws) {
+    // The frame drawn with the kept map and then again drawing every caster; `redraws` and
+    // `shares` count the kept maps drawn at once and the shares of one drawn ahead.
+    static std::pair<kv::Image, kv::Image> both(kv::Node& root, int& redraws, int* shares = nullptr) {
         renderer_->set_keep_shadows(true);
         renderer_->render_frame(&root, SIZE);
         redraws += renderer_->stats().shadow_kept_redraws;
+        if (shares) *shares += renderer_->stats().shadow_kept_shares;
         kv::Image kept = renderer_->read_screen(SIZE);
         renderer_->set_keep_shadows(false);
         renderer_->render_frame(&root, SIZE);
@@ -145,6 +148,30 @@ TEST_F(KeptShadows, EveryFrameLooksAsWhenAllItsCastersAreDrawn) {
         if (frame == 80) car->set_visible(true);
         drive_and_check(frame);
     }
+}
+
+// A view driving on has its next kept map drawn ahead a share a frame: the frames copy from
+// whole maps only and look as when all their casters are drawn, across the switches.
+TEST_F(KeptShadows, ANextMapDrawnAShareAFrameLooksAsOneDrawnAtOnce) {
+    kv::Node root("Root");
+    const auto white = std::make_shared<kv::StandardMaterial>();
+    small_scene(root, white);
+    auto* camera = root.find_child_as<kv::Camera3D>("Camera");
+    for (int i = 0; i < 40; ++i) {
+        auto* b =
+            root.add_new_child<kv::MeshInstance3D>("Block", kv::Mesh::box({4.f, 6.f + float(i % 4) * 3.f, 4.f}), white);
+        b->set_position({-40.f + 9.f * float(i), 3.f, i % 2 ? -10.f : 8.f});
+    }
+    int redraws = 0, shares = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+        const glm::vec3 eye(-40.f + 2.5f * float(frame), 5.f, 2.f);
+        camera->set_position(eye);
+        camera->look_at(eye + glm::vec3(20.f, -3.f, -4.f));
+        const auto [kept, direct] = both(root, redraws, &shares);
+        EXPECT_LT(kv::Image::differing_share(kept, direct, 24), 0.002) << "frame " << frame;
+    }
+    EXPECT_GE(shares, 2 * kv::ShadowCache::SHARES);
+    EXPECT_LE(redraws, 2);
 }
 
 // Copies that a cull margin grows (fixed bounds with room to spare) but that nothing moves are

@@ -176,4 +176,140 @@ TEST(ShadowCache, TheFrameMapHoldsTheKeptMapsTexelsAtTheCopyOffset) {
     }
 }
 
+// A frame with the next map drawn ahead: its casters (ids from `first`) listed for both maps
+// when one is drawn, and its share taken as drawn. Returns the use, `share` the share drawn.
+struct Spread {
+    ShadowCache cache;
+    int share = -1;
+    bool swapped = false;
+    Use frame(const ShadowPlacement& live, const glm::vec3& eye, int next_first = 0, const glm::vec3& sun = SUN) {
+        cache.begin_frame(live, eye, sun, &live, &live);
+        static const int ids[16] = {};
+        for (int i = 0; i < 3; ++i)
+            cache.add_caster(&ids[i], &ids[i], nullptr, 0);
+        if (cache.drawing_next())
+            for (int i = next_first; i < next_first + 3; ++i)
+                cache.add_next_caster(&ids[i], &ids[i], nullptr, 0, 10);
+        const Use u = cache.decide();
+        share = cache.next_share();
+        swapped = cache.next_share_drawn();
+        return u;
+    }
+};
+
+TEST(ShadowCache, AMovingViewsNextMapIsDrawnAShareAFrameAheadOfNeed) {
+    // A view moving steadily along the light's x: after the first, no frame draws a whole kept
+    // map; the next ones are drawn a share a frame, in order, and every frame copies from a whole
+    // map that holds it.
+    Spread s;
+    const glm::vec3 across = glm::vec3(glm::inverse(light_view(SUN))[0]);
+    const int slack = 1024 / ShadowCache::SLACK_DIVISOR;
+    const glm::vec3 step = across * (float(slack) * live_at({0, 0, 0}).texel / 20.f);
+    int redraws = 0, switches = 0, expected_share = 0;
+    for (int i = 0; i < 400; ++i) {
+        const glm::vec3 eye = step * float(i);
+        const Use u = s.frame(live_at(eye), eye);
+        redraws += u == Use::REDRAW ? 1 : 0;
+        if (i > 0) {
+            ASSERT_EQ(u, Use::KEPT) << i;
+        }
+        const glm::ivec2 o = s.cache.copy_offset();
+        ASSERT_TRUE(o.x >= 0 && o.y >= 0 && o.x <= 2 * slack && o.y <= 2 * slack) << i;
+        if (s.share >= 0) {
+            ASSERT_EQ(s.share, expected_share) << i;
+            expected_share = (expected_share + 1) % ShadowCache::SHARES;
+        }
+        ASSERT_EQ(s.swapped, s.share == ShadowCache::SHARES - 1) << i;
+        switches += s.swapped ? 1 : 0;
+    }
+    EXPECT_EQ(redraws, 1);
+    EXPECT_GE(switches, 8);
+    EXPECT_LE(switches, 400 / 25); // each kept map serves about as long as one drawn at once
+}
+
+TEST(ShadowCache, TheNextMapsSharesStartAgainWhenItsCastersChangeOrTheSunTurnsFromIt) {
+    const glm::vec3 across = glm::vec3(glm::inverse(light_view(SUN))[0]);
+    const glm::vec3 side = glm::normalize(glm::cross(SUN, glm::vec3(0, 1, 0)));
+    auto turned = [&](float rad) { return glm::normalize(SUN * std::cos(rad) + side * std::sin(rad)); };
+    const glm::vec3 step = across * (256.f * live_at({0, 0, 0}).texel / 20.f);
+    struct Case {
+        const char* what;
+        int next_first;  // the next map's casters after the change
+        float sun_rad;   // the sun's turn after the change
+        int share_after; // the share drawn in the frame of the change
+    } cases[] = {
+        {"nothing changes", 0, 0.f, 2},
+        {"a caster comes", 1, 0.f, 0},
+        {"the sun turns a little", 0, ShadowCache::SUN_TURN_RAD * 0.5f, 2},
+        {"the sun turns from the next map", 0, -ShadowCache::SUN_TURN_RAD * 1.2f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Spread s;
+        int i = 0;
+        // Until two shares of a next map are drawn.
+        for (int drawn = 0; drawn < 2; ++i) {
+            const glm::vec3 eye = step * float(i);
+            ASSERT_NE(s.frame(live_at(eye), eye), Use::DIRECT);
+            drawn = s.share >= 0 ? drawn + 1 : 0;
+            ASSERT_LT(i, 100);
+        }
+        const glm::vec3 sun = turned(c.sun_rad);
+        glm::vec3 eye = step * float(i++);
+        EXPECT_EQ(s.frame(live_at(eye), eye, c.next_first, sun), Use::KEPT);
+        EXPECT_EQ(s.share, c.share_after);
+        // The next map then whole, and the kept map from then on, with the casters it was drawn
+        // with: the frames after it copy it.
+        while (!s.swapped) {
+            eye = step * float(i++);
+            ASSERT_EQ(s.frame(live_at(eye), eye, c.next_first, sun), Use::KEPT);
+        }
+        eye = step * float(i++);
+        EXPECT_EQ(s.frame(live_at(eye), eye, c.next_first, sun), c.next_first == 0 ? Use::KEPT : Use::DIRECT);
+    }
+}
+
+TEST(ShadowCache, AViewThatLeavesTheKeptMapFirstFinishesTheNextOneOrDrawsAWholeMap) {
+    const glm::vec3 across = glm::vec3(glm::inverse(light_view(SUN))[0]);
+    const float texel = live_at({0, 0, 0}).texel;
+    const glm::vec3 step = across * (256.f * texel / 20.f);
+    struct Case {
+        const char* what;
+        float jump_texels; // along the light's x from the last frame, ahead of the motion
+        Use use;
+        int share; // the first share the frame draws
+    } cases[] = {
+        {"into the next map", 300.f, Use::FINISH, 1},
+        {"beyond both", 3000.f, Use::REDRAW, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Spread s;
+        int i = 0;
+        for (; s.share != 0; ++i) {
+            const glm::vec3 eye = step * float(i);
+            s.frame(live_at(eye), eye);
+            ASSERT_LT(i, 100);
+        }
+        const glm::vec3 eye = step * float(i) + across * (c.jump_texels * texel);
+        EXPECT_EQ(s.frame(live_at(eye), eye), c.use);
+        EXPECT_EQ(s.share, c.share);
+        EXPECT_EQ(s.swapped, c.use == Use::FINISH);
+        EXPECT_FALSE(s.cache.drawing_next());
+        EXPECT_EQ(s.frame(live_at(eye), eye), Use::KEPT); // a whole map that holds the view
+        const glm::ivec2 o = s.cache.copy_offset();
+        EXPECT_TRUE(o.x >= 0 && o.y >= 0 && o.x <= 512 && o.y <= 512);
+    }
+}
+
+TEST(ShadowCache, SharesOutTheCastersByWhereTheirWeightStarts) {
+    static_assert(ShadowCache::SHARES == 4);
+    struct Case {
+        uint64_t before, total;
+        int share;
+    } cases[] = {{0, 100, 0}, {24, 100, 0}, {25, 100, 1}, {74, 100, 2}, {99, 100, 3}, {100, 100, 3}, {0, 0, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ShadowCache::share_of(c.before, c.total), c.share) << c.before << " of " << c.total;
+}
+
 } // namespace
