@@ -527,11 +527,7 @@ void GlRenderer::draw_shadows(GlFrame& f) {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
     glViewport(0, 0, shadow_size_, shadow_size_);
-    // A frame that draws the kept map anew draws its own map's still casters too, rather than
-    // copy its part of the kept map: on the software rasteriser a copy waits for the threads to
-    // draw the whole kept map, while drawing the casters that reach the view costs this thread
-    // less than that wait (in the kept map's depth range: the depths the frames after copy).
-    if (use != ShadowCache::Use::KEPT) {
+    if (use == ShadowCache::Use::DIRECT) {
         glClear(GL_DEPTH_BUFFER_BIT);
         draw_casters(f, f.still_casters, f.shadow_matrix, &view_frustum);
     } else {
