@@ -265,10 +265,14 @@ void GlRenderer::gather_items(GlFrame& f) {
         const Aabb world = node.world_aabb();
         const glm::vec3 centre = world.valid ? world.center() : node.global_position();
         auto in_range = [&](const glm::vec3& eye) {
+            if (node.visibility_range_end_m <= 0.f && node.visibility_range_begin_m <= 0.f) return true;
+            const glm::vec3 from = node.visibility_range_from ? node.visibility_range_from->global_position() : centre;
+            const glm::vec3 d = from - eye;
+            const float d2 = glm::dot(d, d);
+            if (d2 < node.visibility_range_begin_m * node.visibility_range_begin_m) return false;
             if (node.visibility_range_end_m <= 0.f) return true;
             const float limit = node.visibility_range_end_m + node.visibility_range_end_margin_m;
-            const glm::vec3 d = centre - eye;
-            return glm::dot(d, d) <= limit * limit;
+            return d2 <= limit * limit;
         };
         box = world.grown(node.extra_cull_margin_m);
         if (!box.valid) return r;

@@ -13,12 +13,20 @@ Aabb VisualInstance3D::world_aabb() const {
 }
 
 bool VisualInstance3D::within_visibility_range(const glm::vec3& camera_position) const {
+    if (visibility_range_end_m <= 0.f && visibility_range_begin_m <= 0.f) return true;
+    glm::vec3 centre;
+    if (visibility_range_from) {
+        centre = visibility_range_from->global_position();
+    } else {
+        const Aabb box = world_aabb();
+        centre = box.valid ? box.center() : global_position();
+    }
+    const glm::vec3 d = centre - camera_position;
+    const float d2 = glm::dot(d, d);
+    if (d2 < visibility_range_begin_m * visibility_range_begin_m) return false;
     if (visibility_range_end_m <= 0.f) return true;
-    const Aabb box = world_aabb();
-    glm::vec3 centre = box.valid ? box.center() : global_position();
-    float limit = visibility_range_end_m + visibility_range_end_margin_m;
-    glm::vec3 d = centre - camera_position;
-    return glm::dot(d, d) <= limit * limit;
+    const float limit = visibility_range_end_m + visibility_range_end_margin_m;
+    return d2 <= limit * limit;
 }
 
 bool VisualInstance3D::stayed_still() const {

@@ -19,9 +19,15 @@ public:
     explicit VisualInstance3D(std::string name) : Node3D(std::move(name)) {}
 
     ShadowCasting cast_shadow = ShadowCasting::ON;
-    // Drawn only while the camera is nearer than end + margin to the node's bounds centre (0: no limit).
+    // Drawn only while the camera is nearer than end + margin to the node's bounds centre (0: no limit),
+    // and no nearer than begin (0: no limit).
     float visibility_range_end_m = 0.f;
     float visibility_range_end_margin_m = 0.f;
+    float visibility_range_begin_m = 0.f;
+    // The node whose origin both limits are measured from, in place of the bounds centre (null:
+    // the centre): the parts of one thing drawn near and its stand-in drawn far then change over
+    // at the same distance. It must outlive this node (an ancestor does).
+    const Node3D* visibility_range_from = nullptr;
     // Grows the bounds used for frustum culling (for geometry that a shader moves).
     float extra_cull_margin_m = 0.f;
     // A material for every surface, over per-surface and mesh materials.

@@ -13,6 +13,7 @@
 #include "engine/render/mesh_instance_3d.h"
 #include "engine/render/standard_material.h"
 #include "src/world/model_library.h"
+#include "src/world/traffic_far_mesh.h"
 
 namespace korvane {
 
@@ -496,6 +497,33 @@ void TrafficAgent::build_vehicle() {
         wheels_.push_back(wheel);
         if (std::string_view(name).starts_with("Wheel_F")) front_wheels_.push_back(wheel);
     }
+    add_far_model();
+}
+
+void TrafficAgent::add_far_model() {
+    std::shared_ptr<kv::Mesh> far = TrafficFarMesh::of(model_name);
+    if (!far || wheels_.empty()) return;
+    // The parts give way to the far mesh at one distance from the agent's origin.
+    bool parts_cast = false;
+    std::vector<kv::Node*> stack{model_};
+    while (!stack.empty()) {
+        kv::Node* n = stack.back();
+        stack.pop_back();
+        for (const auto& c : n->children())
+            stack.push_back(c.get());
+        auto* mi = dynamic_cast<kv::MeshInstance3D*>(n);
+        if (!mi || mi->cast_shadow == kv::ShadowCasting::SHADOWS_ONLY) continue;
+        parts_cast = parts_cast || mi->cast_shadow == kv::ShadowCasting::ON;
+        mi->visibility_range_end_m = TrafficFarMesh::FAR_FROM_M;
+        mi->visibility_range_end_margin_m = 0.f;
+        mi->visibility_range_from = this;
+    }
+    auto* node = model_->add_new_child<kv::MeshInstance3D>("FarModel", std::move(far));
+    node->visibility_range_begin_m = TrafficFarMesh::FAR_FROM_M;
+    node->visibility_range_from = this;
+    // A model with a shadow proxy keeps it at every distance; without one the far mesh casts.
+    node->cast_shadow = parts_cast ? kv::ShadowCasting::ON : kv::ShadowCasting::OFF;
+    ModelLibrary::tint_body(*node, tint);
 }
 
 void TrafficAgent::free_vehicle() {

@@ -139,6 +139,7 @@ private:
     void set_pose(const glm::vec3& position);
     void sync_orientation();
     void build_vehicle();
+    void add_far_model();
     void free_vehicle();
     void apply_tint();
 

@@ -8,7 +8,11 @@
 
 #include "engine/physics/kinematic_body.h"
 #include "engine/physics/physics_world.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_instance_3d.h"
 #include "engine/scene/scene_tree.h"
+#include "src/world/model_library.h"
+#include "src/world/traffic_far_mesh.h"
 
 namespace korvane {
 namespace {
@@ -298,6 +302,44 @@ TEST(TrafficAgent, WheelsTurnOnlyWhenAnimatedAndTheDriveIsTheSameEitherWay) {
     }
     TrafficAgent::set_wheels_animated(true);
     EXPECT_EQ(end[0], end[1]);
+}
+
+// From afar a vehicle is one shared mesh of every part it shows near, the body in the agent's
+// colour; its parts and that mesh change over at one distance from the agent.
+TEST(TrafficAgent, FromAfarTheVehicleIsOneMeshOfItsPartsInItsColour) {
+    for (const char* model : {"car_traffic_a", "moto_taxi"}) {
+        SCOPED_TRACE(model);
+        if (!ModelLibrary::has_model(model)) GTEST_SKIP() << "no model files";
+        Town town;
+        TrafficAgent* agent = town.add(long_loop(), 0.1, 8.0);
+        const glm::vec4 tint(0.2f, 0.6f, 0.3f, 1.f);
+        agent->set_vehicle(Kind::CAR, model, tint);
+        auto* far = agent->model()->find_child_as<kv::MeshInstance3D>("FarModel");
+        ASSERT_NE(far, nullptr);
+        EXPECT_EQ(far->mesh(), TrafficFarMesh::of(model)) << "shared by every agent of the model";
+        EXPECT_EQ(far->visibility_range_begin_m, TrafficFarMesh::FAR_FROM_M);
+        EXPECT_EQ(far->visibility_range_from, agent);
+
+        size_t near_triangles = 0;
+        std::vector<kv::Node*> stack{agent->model()};
+        while (!stack.empty()) {
+            kv::Node* n = stack.back();
+            stack.pop_back();
+            for (const auto& c : n->children())
+                stack.push_back(c.get());
+            auto* mi = dynamic_cast<kv::MeshInstance3D*>(n);
+            if (!mi || mi == far || mi->cast_shadow == kv::ShadowCasting::SHADOWS_ONLY) continue;
+            SCOPED_TRACE(mi->name());
+            EXPECT_EQ(mi->visibility_range_end_m, TrafficFarMesh::FAR_FROM_M);
+            EXPECT_EQ(mi->visibility_range_from, agent);
+            near_triangles += mi->mesh()->triangle_count();
+        }
+        EXPECT_EQ(far->mesh()->triangle_count(), near_triangles);
+        bool tinted = false;
+        for (size_t i = 0; i < far->mesh()->surface_count(); ++i)
+            tinted = tinted || far->active_material(i)->name == "pal_body_" + ModelLibrary::hex6(tint);
+        EXPECT_TRUE(tinted);
+    }
 }
 
 } // namespace
