@@ -24,6 +24,27 @@ std::vector<std::string> filtered(const Journal& j, const std::string& what) {
         if (l.size() > what.size() && l.compare(l.size() - what.size(), what.size(), what) == 0) out.push_back(l);
     return out;
 }
+
+// A and its child B, then C and D under the root, every one processed in both lists, with
+// priorities that run them out of tree order: D, A, C, B in the frame and C, A, B, D in the step.
+struct PriorityTree {
+    Journal j;
+    SceneTree tree;
+    Node* a = tree.root()->add_new_child<RecordingNode>("A", &j);
+    Node* b = a->add_new_child<RecordingNode>("B", &j);
+    Node* c = tree.root()->add_new_child<RecordingNode>("C", &j);
+    Node* d = tree.root()->add_new_child<RecordingNode>("D", &j);
+
+    PriorityTree() {
+        for (Node* n : {a, b, c, d}) {
+            n->set_process(true);
+            n->set_physics_process(true);
+        }
+        d->set_process_priority(-5);
+        b->set_process_priority(3);
+        c->set_physics_priority(-1);
+    }
+};
 } // namespace
 
 TEST(Node, ClashingSiblingNamesGetTheFirstFreeSuffix) {
@@ -88,19 +109,8 @@ TEST(Node, EnterIsParentFirstReadyIsChildrenFirstAndOnce) {
 }
 
 TEST(Node, ProcessRunsByPriorityThenTreeOrder) {
-    Journal j;
-    SceneTree tree;
-    auto* a = tree.root()->add_new_child<RecordingNode>("A", &j);
-    auto* b = a->add_new_child<RecordingNode>("B", &j);
-    auto* c = tree.root()->add_new_child<RecordingNode>("C", &j);
-    auto* d = tree.root()->add_new_child<RecordingNode>("D", &j);
-    for (Node* n : {static_cast<Node*>(a), static_cast<Node*>(b), static_cast<Node*>(c), static_cast<Node*>(d)}) {
-        n->set_process(true);
-        n->set_physics_process(true);
-    }
-    d->set_process_priority(-5);
-    b->set_process_priority(3);
-    c->set_physics_priority(-1);
+    PriorityTree t;
+    auto& [j, tree, a, b, c, d] = t;
     j.lines.clear();
     tree.process_frame(0.016, 0.016);
     EXPECT_EQ(j.lines, (std::vector<std::string>{"D:process", "A:process", "C:process", "B:process"}));
@@ -112,19 +122,8 @@ TEST(Node, ProcessRunsByPriorityThenTreeOrder) {
 // Flags turned off and on again between frames, once the order is known, put each node back
 // where a fresh walk of the tree would: by priority, then in tree order.
 TEST(Node, FlagsTurnedOnAgainKeepPriorityThenTreeOrder) {
-    Journal j;
-    SceneTree tree;
-    auto* a = tree.root()->add_new_child<RecordingNode>("A", &j);
-    auto* b = a->add_new_child<RecordingNode>("B", &j);
-    auto* c = tree.root()->add_new_child<RecordingNode>("C", &j);
-    auto* d = tree.root()->add_new_child<RecordingNode>("D", &j);
-    for (Node* n : {static_cast<Node*>(a), static_cast<Node*>(b), static_cast<Node*>(c), static_cast<Node*>(d)}) {
-        n->set_process(true);
-        n->set_physics_process(true);
-    }
-    d->set_process_priority(-5);
-    b->set_process_priority(3);
-    c->set_physics_priority(-1);
+    PriorityTree t;
+    auto& [j, tree, a, b, c, d] = t;
     tree.process_frame(0.016, 0.016);
     tree.physics_step(1.0 / 60);
     struct Case {
