@@ -151,7 +151,8 @@ TEST_F(KeptShadows, EveryFrameLooksAsWhenAllItsCastersAreDrawn) {
 }
 
 // A view driving on has its next kept map drawn ahead a share a frame: the frames copy from
-// whole maps only and look as when all their casters are drawn, across the switches.
+// whole maps only and look as when all their casters are drawn, across the switches; the
+// same frame drawn again pass by pass draws no share.
 TEST_F(KeptShadows, ANextMapDrawnAShareAFrameLooksAsOneDrawnAtOnce) {
     kv::Node root("Root");
     const auto white = std::make_shared<kv::StandardMaterial>();
@@ -169,6 +170,13 @@ TEST_F(KeptShadows, ANextMapDrawnAShareAFrameLooksAsOneDrawnAtOnce) {
         camera->look_at(eye + glm::vec3(20.f, -3.f, -4.f));
         const auto [kept, direct] = both(root, redraws, &shares);
         EXPECT_LT(kv::Image::differing_share(kept, direct, 24), 0.002) << "frame " << frame;
+        if (frame % 3 == 0) { // drawn again pass by pass, as the frame benchmarks do: no share
+            renderer_->set_keep_shadows(true);
+            renderer_->set_pass_timing(kv::PassTiming::FINISH);
+            renderer_->render_frame(&root, SIZE);
+            renderer_->set_pass_timing(kv::PassTiming::OFF);
+            EXPECT_EQ(renderer_->stats().shadow_kept_shares, 0) << "frame " << frame;
+        }
     }
     EXPECT_GE(shares, 2 * kv::ShadowCache::SHARES);
     EXPECT_LE(redraws, 2);
