@@ -18,14 +18,22 @@ uint64_t mix(uint64_t h, uint64_t x) {
     return (h ^ x) * 0x100000001b3ull;
 }
 
-} // namespace
+// `h` with a caster mixed in: its node, surface, material and depth state.
+uint64_t mix_caster(uint64_t h, const void* node, const void* surface, const void* material, uint64_t depth_state) {
+    auto bits = [](const void* p) { return uint64_t(reinterpret_cast<uintptr_t>(p)); };
+    return mix(mix(mix(mix(h, bits(node)), bits(surface)), bits(material)), depth_state);
+}
 
-ShadowPlacement ShadowCache::widened(const ShadowPlacement& live) {
+ShadowPlacement widen(const ShadowPlacement& live) {
     ShadowPlacement p = live;
-    p.size = live.size + 2 * (live.size / SLACK_DIVISOR);
-    p.depth_reach = live.depth_reach + live.depth_reach / float(SLACK_DIVISOR);
+    p.size = live.size + 2 * (live.size / ShadowCache::SLACK_DIVISOR);
+    p.depth_reach = live.depth_reach + live.depth_reach / float(ShadowCache::SLACK_DIVISOR);
     return p;
 }
+
+} // namespace
+
+ShadowPlacement ShadowCache::widened(const ShadowPlacement& live) { return widen(live); }
 
 ShadowPlacement ShadowCache::ahead(const ShadowPlacement& live, glm::vec3& lead) const {
     ShadowPlacement p = widened(live);
@@ -50,10 +58,9 @@ namespace {
 
 // Whether a map placed at `wide` (a widened one) holds a frame map `live`.
 bool within(const ShadowPlacement& wide, const ShadowPlacement& live) {
-    const int size = live.size + 2 * (live.size / ShadowCache::SLACK_DIVISOR);
-    const float reach = live.depth_reach + live.depth_reach / float(ShadowCache::SLACK_DIVISOR);
-    if (!wide.same_grid(live) || wide.size != size || wide.depth_reach != reach) return false;
-    const int room = size - live.size; // the slack on both sides
+    const ShadowPlacement widest = widen(live);
+    if (!wide.same_grid(live) || wide.size != widest.size || wide.depth_reach != widest.depth_reach) return false;
+    const int room = widest.size - live.size; // the slack on both sides
     const glm::ivec2 o = live.corner() - wide.corner();
     return o.x >= 0 && o.y >= 0 && o.x <= room && o.y <= room &&
            std::abs(live.depth_centre - wide.depth_centre) <= live.depth_reach / float(ShadowCache::SLACK_DIVISOR);
@@ -154,15 +161,13 @@ void ShadowCache::begin_frame(const ShadowPlacement& live, const glm::vec3& eye,
 }
 
 void ShadowCache::add_caster(const void* node, const void* surface, const void* material, uint64_t depth_state) {
-    auto bits = [](const void* p) { return uint64_t(reinterpret_cast<uintptr_t>(p)); };
-    signature_ = mix(mix(mix(mix(signature_, bits(node)), bits(surface)), bits(material)), depth_state);
+    signature_ = mix_caster(signature_, node, surface, material, depth_state);
 }
 
 void ShadowCache::add_next_caster(const void* node, const void* surface, const void* material, uint64_t depth_state,
                                   uint64_t weight) {
-    auto bits = [](const void* p) { return uint64_t(reinterpret_cast<uintptr_t>(p)); };
     // As the kept map's signature (it becomes that), and apart the weights that share it out.
-    next_signature_ = mix(mix(mix(mix(next_signature_, bits(node)), bits(surface)), bits(material)), depth_state);
+    next_signature_ = mix_caster(next_signature_, node, surface, material, depth_state);
     next_weights_ = mix(next_weights_, weight);
 }
 
