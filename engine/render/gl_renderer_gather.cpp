@@ -264,16 +264,7 @@ void GlRenderer::gather_items(GlFrame& f) {
         Roles r;
         const Aabb world = node.world_aabb();
         const glm::vec3 centre = world.valid ? world.center() : node.global_position();
-        auto in_range = [&](const glm::vec3& eye) {
-            if (node.visibility_range_end_m <= 0.f && node.visibility_range_begin_m <= 0.f) return true;
-            const glm::vec3 from = node.visibility_range_from ? node.visibility_range_from->global_position() : centre;
-            const glm::vec3 d = from - eye;
-            const float d2 = glm::dot(d, d);
-            if (d2 < node.visibility_range_begin_m * node.visibility_range_begin_m) return false;
-            if (node.visibility_range_end_m <= 0.f) return true;
-            const float limit = node.visibility_range_end_m + node.visibility_range_end_margin_m;
-            return d2 <= limit * limit;
-        };
+        auto in_range = [&](const glm::vec3& eye) { return node.within_visibility_range(eye, centre); };
         box = world.grown(node.extra_cull_margin_m);
         if (!box.valid) return r;
         const bool shadows_only = node.cast_shadow == ShadowCasting::SHADOWS_ONLY;

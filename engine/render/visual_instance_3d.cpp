@@ -14,14 +14,14 @@ Aabb VisualInstance3D::world_aabb() const {
 
 bool VisualInstance3D::within_visibility_range(const glm::vec3& camera_position) const {
     if (visibility_range_end_m <= 0.f && visibility_range_begin_m <= 0.f) return true;
-    glm::vec3 centre;
-    if (visibility_range_from) {
-        centre = visibility_range_from->global_position();
-    } else {
-        const Aabb box = world_aabb();
-        centre = box.valid ? box.center() : global_position();
-    }
-    const glm::vec3 d = centre - camera_position;
+    const Aabb box = visibility_range_from ? Aabb() : world_aabb();
+    return within_visibility_range(camera_position, box.valid ? box.center() : global_position());
+}
+
+bool VisualInstance3D::within_visibility_range(const glm::vec3& camera_position, const glm::vec3& centre) const {
+    if (visibility_range_end_m <= 0.f && visibility_range_begin_m <= 0.f) return true;
+    const glm::vec3 from = visibility_range_from ? visibility_range_from->global_position() : centre;
+    const glm::vec3 d = from - camera_position;
     const float d2 = glm::dot(d, d);
     if (d2 < visibility_range_begin_m * visibility_range_begin_m) return false;
     if (visibility_range_end_m <= 0.f) return true;

@@ -40,6 +40,8 @@ public:
     Aabb world_aabb() const;
     // Inside the draw distance seen from `camera_position`.
     bool within_visibility_range(const glm::vec3& camera_position) const;
+    // The same with the bounds centre already worked out (used without visibility_range_from).
+    bool within_visibility_range(const glm::vec3& camera_position, const glm::vec3& centre) const;
     // True once the node has kept its place in the world and its geometry (what its bounds
     // depend on) through STILL_CALLS calls in a row; any change starts the count again. The
     // renderer asks once a frame, to keep what still casters put in the shadow map.
